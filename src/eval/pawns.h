@@ -1,0 +1,49 @@
+// Per-thread cache of everything the evaluation derives from the pawns alone: the weighted
+// pawn-structure score, the passed pawns, the squares the pawns attack and the files without own
+// pawns. Each record also caches, per colour, the king shelter, which depends on the pawns plus
+// the king square and the castling rights.
+#pragma once
+
+#include <memory>
+
+#include "board/types.h"
+
+class Position;
+
+struct PawnRecord {
+  Key key;
+  // Only the frontmost pawn of a file can be passed.
+  Bitboard passers[2];
+  Bitboard attackedSquares[2];
+  // The king square and castling bits the cached shelter belongs to; NoSquare = nothing cached.
+  Square shelterKingSquare[2];
+  int32_t shelterCastling[2];
+  // Weighted, from White's point of view.
+  Score structureScore;
+  // Bit f set when the colour has no pawn on file f.
+  int32_t semiOpenFiles[2];
+  // Positive is good for the colour.
+  Score shelterScore[2];
+
+  bool hasNoPawnOnFile(Color c, File f) const { return semiOpenFiles[c] & (1 << f); }
+
+  // The shelter of colour c's king, from the cache when the king square and c's castling bits
+  // are those it was computed for, otherwise computed and cached.
+  Score kingShelter(const Position& pos, Color c);
+};
+
+class PawnTable {
+public:
+  static constexpr int Size = 16384;
+
+  PawnTable();
+  PawnTable(const PawnTable&) = delete;
+  PawnTable& operator=(const PawnTable&) = delete;
+
+  // The record for the position's pawn key, computed on a miss. The pointer stays valid until
+  // this table's same slot is probed again for another key.
+  PawnRecord* probe(const Position& pos);
+
+private:
+  std::unique_ptr<PawnRecord[]> records;
+};
