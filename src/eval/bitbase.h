@@ -1,0 +1,27 @@
+// Exact knowledge of king and pawn against king: one bit per position, computed once at
+// start-up and read-only afterwards. Positions are stored with the pawn's side as White and the
+// pawn on files a..d; callers flip ranks and colours when the pawn is Black's and mirror files
+// when it stands on e..h.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+inline constexpr int KpkIndexCount = 2 * 64 * 64 * 4 * 6;  // side, black king, white king, pawn
+extern uint32_t KpkBitbase[KpkIndexCount / 32];
+
+// Index of (white king, pawn, black king, side to move); the pawn on files a..d, ranks 2..7.
+constexpr int kpkIndex(Square whiteKing, Square pawn, Square blackKing, Color us) {
+  return int(us) + (int(blackKing) << 1) + (int(whiteKing) << 7) + (int(fileOf(pawn)) << 13) +
+         ((int(rankOf(pawn)) - 1) << 15);
+}
+
+// Runs once at start, after initBitboards().
+void buildKpkBitbase();
+
+// True when White, the side with the pawn, wins.
+inline bool probeKpk(Square whiteKing, Square pawn, Square blackKing, Color us) {
+  int index = kpkIndex(whiteKing, pawn, blackKing, us);
+  return (KpkBitbase[index >> 5] >> (index & 31)) & 1;
+}
