@@ -1,0 +1,29 @@
+// Static evaluation: the value of a position for the side to move, built as middle-game and
+// end-game Scores from White's point of view, blended by the game phase and scaled by the
+// endgame scale factor. Also the "eval" breakdown, which runs the same computation and records
+// every term.
+#pragma once
+
+#include <string>
+
+#include "board/types.h"
+
+class Position;
+
+// The side to move at the root of the current search. Its own king is weighed by the
+// "Cowardice" danger row, the other king by the "Aggressiveness" row. Written only while no
+// search runs (by the search entry and by the evaluation breakdown).
+extern Color rootColor;
+
+// The value of the position from the side to move's point of view, a multiple of 8. `margin`
+// receives the middle-game king danger of the side to move (0 when a value endgame decides):
+// the more danger, the less the static value can be trusted.
+//
+// Probes the material and pawn caches of the position's owner thread, so it must run on that
+// thread. The position is not changed.
+Value evaluate(const Position& pos, Value& margin);
+
+// The text of the "eval" console command: a table of every evaluation term per colour and
+// phase, the king-danger margins, the blend and the final value. Sets rootColor to the side to
+// move first. The final value printed equals evaluate() of the position.
+std::string traceEvaluation(const Position& pos);
