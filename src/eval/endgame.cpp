@@ -38,33 +38,33 @@ Key materialKeyOf(std::string_view, Color) { return 0; }
 
 EndgameRegistry::EndgameRegistry() {}
 
-const EndgameBase<Value>* EndgameRegistry::valueEndgameFor(Key materialKey) const {
+EndgameBase<Value>* EndgameRegistry::valueEndgameFor(Key materialKey) const {
   auto it = valueEndgames.find(materialKey);
   return it == valueEndgames.end() ? nullptr : it->second.get();
 }
 
-const EndgameBase<ScaleFactor>* EndgameRegistry::scalingEndgameFor(Key materialKey) const {
+EndgameBase<ScaleFactor>* EndgameRegistry::scalingEndgameFor(Key materialKey) const {
   auto it = scalingEndgames.find(materialKey);
   return it == scalingEndgames.end() ? nullptr : it->second.get();
 }
 
 namespace {
-const Endgame<LoneKing> LoneKingEndgames[2] = {Endgame<LoneKing>(White), Endgame<LoneKing>(Black)};
-const Endgame<MinorsOnly> MinorsOnlyEndgames[2] = {Endgame<MinorsOnly>(White),
+Endgame<LoneKing> LoneKingEndgames[2] = {Endgame<LoneKing>(White), Endgame<LoneKing>(Black)};
+Endgame<MinorsOnly> MinorsOnlyEndgames[2] = {Endgame<MinorsOnly>(White),
                                                    Endgame<MinorsOnly>(Black)};
-const Endgame<BishopRookPawns, ScaleFactor> BishopRookPawnsEndgames[2] = {
+Endgame<BishopRookPawns, ScaleFactor> BishopRookPawnsEndgames[2] = {
     Endgame<BishopRookPawns, ScaleFactor>(White), Endgame<BishopRookPawns, ScaleFactor>(Black)};
-const Endgame<QueenVsRookPawns, ScaleFactor> QueenVsRookPawnsEndgames[2] = {
+Endgame<QueenVsRookPawns, ScaleFactor> QueenVsRookPawnsEndgames[2] = {
     Endgame<QueenVsRookPawns, ScaleFactor>(White), Endgame<QueenVsRookPawns, ScaleFactor>(Black)};
-const Endgame<RookPawnsVsKing, ScaleFactor> RookPawnsVsKingEndgames[2] = {
+Endgame<RookPawnsVsKing, ScaleFactor> RookPawnsVsKingEndgames[2] = {
     Endgame<RookPawnsVsKing, ScaleFactor>(White), Endgame<RookPawnsVsKing, ScaleFactor>(Black)};
-const Endgame<PawnVsPawn, ScaleFactor> PawnVsPawnEndgames[2] = {
+Endgame<PawnVsPawn, ScaleFactor> PawnVsPawnEndgames[2] = {
     Endgame<PawnVsPawn, ScaleFactor>(White), Endgame<PawnVsPawn, ScaleFactor>(Black)};
 }  // namespace
 
-const EndgameBase<Value>* loneKingEndgame(Color c) { return &LoneKingEndgames[c]; }
-const EndgameBase<Value>* minorsOnlyEndgame(Color c) { return &MinorsOnlyEndgames[c]; }
-const EndgameBase<ScaleFactor>* bishopRookPawnsEndgame(Color c) { return &BishopRookPawnsEndgames[c]; }
-const EndgameBase<ScaleFactor>* queenVsRookPawnsEndgame(Color c) { return &QueenVsRookPawnsEndgames[c]; }
-const EndgameBase<ScaleFactor>* rookPawnsVsKingEndgame(Color c) { return &RookPawnsVsKingEndgames[c]; }
-const EndgameBase<ScaleFactor>* pawnVsPawnEndgame(Color c) { return &PawnVsPawnEndgames[c]; }
+EndgameBase<Value>* loneKingEndgame(Color c) { return &LoneKingEndgames[c]; }
+EndgameBase<Value>* minorsOnlyEndgame(Color c) { return &MinorsOnlyEndgames[c]; }
+EndgameBase<ScaleFactor>* bishopRookPawnsEndgame(Color c) { return &BishopRookPawnsEndgames[c]; }
+EndgameBase<ScaleFactor>* queenVsRookPawnsEndgame(Color c) { return &QueenVsRookPawnsEndgames[c]; }
+EndgameBase<ScaleFactor>* rookPawnsVsKingEndgame(Color c) { return &RookPawnsVsKingEndgames[c]; }
+EndgameBase<ScaleFactor>* pawnVsPawnEndgame(Color c) { return &PawnVsPawnEndgames[c]; }

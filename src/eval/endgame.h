@@ -102,8 +102,8 @@ class EndgameRegistry {
  public:
   EndgameRegistry();
 
-  const EndgameBase<Value>* valueEndgameFor(Key materialKey) const;
-  const EndgameBase<ScaleFactor>* scalingEndgameFor(Key materialKey) const;
+  EndgameBase<Value>* valueEndgameFor(Key materialKey) const;
+  EndgameBase<ScaleFactor>* scalingEndgameFor(Key materialKey) const;
 
  private:
   template <EndgameType E>
@@ -114,9 +114,9 @@ class EndgameRegistry {
 };
 
 // The generic evaluators, one shared object per strong colour.
-const EndgameBase<Value>* loneKingEndgame(Color strongSide);
-const EndgameBase<Value>* minorsOnlyEndgame(Color strongSide);
-const EndgameBase<ScaleFactor>* bishopRookPawnsEndgame(Color strongSide);
-const EndgameBase<ScaleFactor>* queenVsRookPawnsEndgame(Color strongSide);
-const EndgameBase<ScaleFactor>* rookPawnsVsKingEndgame(Color strongSide);
-const EndgameBase<ScaleFactor>* pawnVsPawnEndgame(Color strongSide);
+EndgameBase<Value>* loneKingEndgame(Color strongSide);
+EndgameBase<Value>* minorsOnlyEndgame(Color strongSide);
+EndgameBase<ScaleFactor>* bishopRookPawnsEndgame(Color strongSide);
+EndgameBase<ScaleFactor>* queenVsRookPawnsEndgame(Color strongSide);
+EndgameBase<ScaleFactor>* rookPawnsVsKingEndgame(Color strongSide);
+EndgameBase<ScaleFactor>* pawnVsPawnEndgame(Color strongSide);
