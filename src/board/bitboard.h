@@ -41,7 +41,12 @@ extern Bitboard BishopAttackTable[BishopAttackTableSize];
 // Fills every table above; runs once before anything else here is used.
 void initBitboards();
 
-// Reference ray walk in four directions, used at start-up and by tests.
+// Square steps of the four rays of each slider, in the order the magic search walks them.
+inline constexpr int RookDirections[4] = {8, 1, -8, -1};
+inline constexpr int BishopDirections[4] = {9, -7, -9, 7};
+
+// Reference ray walk in four directions, used at start-up and by tests. A ray stops after the
+// first occupied square it reaches, which is included (it may be a capture).
 Bitboard slidingAttacks(const int directions[4], Square s, Bitboard occupancy);
 
 inline Bitboard rookAttacks(Square s, Bitboard occupancy) {
@@ -77,3 +82,14 @@ inline Square popLowest(Bitboard& b) {
   return s;
 }
 constexpr bool moreThanOne(Bitboard b) { return (b & (b - 1)) != 0; }
+
+inline int fileDistance(Square a, Square b) {
+  int d = fileOf(a) - fileOf(b);
+  return d < 0 ? -d : d;
+}
+inline int rankDistance(Square a, Square b) {
+  int d = rankOf(a) - rankOf(b);
+  return d < 0 ? -d : d;
+}
+// King moves from one square to the other.
+inline int squareDistance(Square a, Square b) { return Distance[a][b]; }
