@@ -1,0 +1,287 @@
+// The board the engine reasons about: placement in three redundant forms (a square array,
+// bitboards and piece lists), the side to move, the castling set-up, and a pointer to the
+// record of the present position. Records chain back through `prior` to the one embedded in
+// the position, so the search can look back through earlier positions for repetitions.
+//
+// Every operation that takes a move expects it to be legal in the position (or pseudo-legal
+// where stated); nothing but setFromFen and isPseudoLegal checks its input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "board/bitboard.h"
+#include "board/types.h"
+
+class SearchThread;
+
+// The per-ply record: what a move changes and cannot be recomputed cheaply. The first eight
+// fields are copied forward when a move is made; the last four are set afresh.
+struct UndoInfo {
+  Key pawnsKey;
+  Key materialSignature;
+  Value nonPawnMaterial[2];  // middle-game value of each colour's knights, bishops, rooks, queens
+  int castlingRights;
+  int fiftyMoveCounter;      // half-moves since the last capture or pawn move
+  int pliesSinceNull;        // half-moves since the last null move or since set-up
+  Score placementScore;      // sum of PieceSquareScore over all pieces
+  Square enPassantSquare;    // only set when an enemy pawn can actually capture there
+
+  Key positionKey;
+  Bitboard checkers;         // pieces giving check to the side to move
+  PieceType capturedPieceType;
+  UndoInfo* prior;
+};
+
+// What a null move changes, so that it can be taken back without a record of its own.
+struct NullMoveBackup {
+  Key positionKey;
+  Square enPassantSquare;
+  int fiftyMoveCounter;
+  int pliesSinceNull;
+};
+
+// Outcome of setFromFen: a text that cannot be searched is refused with a short reason.
+struct FenStatus {
+  bool ok = true;
+  std::string reason;
+
+  explicit operator bool() const { return ok; }
+};
+
+class Position;
+
+// Everything givesCheck and makeMove need to know about checks, computed once per position for
+// the side to move before any of its moves is tried.
+struct CheckContext {
+  explicit CheckContext(const Position& position);
+
+  Bitboard discoveryCandidates;  // our pieces that alone block a line from our slider to their king
+  Bitboard pinned;               // our pieces that alone block a line from their slider to our king
+  Bitboard checkSquares[8];      // by piece type: squares from which that piece would give check
+  Square enemyKing;
+};
+
+class Position {
+ public:
+  // Piece lists hold 16 slots, and the slot after the last piece always holds NoSquare, so no
+  // side may ever have more than this many pieces of one kind (promotions included).
+  static constexpr int PieceListCapacity = 15;
+
+  Position() { clear(); }
+  // A copy looks back through the source's earlier records but owns its present one.
+  Position(const Position& other) { *this = other; }
+  Position& operator=(const Position& other);
+
+  // ---- Set-up and text -------------------------------------------------------------------
+
+  void clear();
+  // Replaces the whole position. A text that cannot be searched (see FenStatus) leaves the
+  // position exactly as it was.
+  FenStatus setFromFen(const std::string& fen, bool chess960 = false,
+                       SearchThread* owner = nullptr);
+  std::string toFen() const;
+  // Swaps the colours and turns the board upside down.
+  void mirror();
+
+  // ---- Placement ---------------------------------------------------------------------------
+
+  Bitboard pieces() const { return piecesByType[NoPieceType]; }
+  Bitboard pieces(Color c) const { return piecesByColor[c]; }
+  Bitboard pieces(PieceType t) const { return piecesByType[t]; }
+  Bitboard pieces(PieceType t1, PieceType t2) const { return piecesByType[t1] | piecesByType[t2]; }
+  Bitboard pieces(Color c, PieceType t) const { return piecesByColor[c] & piecesByType[t]; }
+  Bitboard pieces(Color c, PieceType t1, PieceType t2) const {
+    return piecesByColor[c] & (piecesByType[t1] | piecesByType[t2]);
+  }
+  Piece pieceOn(Square s) const { return squares[s]; }
+  bool isEmpty(Square s) const { return squares[s] == NoPiece; }
+  Piece movedPiece(Move m) const { return squares[originOf(m)]; }
+  Square kingSquare(Color c) const { return pieceSquares[c][King][0]; }
+  int pieceCount(Color c, PieceType t) const { return pieceCounts[c][t]; }
+  // The squares of a colour's pieces of one type, ended by NoSquare.
+  const Square* pieceList(Color c, PieceType t) const { return pieceSquares[c][t]; }
+
+  // ---- Castling ----------------------------------------------------------------------------
+
+  int castlingRights() const { return current->castlingRights; }
+  bool canCastle(Color c) const { return (current->castlingRights & (3 << (2 * c))) != 0; }
+  bool canCastle(Color c, CastlingSide side) const {
+    return (current->castlingRights & castlingRight(c, side)) != 0;
+  }
+  // Origin of the rook and the squares that must be empty, for a right that is held.
+  Square castlingRookSquare(Color c, CastlingSide side) const {
+    return castlingRookSquares[2 * c + side];
+  }
+  Bitboard castlingPath(Color c, CastlingSide side) const { return castlingPaths[2 * c + side]; }
+
+  // ---- State of the present position --------------------------------------------------------
+
+  Color sideToMove() const { return toMove; }
+  Square enPassantSquare() const { return current->enPassantSquare; }
+  Key positionKey() const { return current->positionKey; }
+  Key pawnsKey() const { return current->pawnsKey; }
+  Key materialSignature() const { return current->materialSignature; }
+  Bitboard checkers() const { return current->checkers; }
+  bool inCheck() const { return current->checkers != 0; }
+  PieceType capturedPieceType() const { return current->capturedPieceType; }
+  Value nonPawnMaterial(Color c) const { return current->nonPawnMaterial[c]; }
+  Score placementScore() const { return current->placementScore; }
+  int fiftyMoveCounter() const { return current->fiftyMoveCounter; }
+  int pliesSinceNull() const { return current->pliesSinceNull; }
+  // Half-moves of the game played before the set-up position.
+  int startPly() const { return gameStartPly; }
+  bool isChess960() const { return chess960; }
+  SearchThread* owner() const { return ownerThread; }
+  void setOwner(SearchThread* thread) { ownerThread = thread; }
+  // Moves made on this object since it was set up or copied.
+  uint64_t nodeCount() const { return nodeCounter; }
+  const UndoInfo* undoInfo() const { return current; }
+
+  // ---- Attacks, pins and checks -------------------------------------------------------------
+
+  // Pieces of both colours attacking a square; only the blockers come from the occupancy, so a
+  // caller can look through pieces by taking them out of it.
+  Bitboard attackersOf(Square s, Bitboard occupancy) const {
+    return (StepAttacks[BlackPawn][s] & pieces(White, Pawn))
+         | (StepAttacks[WhitePawn][s] & pieces(Black, Pawn))
+         | (StepAttacks[WhiteKnight][s] & pieces(Knight))
+         | (rookAttacks(s, occupancy) & pieces(Rook, Queen))
+         | (bishopAttacks(s, occupancy) & pieces(Bishop, Queen))
+         | (StepAttacks[WhiteKing][s] & pieces(King));
+  }
+  Bitboard attackersOf(Square s) const { return attackersOf(s, pieces()); }
+
+  // The side to move's pieces pinned to its own king.
+  Bitboard pinnedPieces() const { return lineBlockers(kingSquare(toMove), ~toMove, toMove); }
+  // The side to move's pieces whose departure may uncover a check on the enemy king.
+  Bitboard discoveryCandidates() const {
+    return lineBlockers(kingSquare(~toMove), toMove, toMove);
+  }
+
+  // ---- Questions about a move ---------------------------------------------------------------
+
+  // A move onto an enemy piece (castling takes an own rook and does not count) or en passant.
+  bool isCapture(Move m) const {
+    return isEnPassant(m) || (!isCastling(m) && !isEmpty(destinationOf(m)));
+  }
+  bool isCaptureOrPromotion(Move m) const { return isCapture(m) || isPromotion(m); }
+
+  bool givesCheck(Move m, const CheckContext& context) const;
+  // For a pseudo-legal move of the side to move, with `pinned` = pinnedPieces().
+  bool isLegal(Move m, Bitboard pinned) const;
+  // For any move word, for instance from the transposition table or a killer slot. Pins are
+  // not considered: isLegal follows.
+  bool isPseudoLegal(Move m) const;
+  bool isInLegalList(Move m) const;
+  // Static exchange evaluation of the capture sequence on the move's destination, in
+  // middle-game values.
+  Value exchangeValue(Move m) const;
+  // Draw by insufficient material, the fifty-move rule or repetition.
+  bool isDraw() const;
+
+  // ---- Making moves ------------------------------------------------------------------------
+
+  // The caller supplies the new record and keeps it alive until the move is unmade.
+  void makeMove(Move m, UndoInfo& newRecord);
+  // `moveGivesCheck` is givesCheck(m, context), which the caller usually has already.
+  void makeMove(Move m, UndoInfo& newRecord, const CheckContext& context, bool moveGivesCheck);
+  // Takes back the last move made, which must be m.
+  void unmakeMove(Move m);
+  // Passes the turn; only when the side to move is not in check.
+  void makeNullMove(NullMoveBackup& backup);
+  void unmakeNullMove(const NullMoveBackup& backup);
+
+  // ---- From-scratch computations (set-up, and the reference for the incremental forms) -------
+
+  Key computeKey() const;
+  Key computePawnKey() const;
+  Key computeMaterialKey() const;
+  Score computePlacementScore() const;
+  Value computeNonPawnMaterial(Color c) const;
+  Bitboard computeCheckers() const {
+    return attackersOf(kingSquare(toMove)) & pieces(~toMove);
+  }
+  // Every redundant form agrees with the others and every incremental value with its
+  // from-scratch computation.
+  bool isConsistent() const;
+
+ private:
+  void placePiece(Piece piece, Square s);
+  void addCastlingRight(Color c, Square rookSquare);
+  void computeState();
+  FenStatus parseFen(const std::string& fen, bool chess960, SearchThread* owner);
+  FenStatus validate() const;
+  Bitboard lineBlockers(Square kingSq, Color sliderColor, Color blockerColor) const;
+
+  template <Color Us> void doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
+                                  bool moveGivesCheck);
+  template <Color Us> void doCastling(Square kingFrom, Square rookFrom, Key key);
+  template <Color Us> void undoMove(Move m);
+
+  void removeFromList(Color c, PieceType t, Square s);
+  void appendToList(Color c, PieceType t, Square s);
+
+  Piece squares[SquareCount];
+  Bitboard piecesByType[8];
+  Bitboard piecesByColor[2];
+  int pieceCounts[2][8];
+  Square pieceSquares[2][8][16];
+  int listIndex[SquareCount];
+  int castlingLossMask[SquareCount];
+  Square castlingRookSquares[4];  // by right bit number: White king side, White queen side, ...
+  Bitboard castlingPaths[4];
+  UndoInfo rootUndo;
+  uint64_t nodeCounter;
+  int gameStartPly;
+  Color toMove;
+  SearchThread* ownerThread;
+  UndoInfo* current;
+  bool chess960;
+};
+
+inline CheckContext::CheckContext(const Position& position) {
+  const Color them = ~position.sideToMove();
+  const Bitboard occupancy = position.pieces();
+  enemyKing = position.kingSquare(them);
+  discoveryCandidates = position.discoveryCandidates();
+  pinned = position.pinnedPieces();
+  checkSquares[NoPieceType] = 0;
+  checkSquares[Pawn] = StepAttacks[makePiece(them, Pawn)][enemyKing];
+  checkSquares[Knight] = StepAttacks[WhiteKnight][enemyKing];
+  checkSquares[Bishop] = bishopAttacks(enemyKing, occupancy);
+  checkSquares[Rook] = rookAttacks(enemyKing, occupancy);
+  checkSquares[Queen] = checkSquares[Bishop] | checkSquares[Rook];
+  checkSquares[King] = 0;
+  checkSquares[7] = 0;
+}
+
+inline bool Position::isLegal(Move m, Bitboard pinned) const {
+  const Color us = toMove;
+  const Color them = ~us;
+  const Square from = originOf(m);
+  const Square to = destinationOf(m);
+  const Square ourKing = kingSquare(us);
+
+  // En passant takes two pawns off one rank at once, which no pin test sees: look along the
+  // king's lines with the board as it will be.
+  if (isEnPassant(m)) {
+    const Square capturedSquare = to - pawnPush(us);
+    const Bitboard occupancy = (pieces() ^ SquareBit[from] ^ SquareBit[capturedSquare])
+                             | SquareBit[to];
+    return !(rookAttacks(ourKing, occupancy) & pieces(them, Rook, Queen))
+        && !(bishopAttacks(ourKing, occupancy) & pieces(them, Bishop, Queen));
+  }
+
+  // The generator has already checked every square a castling king crosses; any other king
+  // move is legal when nothing attacks its destination.
+  if (from == ourKing)
+    return isCastling(m) || !(attackersOf(to) & pieces(them));
+
+  // A pinned piece may only move along the line through our king.
+  return !(pinned & SquareBit[from])
+      || (Between[from][to] & SquareBit[ourKing])
+      || (Between[from][ourKing] & SquareBit[to])
+      || (Between[to][ourKing] & SquareBit[from]);
+}
