@@ -1,0 +1,62 @@
+#include "search/history.h"
+
+#include <cstdlib>
+
+#include "board/position.h"
+
+HistoryTable SharedHistory;
+
+void HistoryTable::clear() {
+  for (int piece = 0; piece < 16; ++piece)
+    for (int square = 0; square < SquareCount; ++square) {
+      save(history[piece][square], 0);
+      save(evalGain[piece][square], 0);
+    }
+}
+
+void HistoryTable::updateGain(Piece piece, Square to, Value observed) {
+  int& entry = evalGain[piece][to];
+  const int decayed = load(entry) - 1;
+  save(entry, observed > decayed ? observed : decayed);
+}
+
+void HistoryTable::addBonus(Piece piece, Square to, int amount) {
+  int& entry = history[piece][to];
+  const int updated = load(entry) + amount;
+  if (std::abs(updated) <= HistoryLimit) save(entry, updated);
+}
+
+void updateKillers(SearchStackEntry& entry, Move move) {
+  if (move == entry.killerMoves[0]) return;
+  entry.killerMoves[1] = entry.killerMoves[0];
+  entry.killerMoves[0] = move;
+}
+
+void recordEvalGain(HistoryTable& history, const Position& position,
+                    const SearchStackEntry* entry) {
+  const SearchStackEntry& parent = entry[-1];
+  const Move move = parent.moveMade;
+  // Passing the turn (and the root's sentinel parent) teaches nothing about quiet moves; a
+  // position in check has no static evaluation to compare.
+  if (!isOk(move) || kindOf(move) != NormalMove || position.capturedPieceType() != NoPieceType)
+    return;
+  if (parent.staticEval == NoValue || entry->staticEval == NoValue) return;
+
+  // Each evaluation is from its own side to move, so the mover's improvement is the sum of the
+  // two with the parent's turned round.
+  const Square to = destinationOf(move);
+  history.updateGain(position.pieceOn(to), to, -parent.staticEval - entry->staticEval);
+}
+
+void recordQuietCutoff(HistoryTable& history, const Position& position,
+                       SearchStackEntry& entry, Move bestMove, Depth depth,
+                       const Move* quietsSearched, int quietCount) {
+  updateKillers(entry, bestMove);
+
+  const int bonus = depth * depth;
+  history.addBonus(position.movedPiece(bestMove), destinationOf(bestMove), bonus);
+  for (int i = 0; i < quietCount - 1; ++i) {
+    const Move quiet = quietsSearched[i];
+    history.addBonus(position.movedPiece(quiet), destinationOf(quiet), -bonus);
+  }
+}

@@ -1,0 +1,63 @@
+// What a search learns about quiet moves while it runs: which (piece, destination) pairs
+// caused cut-offs, and how far such a move tends to raise the static evaluation. Shared by all
+// search threads and updated without a lock: each entry is read and written as one relaxed
+// atomic, and a lost update only changes move ordering and pruning slightly.
+#pragma once
+
+#include <atomic>
+
+#include "board/types.h"
+#include "search/search_state.h"
+
+class Position;
+
+class HistoryTable {
+ public:
+  // History scores never leave -HistoryLimit..HistoryLimit.
+  static constexpr int HistoryLimit = 1999;
+
+  // Both arrays to zero: nothing learned survives from one search to the next.
+  void clear();
+
+  int value(Piece piece, Square to) const { return load(history[piece][to]); }
+  Value gain(Piece piece, Square to) const { return load(evalGain[piece][to]); }
+
+  // A slowly decaying maximum: a new observation wins if larger, otherwise the stored gain
+  // falls by one.
+  void updateGain(Piece piece, Square to, Value observed);
+
+  // Adds the amount unless the result would leave the limits, in which case nothing changes.
+  void addBonus(Piece piece, Square to, int amount);
+
+ private:
+  static int load(const int& entry) {
+    return std::atomic_ref<int>(const_cast<int&>(entry)).load(std::memory_order_relaxed);
+  }
+  static void save(int& entry, int v) {
+    std::atomic_ref<int>(entry).store(v, std::memory_order_relaxed);
+  }
+
+  int history[16][SquareCount] = {};
+  int evalGain[16][SquareCount] = {};
+};
+
+extern HistoryTable SharedHistory;
+
+// A quiet move that refuted a node becomes its ply's first killer, pushing the old first
+// killer to the second slot; a move already first changes nothing.
+void updateKillers(SearchStackEntry& entry, Move move);
+
+// The evaluation gain of the quiet move that led to this node, recorded once the node's
+// static evaluation is known. Only normal non-capturing moves between two positions with a
+// known evaluation count; the null move does not.
+// `entry` is the node's stack entry; its parent is the entry before it.
+void recordEvalGain(HistoryTable& history, const Position& position,
+                    const SearchStackEntry* entry);
+
+// For a node that ended with a cut-off by a quiet best move while not in check (the caller
+// checks both): the move becomes a killer and earns a bonus of depth squared, and every quiet
+// move in the list of those searched here except its last entry, normally the cut-off move
+// itself, loses as much.
+void recordQuietCutoff(HistoryTable& history, const Position& position,
+                       SearchStackEntry& entry, Move bestMove, Depth depth,
+                       const Move* quietsSearched, int quietCount);

@@ -1,0 +1,68 @@
+#include "search/search_state.h"
+
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "search/tt.h"
+
+SearchSignals Signals;
+
+std::vector<RootMove> RootMoves;
+size_t PVIdx = 0;
+size_t pvLineCount = 1;
+size_t multiPV = 1;
+int skillLevel = 20;
+bool skillEnabled = false;
+bool rootChess960 = false;
+int BestMoveChanges = 0;
+int64_t SearchStartTime = 0;
+
+void RootMove::writeLineToTable(Position& position) const {
+  UndoInfo records[LineCapacity];
+  int made = 0;
+
+  // 1. Walk the line. Where the table has no entry or another move, leave an entry that
+  //    carries only the line's move and the static evaluation; the value and bound of an
+  //    entry that already names the move are left alone.
+  for (; made < LineCapacity && line[made] != NoMove; ++made) {
+    const Move move = line[made];
+    const TableEntry* entry = SharedTable.probe(position.positionKey());
+    if (!entry || entry->move() != move) {
+      Value staticEval = NoValue;
+      Value staticMargin = NoValue;
+      if (!position.inCheck()) staticEval = evaluate(position, staticMargin);
+      SharedTable.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
+                        staticMargin);
+    }
+    position.makeMove(move, records[made]);
+  }
+
+  // 2. Back to where we started.
+  while (made > 0) position.unmakeMove(line[--made]);
+}
+
+void RootMove::readLineFromTable(Position& position) {
+  UndoInfo records[LineCapacity];
+  int length = 1;
+
+  // 1. The root move stays; the rest of the line is rebuilt.
+  position.makeMove(line[0], records[0]);
+
+  // 2. Follow the table's moves while they can be played. A draw straight after the root move
+  //    does not end the line, so that a repetition the root move allows is still shown.
+  while (length < MaxPly) {
+    const TableEntry* entry = SharedTable.probe(position.positionKey());
+    if (!entry) break;
+    const Move move = entry->move();
+    if (move == NoMove || !position.isPseudoLegal(move) ||
+        !position.isLegal(move, position.pinnedPieces()))
+      break;
+    if (length >= 2 && position.isDraw()) break;
+    line[length] = move;
+    position.makeMove(move, records[length]);
+    ++length;
+  }
+
+  // 3. Terminate and unwind.
+  line[length] = NoMove;
+  while (length > 0) position.unmakeMove(line[--length]);
+}

@@ -1,0 +1,105 @@
+// The records the search shares between its parts and its threads: the stop and ponder
+// signals, the per-ply search stack entry, the root moves with their lines, and the state of
+// the search in progress.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "board/types.h"
+
+class Position;
+struct SplitPoint;
+
+// A truth flag that the command loop, the timer and every search thread read and write
+// without a lock. The flags are polled, so a thread that sees a change late only searches a
+// little longer; no ordering with other memory is needed.
+class RelaxedFlag {
+ public:
+  RelaxedFlag() = default;
+  RelaxedFlag(const RelaxedFlag&) = delete;
+  RelaxedFlag& operator=(const RelaxedFlag&) = delete;
+
+  operator bool() const { return value.load(std::memory_order_relaxed); }
+  RelaxedFlag& operator=(bool v) {
+    value.store(v, std::memory_order_relaxed);
+    return *this;
+  }
+
+ private:
+  std::atomic<bool> value{false};
+};
+
+struct SearchSignals {
+  RelaxedFlag stopRequested;        // every search thread must unwind now
+  RelaxedFlag stopAtPonderhit;      // the search is complete; stop when "ponderhit" arrives
+  RelaxedFlag firstRootMoveActive;  // the first root move is being searched (for the timer)
+  RelaxedFlag rootFailedLow;        // the root failed low in this search (for the timer)
+
+  // Every search starts with all four flags down.
+  void clear() {
+    stopRequested = false;
+    stopAtPonderhit = false;
+    firstRootMoveActive = false;
+    rootFailedLow = false;
+  }
+};
+
+extern SearchSignals Signals;
+
+// One per ply of one thread's search. Entry 0 is the sentinel parent of the root, the root
+// uses entry 1, and a node at ply 101, which returns at once, still clears the two entries
+// after its own, hence the size.
+struct SearchStackEntry {
+  SplitPoint* activeSplit;  // the split point whose moves this node is searching, if any
+  int ply;                  // distance from the root: 1 at the root
+  Move moveMade;            // the move being searched from here; NullMove for the null move
+  Move excluded;            // a move this node must not search; NoMove normally
+  Move killerMoves[2];      // quiet moves that recently caused a cut-off at this ply
+  Depth reductionApplied;   // late-move reduction of the move being searched from here
+  Value staticEval;         // NoValue in check
+  Value staticMargin;       // NoValue in check
+  bool noNullMove;          // the null move and the static null-move test are off here
+};
+
+inline constexpr int SearchStackSize = MaxPly + 4;
+
+// A legal root move with its latest score and its line: the move itself first, then the
+// expected continuation, terminated by NoMove.
+struct RootMove {
+  // Room for the longest line the table read-back builds, the move itself included, and its
+  // terminator.
+  static constexpr int LineCapacity = MaxPly + 2;
+
+  explicit RootMove(Move m) { line[0] = m; }
+
+  // Equal to a move when its line starts with that move.
+  bool operator==(Move m) const { return line[0] == m; }
+  // Higher scores sort first.
+  bool operator<(const RootMove& other) const { return score > other.score; }
+
+  // Stores the line's moves into the transposition table so that the next iteration searches
+  // them first. The position is left as it was.
+  void writeLineToTable(Position& position) const;
+
+  // Rebuilds the line after the first move from the table's best moves, as long as they are
+  // playable. The position is left as it was.
+  void readLineFromTable(Position& position);
+
+  Value score = -InfiniteValue;
+  Value prevScore = -InfiniteValue;
+  Move line[LineCapacity] = {};
+};
+
+// State of the running search, written by the main search thread and read by all.
+extern std::vector<RootMove> RootMoves;  // built in move-generation order for every search
+extern size_t PVIdx;                     // index of the line being searched, from 0
+extern size_t pvLineCount;               // lines searched: "MultiPV", at least 4 with a skill
+extern size_t multiPV;                   // the "MultiPV" option: lines beyond it are not shown
+extern int skillLevel;                   // the "Skill Level" option, 0..20
+extern bool skillEnabled;                // skillLevel below 20
+extern bool rootChess960;                // moves are printed in Chess960 form
+extern int BestMoveChanges;              // best-move changes in the current iteration
+extern int64_t SearchStartTime;          // wall-clock milliseconds at the launch of the search

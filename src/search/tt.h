@@ -1,0 +1,137 @@
+// The transposition table: one process-wide hash table that remembers, per position, the best
+// move found, a bounded search value with its depth, and the static evaluation. Every search
+// thread probes and stores without a lock. Each field is read and written on its own as a
+// relaxed atomic of its width, so two threads racing on one entry may leave it holding fields
+// of two different stores; that is accepted because a key is confirmed by 32 bits only anyway,
+// every table move is checked for pseudo-legality before it is played, and values are only
+// used through the bound tests.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "board/types.h"
+
+// Two bits: UpperBound says the true value is at most the stored one, LowerBound at least.
+// ExactBound has both bits, so it passes both single-bit tests.
+enum BoundKind : uint8_t {
+  NoBound = 0,
+  UpperBound = 1,
+  LowerBound = 2,
+  ExactBound = UpperBound | LowerBound
+};
+
+class TableEntry {
+ public:
+  uint32_t keyHigh() const { return load(keyHigh_); }
+  Move move() const { return Move(load(move_)); }
+  BoundKind bound() const { return BoundKind(load(bound_)); }
+  uint8_t generation() const { return load(generation_); }
+  Value value() const { return load(value_); }
+  Depth depth() const { return load(depth_); }
+  Value staticEval() const { return load(staticEval_); }
+  Value staticMargin() const { return load(staticMargin_); }
+
+  bool hasLowerBound() const { return (bound() & LowerBound) != 0; }
+  bool hasUpperBound() const { return (bound() & UpperBound) != 0; }
+
+ private:
+  friend class TranspositionTable;
+
+  template <typename T>
+  static T load(const T& field) {
+    // atomic_ref wants a non-const referent even for loads; the entry is never const storage.
+    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+  }
+  template <typename T, typename U>
+  static void save(T& field, U value) {
+    std::atomic_ref<T>(field).store(T(value), std::memory_order_relaxed);
+  }
+
+  void write(uint32_t keyHigh, Move move, BoundKind bound, uint8_t generation, Value value,
+             Depth depth, Value staticEval, Value staticMargin);
+  void setGeneration(uint8_t generation) { save(generation_, generation); }
+
+  // The field order gives 16 bytes with no padding, four entries to a cache line.
+  uint32_t keyHigh_;
+  uint16_t move_;
+  uint8_t bound_;
+  uint8_t generation_;
+  int16_t value_;
+  int16_t depth_;
+  int16_t staticEval_;
+  int16_t staticMargin_;
+};
+
+inline constexpr int ClusterSize = 4;
+
+struct alignas(64) TableCluster {
+  TableEntry entries[ClusterSize];
+};
+
+static_assert(sizeof(TableEntry) == 16, "four entries must fill one cache line");
+static_assert(sizeof(TableCluster) == 64, "a cluster is one cache line");
+
+class TranspositionTable {
+ public:
+  TranspositionTable() = default;
+  ~TranspositionTable();
+  TranspositionTable(const TranspositionTable&) = delete;
+  TranspositionTable& operator=(const TranspositionTable&) = delete;
+
+  // Sizes the table to the largest power of two of clusters that fits into the megabytes.
+  // Keeps the contents when the cluster count does not change; otherwise the new table is
+  // empty. When the memory cannot be had the process reports it and ends with status 1.
+  void resize(int megabytes);
+
+  // Empties every entry; the generation is kept.
+  void clear();
+
+  // Starts a new search: entries stored from now on outrank those of earlier searches.
+  void nextGeneration() {
+    generation_.store(uint8_t(generation_.load(std::memory_order_relaxed) + 1),
+                      std::memory_order_relaxed);
+  }
+  uint8_t generation() const { return generation_.load(std::memory_order_relaxed); }
+
+  uint64_t clusterCount() const { return clusterCount_; }
+  size_t sizeInBytes() const { return size_t(clusterCount_) * sizeof(TableCluster); }
+
+  // The low bits of the key pick the cluster; the upper 32 bits recognise it inside.
+  TableCluster* clusterOf(Key key) const { return clusters_ + (key & (clusterCount_ - 1)); }
+
+  // A hint that the key's cluster will be probed soon; it changes no result.
+  void prefetch(Key key) const {
+    // The array is 64-byte aligned, so one line holds the whole cluster.
+    __builtin_prefetch(clusterOf(key));
+  }
+
+  // The entry holding the key, or nullptr. An empty entry is not skipped: a key whose upper
+  // half is zero matches it and reads back as an entry without bound.
+  TableEntry* probe(Key key) const;
+
+  // Writes one entry; value must already be in table form (see toTableValue).
+  void store(Key key, Value value, BoundKind bound, Depth depth, Move move, Value staticEval,
+             Value staticMargin);
+
+  // Marks an entry as used by the current search, protecting it from replacement.
+  void touch(TableEntry* entry) const { entry->setGeneration(generation()); }
+
+ private:
+  TableCluster* clusters_ = nullptr;
+  uint64_t clusterCount_ = 0;
+  std::atomic<uint8_t> generation_{0};
+};
+
+// Inside the search a mate value counts plies from the root; in the table it counts plies
+// from the entry's own position, so that it stays right wherever the position turns up again.
+constexpr Value toTableValue(Value v, int ply) {
+  return v >= MateInMaxPlyValue ? v + ply : v <= MatedInMaxPlyValue ? v - ply : v;
+}
+constexpr Value fromTableValue(Value v, int ply) {
+  return v >= MateInMaxPlyValue ? v - ply : v <= MatedInMaxPlyValue ? v + ply : v;
+}
+
+// The one table of the process.
+extern TranspositionTable SharedTable;
