@@ -1,1 +1,36 @@
-int main() { return 0; }
+// Start-up builds every table before the first command is read, in dependency order, then
+// hands over to the command loop.
+#include <iostream>
+
+#include "board/bitboard.h"
+#include "board/keys.h"
+#include "eval/weights.h"
+#include "uci/options.h"
+#include "uci/uci.h"
+
+int main(int argc, char* argv[]) {
+  // 1. No other thread exists yet, so the identification line needs no output lock.
+  std::cout << engineInfo(false) << std::endl;
+
+  // 2. Every option at its default; no change action runs.
+  initOptions(Options, processorCount());
+
+  // 3. Attack tables, then the hashing keys and placement scores, which use them.
+  initBitboards();
+  initKeys();
+
+  // 4. The king-and-pawn-versus-king bitbase is computed here.
+  // 5. The search's reduction and pruning tables are filled here.
+
+  // 6. The evaluation weights from their options.
+  initEvaluation();
+
+  // 7. The timer thread, the main search thread and the further search threads start here.
+  // 8. The transposition table is sized from "Hash" here.
+
+  // 9. The command-line arguments, joined, are the only command; otherwise read stdin.
+  commandLoop(joinArguments(argc, argv));
+
+  // 10. The search threads are destroyed in pool order, then the timer thread, here.
+  return 0;
+}

@@ -1,0 +1,115 @@
+// The option registry: every setting a UCI interface can see and change, with its type,
+// default, bounds, current value and the action that runs when it changes.
+//
+// Other modules read options by name, mostly once per search:
+//     int megabytes = Options["Hash"].asInt();
+// and attach their change actions once at start-up, after the registry is built:
+//     Options.setChangeAction("Hash", [](const EngineOption& o) { resizeTable(o.asInt()); });
+//
+// Current values are guarded by one small lock, so a search thread reading an option while the
+// command loop changes it sees either the old or the new text, never a torn one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class EngineOption;
+
+using OptionAction = std::function<void(const EngineOption&)>;
+
+class EngineOption {
+ public:
+  // A plain default option: a button without action. Only made when a lookup meets an
+  // unknown name.
+  EngineOption() = default;
+
+  static EngineOption check(bool value, OptionAction action = {});
+  static EngineOption text(const std::string& value, OptionAction action = {});
+  static EngineOption spin(int32_t value, int32_t lower, int32_t upper, OptionAction action = {});
+  static EngineOption button(OptionAction action = {});
+
+  // A spin reads as the leading decimal number of its text (0 when there is none); any other
+  // option reads as 1 when its text is exactly "true" and 0 otherwise.
+  int asInt() const;
+  std::string asText() const;
+
+  // Validates and stores a new value, then runs the change action. Silently ignored: an empty
+  // text (except for buttons), a check text other than "true"/"false", a spin number outside
+  // [min, max]. A button stores nothing and only runs its action. Returns whether the value
+  // was accepted.
+  bool assign(const std::string& value);
+
+  const std::string& defaultValue() const { return defaultText; }
+  const std::string& type() const { return typeName; }
+  int32_t min() const { return lowerBound; }
+  int32_t max() const { return upperBound; }
+  std::size_t index() const { return listingIndex; }
+
+ private:
+  friend class OptionRegistry;
+
+  std::string defaultText;
+  std::string currentText;
+  std::string typeName = "button";
+  int32_t lowerBound = 0;
+  int32_t upperBound = 0;
+  std::size_t listingIndex = 0;
+  OptionAction onChange;
+};
+
+// Option names compare without regard to case ("hash" finds "Hash").
+struct LessNoCase {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+
+class OptionRegistry {
+ public:
+  // Lookup by name; an unknown name is inserted as a plain default option, listed last.
+  EngineOption& operator[](const std::string& name);
+  bool contains(const std::string& name) const;
+
+  // Stores an option under a name, replacing any option there. Its listing index is the number
+  // of options held before, so options list in the order they were added.
+  void add(const std::string& name, EngineOption option);
+
+  // Sets the action of a registered option; returns false (and changes nothing) for a name
+  // that is not registered.
+  bool setChangeAction(const std::string& name, OptionAction action);
+
+  // Copies of every option with its name, in listing order.
+  std::vector<std::pair<std::string, EngineOption>> inListingOrder() const;
+
+  void clear();
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex mapLock;
+  std::map<std::string, EngineOption, LessNoCase> options;
+};
+
+extern OptionRegistry Options;
+
+// Fills the registry with all engine options at their defaults, replacing whatever it held.
+// The processor count sets the defaults of "Threads" and "Min Split Depth". No action runs.
+void initOptions(OptionRegistry& registry, unsigned processorCount);
+
+// The number of logical processors, at least 1.
+unsigned processorCount();
+
+// What a "setoption" line asked for and whether the name exists.
+struct SetOptionRequest {
+  std::string name;
+  std::string value;
+  bool known = false;
+};
+
+// Parses the rest of a "setoption" line ("name <words> [value <words>]") and, when the name is
+// registered, assigns the value. Replying to an unknown name is left to the caller.
+SetOptionRequest setOption(OptionRegistry& registry, std::istream& arguments);

@@ -1,0 +1,155 @@
+#include "uci/uci.h"
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "uci/options.h"
+#include "uci/output.h"
+
+namespace {
+
+// Build constants of the identification text. With no version, the build date stands in.
+constexpr std::string_view VersionText = "";
+constexpr std::string_view BuildTag = "";
+constexpr std::string_view BuildDate = __DATE__;
+constexpr std::string_view AuthorsText = "the Quenmoor developers";
+
+// ---------------------------------------------------------------------------------------------
+// Command handlers. Each takes the words after the command; returning false makes the loop
+// answer the line as an unknown command (for instance when a required argument is missing).
+
+struct LoopState {
+  // The loop's position and the search hand-over join this record as those commands arrive.
+};
+
+using CommandHandler = bool (*)(LoopState&, std::istringstream& arguments);
+
+bool stopCommand(LoopState&, std::istringstream&) {
+  // Raising the stop flag and waiting for a running search to finish goes here once the search
+  // threads exist; with no search there is nothing to stop.
+  return true;
+}
+
+bool newGameCommand(LoopState&, std::istringstream&) { return true; }
+
+bool isReadyCommand(LoopState&, std::istringstream&) {
+  // Answered at once, even while a search runs: the interface only wants to know that the
+  // engine is listening.
+  writeLine("readyok");
+  return true;
+}
+
+bool setOptionCommand(LoopState&, std::istringstream& arguments) {
+  SetOptionRequest request = setOption(Options, arguments);
+  if (!request.known) writeLine("No such option: " + request.name);
+  return true;
+}
+
+bool uciCommand(LoopState&, std::istringstream&) {
+  writeLine(uciReply());
+  return true;
+}
+
+struct Command {
+  std::string_view name;
+  CommandHandler handler;
+};
+
+// Matched exactly and case-sensitively against the first word of the line.
+constexpr Command Commands[] = {
+    {"quit", stopCommand},
+    {"stop", stopCommand},
+    {"ucinewgame", newGameCommand},
+    {"isready", isReadyCommand},
+    {"setoption", setOptionCommand},
+    {"uci", uciCommand},
+};
+
+// Runs one line; returns its first word.
+std::string execute(LoopState& state, const std::string& line) {
+  std::istringstream arguments(line);
+  std::string token;
+  arguments >> token;
+
+  for (const Command& command : Commands)
+    if (command.name == token) {
+      if (command.handler(state, arguments)) return token;
+      break;
+    }
+  writeLine("Unknown command: " + line);
+  return token;
+}
+
+}  // namespace
+
+std::string buildStamp(std::string_view buildDate) {
+  std::istringstream words{std::string(buildDate)};
+  std::string month, day, year;
+  words >> month >> day >> year;
+
+  // The month's number is its position in this list of three-letter names.
+  constexpr std::string_view Months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
+  std::size_t offset = month.size() == 3 ? Months.find(month) : std::string_view::npos;
+  int monthNumber = offset == std::string_view::npos ? 0 : int(offset / 4 + 1);
+
+  auto twoDigits = [](std::string text) {
+    text = text.size() > 2 ? text.substr(text.size() - 2) : text;
+    return std::string(2 - text.size(), '0') + text;
+  };
+  return twoDigits(year) + twoDigits(std::to_string(monthNumber)) + twoDigits(day);
+}
+
+std::string engineInfo(bool forUci) {
+  std::string info = "Quenmoor ";
+  info.append(VersionText);
+  if (VersionText.empty()) {
+    info.append(BuildTag);
+    info.append(" ");
+    info.append(buildStamp(BuildDate));
+  }
+  info.append(" 64bit SSE4.2");
+  info += forUci ? "\nid author " : " by ";
+  info += AuthorsText;
+  return info;
+}
+
+std::string uciReply() {
+  std::string reply = "id name " + engineInfo(true) + "\n";
+  // Each option line starts with a newline, so an empty line follows "id author".
+  for (const auto& [name, option] : Options.inListingOrder()) {
+    reply += "\noption name " + name + " type " + option.type();
+    if (option.type() != "button") reply += " default " + option.defaultValue();
+    if (option.type() == "spin")
+      reply += " min " + std::to_string(option.min()) + " max " + std::to_string(option.max());
+  }
+  reply += "\nuciok";
+  return reply;
+}
+
+std::string joinArguments(int argc, const char* const argv[]) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) line += std::string(argv[i]) + " ";
+  return line;
+}
+
+void commandLoop(const std::string& firstCommandLine) {
+  LoopState state;
+  std::string line, token;
+
+  while (token != "quit") {
+    // 1. The command-line arguments, when given, are the only command. End of input, or a
+    // failed read, ends the engine just as "quit" does.
+    if (!firstCommandLine.empty())
+      line = firstCommandLine;
+    else if (!std::getline(std::cin, line))
+      line = "quit";
+
+    // 2-3. Dispatch on the first word.
+    token = execute(state, line);
+
+    // 4. A command given on the command line runs once; then the engine shuts down after
+    // waiting for any search it started.
+    if (!firstCommandLine.empty()) break;
+  }
+}

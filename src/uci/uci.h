@@ -1,0 +1,23 @@
+// The engine's identification and its text protocol: the command loop that reads standard
+// input line by line and dispatches every UCI and console command.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// "Quenmoor", the build stamp, " 64bit SSE4.2", then the authors: after " by " for the
+// start-up line, on an "id author" line of its own for the "uci" reply.
+std::string engineInfo(bool forUci);
+
+// The six-digit stamp yymmdd of a compiler date text such as "Sep 14 2012" or "Sep  4 2012".
+std::string buildStamp(std::string_view buildDate);
+
+// The whole reply to "uci", from "id name" to "uciok", without the final newline.
+std::string uciReply();
+
+// Command-line arguments after the program name, each followed by one blank.
+std::string joinArguments(int argc, const char* const argv[]);
+
+// Runs until "quit" or end of input. A non-empty first command line is run as the only
+// command, after which the loop returns.
+void commandLoop(const std::string& firstCommandLine);
