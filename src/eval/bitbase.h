@@ -17,8 +17,9 @@ constexpr int kpkIndex(Square whiteKing, Square pawn, Square blackKing, Color us
          ((int(rankOf(pawn)) - 1) << 15);
 }
 
-// Runs once at start, after initBitboards().
-void buildKpkBitbase();
+// Runs once at start, after initBitboards(). Returns how many legal positions the iteration
+// left undecided; with correct rules there are none.
+int buildKpkBitbase();
 
 // True when White, the side with the pawn, wins.
 inline bool probeKpk(Square whiteKing, Square pawn, Square blackKing, Color us) {
