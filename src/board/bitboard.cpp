@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <iterator>
 
 #include "board/random.h"
 
@@ -44,11 +45,16 @@ int kingDistance(int a, int b) {
 //
 // Each square's candidates are drawn until one maps every blocker subset of the mask to a slot
 // that either is free or already holds the same attack set: different occupancies may share a
-// slot as long as they attack alike. Attack sets are never empty, so an empty slot is a free one.
+// slot as long as they attack alike. The scratch arrays serve one square at a time; this runs
+// only at start-up, on one thread.
 void findMagics(const int directions[4], MagicEntry magics[], Bitboard* table,
                 [[maybe_unused]] int tableSize) {
   static Bitboard occupancies[MaxOccupancies];
   static Bitboard references[MaxOccupancies];
+  static Bitboard trialBlock[MaxOccupancies];
+  static uint64_t stamps[MaxOccupancies];
+  std::fill(std::begin(stamps), std::end(stamps), uint64_t(0));
+  uint64_t attempt = 0;
 
   // Every slider starts from the same fixed sequence, which makes the search reproducible.
   RandomGenerator random;
@@ -93,17 +99,24 @@ void findMagics(const int directions[4], MagicEntry magics[], Bitboard* table,
         entry.magic = std::rotr(std::rotr(a, firstRotation) & b, secondRotation) & c;
       } while (PopCount8[(entry.magic * entry.mask) >> 56] < 6);
 
-      std::fill(entry.attackBlock, entry.attackBlock + size, Bitboard(0));
+      // A failing candidate usually clashes after a few subsets, so rather than clearing the
+      // block before every trial, a slot counts as empty unless this trial has stamped it.
+      ++attempt;
       placed = true;
       for (int i = 0; i < size; ++i) {
-        Bitboard& slot = entry.attackBlock[entry.index(occupancies[i])];
-        if (slot && slot != references[i]) {
+        unsigned index = entry.index(occupancies[i]);
+        if (stamps[index] == attempt && trialBlock[index] != references[i]) {
           placed = false;
           break;
         }
-        slot = references[i];
+        stamps[index] = attempt;
+        trialBlock[index] = references[i];
       }
     }
+
+    // 5. Keep the winning layout; slots no occupancy reaches stay empty.
+    for (int i = 0; i < size; ++i)
+      entry.attackBlock[i] = stamps[i] == attempt ? trialBlock[i] : Bitboard(0);
   }
   assert(block == table + tableSize);
 }
