@@ -1,2 +1,0 @@
-// Placeholder translation unit so the support library always has a source.
-namespace quenmoor_test_support {}

@@ -1,0 +1,106 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "eval/weights.h"
+#include "uci/options.h"
+
+namespace {
+
+class EvaluationWeightsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initOptions(Options, 4);
+    initEvaluation();
+  }
+  void TearDown() override {
+    initOptions(Options, processorCount());
+    initEvaluation();
+  }
+
+  static void set(const std::string& name, const std::string& value) {
+    ASSERT_TRUE(Options[name].assign(value)) << name << " = " << value;
+  }
+};
+
+void expectScore(Score s, int midgame, int endgame) {
+  EXPECT_EQ(midgameValue(s), midgame);
+  EXPECT_EQ(endgameValue(s), endgame);
+}
+
+TEST_F(EvaluationWeightsTest, DefaultOptionsGiveTheBuiltInWeights) {
+  expectScore(mobilityWeight, 252, 344);
+  expectScore(passedWeight, 216, 266);
+  expectScore(spaceWeight, 46, 0);
+  expectScore(ownKingWeight, 247, 0);
+  expectScore(enemyKingWeight, 259, 0);
+}
+
+TEST_F(EvaluationWeightsTest, PercentagesScaleEachHalfWithTruncation) {
+  set("Mobility (Middle Game)", "50");  // 128/256 of 252
+  expectScore(mobilityWeight, 126, 344);
+  set("Mobility (Middle Game)", "0");
+  expectScore(mobilityWeight, 0, 344);
+  set("Mobility (Endgame)", "33");  // 33 * 256 / 100 = 84; 84 * 344 / 256 = 112.875
+  expectScore(mobilityWeight, 0, 112);
+
+  set("Space", "200");
+  expectScore(spaceWeight, 92, 0);
+  set("Passed Pawns (Middle Game)", "1");  // 2 * 216 / 256 = 1.69
+  set("Passed Pawns (Endgame)", "199");    // 509 * 266 / 256 = 528.9
+  expectScore(passedWeight, 1, 528);
+
+  // A rejected value leaves the weights as they were.
+  EXPECT_FALSE(Options["Space"].assign("201"));
+  expectScore(spaceWeight, 92, 0);
+  EXPECT_EQ(weightFromOptions("Space", "Mobility (Endgame)", makeScore(100, 100)),
+            makeScore(200, 32));
+}
+
+TEST_F(EvaluationWeightsTest, AnalyseModeWeighsBothKingsAlike) {
+  set("Cowardice", "150");      // 384 * 247 / 256 = 370.5
+  set("Aggressiveness", "50");  // 128 * 259 / 256 = 129.5
+  expectScore(ownKingWeight, 370, 0);
+  expectScore(enemyKingWeight, 129, 0);
+  EXPECT_NE(KingDanger[0][50], KingDanger[1][50]);
+
+  set("UCI_AnalyseMode", "true");
+  expectScore(ownKingWeight, 249, 0);
+  expectScore(enemyKingWeight, 249, 0);
+  for (int units = 0; units < KingDangerSize; ++units)
+    ASSERT_EQ(KingDanger[0][units], KingDanger[1][units]) << units;
+
+  set("UCI_AnalyseMode", "false");
+  expectScore(ownKingWeight, 370, 0);
+}
+
+TEST_F(EvaluationWeightsTest, DangerCurveRisesQuadraticallyThenLinearlyToItsCap) {
+  const int start[] = {0, 0, 1, 3, 6, 10, 14, 19, 25, 32, 40};
+  for (int k = 0; k <= 10; ++k) EXPECT_EQ(dangerCurve(k), start[k]) << k;
+  EXPECT_EQ(dangerCurve(38), 577);
+  EXPECT_EQ(dangerCurve(39), 607);
+  EXPECT_EQ(dangerCurve(40), 637);
+  EXPECT_EQ(dangerCurve(61), 1267);
+  EXPECT_EQ(dangerCurve(62), 1280);
+  EXPECT_EQ(dangerCurve(99), 1280);
+  for (int k = 39; k < 62; ++k) EXPECT_EQ(dangerCurve(k + 1) - dangerCurve(k), k == 61 ? 13 : 30);
+}
+
+TEST_F(EvaluationWeightsTest, KingDangerTablesFollowTheCurveAndWeights) {
+  EXPECT_EQ(KingDanger[1][99], makeScore(1235, 0));
+  EXPECT_EQ(KingDanger[0][99], makeScore(1295, 0));
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(KingDanger[r][0], 0);
+    EXPECT_EQ(KingDanger[r][1], 0);
+    for (int units = KingDangerUnits; units < KingDangerSize; ++units)
+      EXPECT_EQ(KingDanger[r][units], 0) << units;
+  }
+  EXPECT_EQ(KingDanger[1][2], 0);  // 247 / 256 truncates away
+  EXPECT_EQ(KingDanger[0][2], makeScore(1, 0));
+
+  set("Cowardice", "0");
+  EXPECT_EQ(KingDanger[1][99], 0);
+  EXPECT_EQ(KingDanger[0][99], makeScore(1295, 0));
+}
+
+}  // namespace

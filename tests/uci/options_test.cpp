@@ -1,0 +1,187 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "eval/weights.h"
+#include "uci/options.h"
+
+namespace {
+
+class OptionRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { initOptions(Options, 4); }
+  void TearDown() override {
+    initOptions(Options, processorCount());
+    initEvaluation();
+  }
+
+  // Runs the words after "setoption" and returns the request it made.
+  static SetOptionRequest setoption(const std::string& arguments) {
+    std::istringstream words(arguments);
+    return setOption(Options, words);
+  }
+
+  // Counts the runs of a named option's change action.
+  int& countActions(const std::string& name) {
+    Options.setChangeAction(name, [this](const EngineOption&) { ++actionRuns; });
+    return actionRuns;
+  }
+
+  int actionRuns = 0;
+};
+
+TEST_F(OptionRegistryTest, ListsEveryOptionInCreationOrder) {
+  const std::vector<std::string> expected = {
+      "Use Debug Log", "Use Search Log", "Search Log Filename", "Book File", "Best Book Move",
+      "Mobility (Middle Game)", "Mobility (Endgame)", "Passed Pawns (Middle Game)",
+      "Passed Pawns (Endgame)", "Space", "Aggressiveness", "Cowardice", "Min Split Depth",
+      "Max Threads per Split Point", "Threads", "Use Sleeping Threads", "Hash", "Clear Hash",
+      "Ponder", "OwnBook", "MultiPV", "Skill Level", "Emergency Move Horizon",
+      "Emergency Base Time", "Emergency Move Time", "Minimum Thinking Time", "Slow Mover",
+      "UCI_Chess960", "UCI_AnalyseMode"};
+  std::vector<std::string> names;
+  std::size_t index = 0;
+  for (const auto& [name, option] : Options.inListingOrder()) {
+    names.push_back(name);
+    EXPECT_EQ(option.index(), index++) << name;
+  }
+  EXPECT_EQ(names, expected);
+}
+
+TEST_F(OptionRegistryTest, ProcessorCountSetsThreadDefaults) {
+  struct Case {
+    unsigned processors;
+    int threads;
+    int minSplitDepth;
+  };
+  for (Case c : {Case{0, 1, 4}, Case{1, 1, 4}, Case{4, 4, 4}, Case{7, 7, 4}, Case{8, 8, 7},
+                 Case{32, 32, 7}, Case{33, 32, 7}, Case{64, 32, 7}}) {
+    initOptions(Options, c.processors);
+    EXPECT_EQ(Options["Threads"].defaultValue(), std::to_string(c.threads)) << c.processors;
+    EXPECT_EQ(Options["Threads"].asInt(), c.threads) << c.processors;
+    EXPECT_EQ(Options["Min Split Depth"].asInt(), c.minSplitDepth) << c.processors;
+  }
+}
+
+TEST_F(OptionRegistryTest, NamesIgnoreCaseButCheckValuesDoNot) {
+  EXPECT_TRUE(Options.contains("hash"));
+  EXPECT_TRUE(Options.contains("CLEAR HASH"));
+  EXPECT_FALSE(Options.contains("Has"));
+  EXPECT_FALSE(Options.contains("Hash "));
+
+  EXPECT_TRUE(setoption("name HASH value 16").known);
+  EXPECT_EQ(Options["Hash"].asInt(), 16);
+  EXPECT_EQ(Options["hash"].asText(), "16");
+
+  setoption("name ponder value TRUE");
+  EXPECT_EQ(Options["Ponder"].asText(), "true");
+  setoption("name Ponder value false");
+  EXPECT_EQ(Options["Ponder"].asInt(), 0);
+  setoption("name Ponder value yes");
+  EXPECT_EQ(Options["Ponder"].asText(), "false");
+  EXPECT_EQ(Options.size(), 29u);  // lookups by any case found the existing entries
+}
+
+TEST_F(OptionRegistryTest, CaseInsensitiveOrderIsAlphabetical) {
+  LessNoCase less;
+  EXPECT_TRUE(less("apple", "Banana"));
+  EXPECT_TRUE(less("Hash", "hashes"));  // a proper prefix is the smaller
+  EXPECT_FALSE(less("HASH", "hash"));
+  EXPECT_FALSE(less("hash", "HASH"));
+  EXPECT_TRUE(less("UCI_AnalyseMode", "UCI_Chess960"));
+  EXPECT_TRUE(less("Z", "\xE9"));  // bytes beyond ASCII compare without trouble
+}
+
+TEST_F(OptionRegistryTest, SpinBoundsAreCheckedBeforeTheActionRuns) {
+  int& runs = countActions("Hash");
+  struct Case {
+    const char* value;
+    const char* stored;
+    int runs;
+  };
+  // Each row starts from the previous row's state.
+  for (Case c : {Case{"3", "32", 0}, Case{"8193", "32", 0}, Case{"4", "4", 1},
+                 Case{"8192", "8192", 2}, Case{"-5", "8192", 2}, Case{"abc", "8192", 2},
+                 Case{"99999999999999999999", "8192", 2}, Case{"64MB", "64MB", 3},
+                 Case{"+16", "+16", 4}}) {
+    setoption(std::string("name Hash value ") + c.value);
+    EXPECT_EQ(Options["Hash"].asText(), c.stored) << c.value;
+    EXPECT_EQ(runs, c.runs) << c.value;
+  }
+  EXPECT_EQ(Options["Hash"].asInt(), 16);  // "+16" reads as its number
+  setoption("name Hash value 64MB");
+  EXPECT_EQ(Options["Hash"].asInt(), 64);  // trailing letters are kept but read as the number
+  EXPECT_EQ(setoption("name Threads value 40").known, true);
+  EXPECT_EQ(Options["Threads"].asInt(), 4);
+}
+
+TEST_F(OptionRegistryTest, EmptyValuesAreIgnoredExceptForButtons) {
+  int& clearRuns = countActions("Clear Hash");
+  setoption("name Search Log Filename");
+  setoption("name Search Log Filename value");
+  EXPECT_EQ(Options["Search Log Filename"].asText(), "SearchLog.txt");
+
+  setoption("name Clear Hash");
+  EXPECT_EQ(clearRuns, 1);
+  setoption("name Clear Hash value anything at all");
+  EXPECT_EQ(clearRuns, 2);
+  EXPECT_EQ(Options["Clear Hash"].asText(), "");  // a button stores nothing
+}
+
+TEST_F(OptionRegistryTest, NameAndValueWordsAreRejoinedWithSingleBlanks) {
+  SetOptionRequest request = setoption("name   Book    File   value   a    b  ");
+  EXPECT_TRUE(request.known);
+  EXPECT_EQ(request.name, "Book File");
+  EXPECT_EQ(Options["Book File"].asText(), "a b");
+
+  setoption("name Book File value my value book.bin");  // only the first "value" separates
+  EXPECT_EQ(Options["Book File"].asText(), "my value book.bin");
+
+  setoption("whatever Book File value other.bin");  // the first word is skipped unread
+  EXPECT_EQ(Options["Book File"].asText(), "other.bin");
+}
+
+TEST_F(OptionRegistryTest, UnknownNamesAreReportedAndNotAdded) {
+  struct Case {
+    const char* arguments;
+    const char* name;
+  };
+  for (Case c : {Case{"name Foo Bar", "Foo Bar"}, Case{"name  Foo   Bar value 3", "Foo Bar"},
+                 Case{"", ""}, Case{"name", ""}, Case{"name value 5", ""},
+                 Case{"name Hash Size value 8", "Hash Size"}}) {
+    SetOptionRequest request = setoption(c.arguments);
+    EXPECT_FALSE(request.known) << c.arguments;
+    EXPECT_EQ(request.name, c.name) << c.arguments;
+  }
+  EXPECT_EQ(Options.size(), 29u);
+}
+
+TEST_F(OptionRegistryTest, ActionsSeeTheNewValue) {
+  std::string seen;
+  Options.setChangeAction("Threads", [&seen](const EngineOption& o) { seen = o.asText(); });
+  setoption("name Threads value 3");
+  EXPECT_EQ(seen, "3");
+  EXPECT_FALSE(Options.setChangeAction("No Such Option", [](const EngineOption&) {}));
+  EXPECT_EQ(Options.size(), 29u);
+}
+
+TEST_F(OptionRegistryTest, LookupOfAnUnknownNameAddsAButtonListedLast) {
+  EngineOption& added = Options["Made Up"];
+  EXPECT_EQ(added.type(), "button");
+  EXPECT_EQ(added.asInt(), 0);
+  EXPECT_EQ(added.index(), 29u);
+  EXPECT_EQ(Options.inListingOrder().back().first, "Made Up");
+}
+
+TEST_F(OptionRegistryTest, AsIntOfEachType) {
+  EXPECT_EQ(EngineOption::check(true).asInt(), 1);
+  EXPECT_EQ(EngineOption::check(false).asInt(), 0);
+  EXPECT_EQ(EngineOption::text("true").asInt(), 1);
+  EXPECT_EQ(EngineOption::text("12").asInt(), 0);  // only spins read as numbers
+  EXPECT_EQ(EngineOption::spin(-7, -10, 10).asInt(), -7);
+  EXPECT_EQ(EngineOption::button().asInt(), 0);
+}
+
+}  // namespace

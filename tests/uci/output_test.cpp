@@ -1,0 +1,83 @@
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "uci/output.h"
+
+namespace {
+
+// Points std::cout at a string for the life of the object.
+class CapturedOutput {
+ public:
+  CapturedOutput() : saved(std::cout.rdbuf(captured.rdbuf())) {}
+  ~CapturedOutput() { std::cout.rdbuf(saved); }
+  std::string text() const { return captured.str(); }
+
+ private:
+  std::ostringstream captured;
+  std::streambuf* saved;
+};
+
+// Several threads write lines piece by piece; with the lock held from syncOut to syncEnd every
+// line comes out whole, however the threads are scheduled.
+TEST(OutputLockTest, LinesFromManyThreadsNeverInterleave) {
+  constexpr int Threads = 4;
+  constexpr int LinesPerThread = 300;
+  std::string text;
+  {
+    CapturedOutput capture;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < Threads; ++t)
+      writers.emplace_back([t] {
+        for (int i = 0; i < LinesPerThread; ++i) {
+          if (i % 2) {
+            std::ostream& out = syncOut();
+            out << "info thread " << t;
+            for (int piece = 0; piece < 8; ++piece) out << " " << char('a' + t);
+            out << " line " << i << std::endl;
+            syncEnd(out);
+          } else {
+            std::string whole = "info thread " + std::to_string(t);
+            for (int piece = 0; piece < 8; ++piece) whole += std::string(" ") + char('a' + t);
+            writeLine(whole + " line " + std::to_string(i));
+          }
+        }
+      });
+    for (std::thread& writer : writers) writer.join();
+    text = capture.text();
+  }
+
+  std::istringstream lines(text);
+  std::string line;
+  int count = 0;
+  std::vector<int> nextLine(Threads, 0);
+  while (std::getline(lines, line)) {
+    ++count;
+    std::istringstream words(line);
+    std::string info, thread;
+    int t = -1;
+    words >> info >> thread >> t;
+    ASSERT_TRUE(t >= 0 && t < Threads) << line;
+    std::string expected = "info thread " + std::to_string(t);
+    for (int piece = 0; piece < 8; ++piece) expected += std::string(" ") + char('a' + t);
+    expected += " line " + std::to_string(nextLine[t]++);
+    ASSERT_EQ(line, expected);
+  }
+  EXPECT_EQ(count, Threads * LinesPerThread);
+}
+
+TEST(OutputLockTest, GuardReleasesTheLockAtScopeEnd) {
+  CapturedOutput capture;
+  {
+    OutputGuard guard;
+    guard.stream() << "first" << std::endl;
+  }
+  writeLine("second");  // would deadlock if the guard had kept the lock
+  EXPECT_EQ(capture.text(), "first\nsecond\n");
+}
+
+}  // namespace
