@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "board/position.h"
 #include "board/types.h"
 
-class Position;
 class EndgameRegistry;
 template <typename T> class EndgameBase;
 
@@ -59,11 +59,22 @@ public:
 
   // The record for the position's material key, computed on a miss. The pointer stays valid
   // until this table's same slot is probed again for another key.
-  MaterialRecord* probe(const Position& pos);
+  MaterialRecord* probe(const Position& pos) {
+    const Key key = pos.materialSignature();
+    MaterialRecord* record = &records[key & (Size - 1)];
+    if (record->key == key) return record;
+    computeRecord(pos, key, *record);
+    return record;
+  }
+
+  // The slot a key lands in, for callers that want to prefetch it.
+  const MaterialRecord* slotOf(Key key) const { return &records[key & (Size - 1)]; }
 
   const EndgameRegistry& endgames() const { return *registry; }
 
 private:
+  void computeRecord(const Position& pos, Key key, MaterialRecord& record) const;
+
   std::unique_ptr<MaterialRecord[]> records;
   std::unique_ptr<EndgameRegistry> registry;
 };

@@ -6,9 +6,8 @@
 
 #include <memory>
 
+#include "board/position.h"
 #include "board/types.h"
-
-class Position;
 
 struct PawnRecord {
   Key key;
@@ -29,7 +28,16 @@ struct PawnRecord {
 
   // The shelter of colour c's king, from the cache when the king square and c's castling bits
   // are those it was computed for, otherwise computed and cached.
-  Score kingShelter(const Position& pos, Color c);
+  Score kingShelter(const Position& pos, Color c) {
+    const Square kingSq = pos.kingSquare(c);
+    const int castling = pos.castlingRights() & (c == White ? 3 : 12);
+    if (shelterKingSquare[c] == kingSq && shelterCastling[c] == castling)
+      return shelterScore[c];
+    return c == White ? computeShelter<White>(pos) : computeShelter<Black>(pos);
+  }
+
+private:
+  template <Color Us> Score computeShelter(const Position& pos);
 };
 
 class PawnTable {
@@ -42,8 +50,19 @@ public:
 
   // The record for the position's pawn key, computed on a miss. The pointer stays valid until
   // this table's same slot is probed again for another key.
-  PawnRecord* probe(const Position& pos);
+  PawnRecord* probe(const Position& pos) {
+    const Key key = pos.pawnsKey();
+    PawnRecord* record = &records[key & (Size - 1)];
+    if (record->key == key) return record;
+    computeRecord(pos, key, *record);
+    return record;
+  }
+
+  // The slot a key lands in, for callers that want to prefetch it.
+  const PawnRecord* slotOf(Key key) const { return &records[key & (Size - 1)]; }
 
 private:
+  static void computeRecord(const Position& pos, Key key, PawnRecord& record);
+
   std::unique_ptr<PawnRecord[]> records;
 };
