@@ -9,16 +9,7 @@ TranspositionTable SharedTable;
 
 namespace {
 
-// Above this many clusters the index bits would reach into the 32 key bits kept in an entry.
 constexpr uint64_t MaxClusterCount = uint64_t(1) << 27;
-
-// The largest power of two of 64-byte clusters that fits into the megabytes, at least one.
-uint64_t clustersFor(int megabytes) {
-  uint64_t wanted = megabytes > 0 ? (uint64_t(megabytes) << 20) / sizeof(TableCluster) : 1;
-  uint64_t count = 1;
-  while (count * 2 <= wanted && count < MaxClusterCount) count *= 2;
-  return count;
-}
 
 void releaseClusters(TableCluster* clusters) {
   ::operator delete[](clusters, std::align_val_t(alignof(TableCluster)));
@@ -40,8 +31,16 @@ void TableEntry::write(uint32_t keyHigh, Move move, BoundKind bound, uint8_t gen
 
 TranspositionTable::~TranspositionTable() { releaseClusters(clusters_); }
 
+uint64_t TranspositionTable::clusterCountFor(int megabytes) {
+  const uint64_t wanted =
+      megabytes > 0 ? (uint64_t(megabytes) << 20) / sizeof(TableCluster) : 1;
+  uint64_t count = 1;
+  while (count * 2 <= wanted && count < MaxClusterCount) count *= 2;
+  return count;
+}
+
 void TranspositionTable::resize(int megabytes) {
-  const uint64_t count = clustersFor(megabytes);
+  const uint64_t count = clusterCountFor(megabytes);
   if (count == clusterCount_) return;
 
   // The old array goes first so that the old and the new never need memory at the same time.

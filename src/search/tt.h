@@ -85,6 +85,11 @@ class TranspositionTable {
   // empty. When the memory cannot be had the process reports it and ends with status 1.
   void resize(int megabytes);
 
+  // The cluster count resize chooses: the largest power of two of 64-byte clusters within the
+  // megabytes, at least one and at most 2^27 (beyond that the index bits would reach the key
+  // bits kept in the entries).
+  static uint64_t clusterCountFor(int megabytes);
+
   // Empties every entry; the generation is kept.
   void clear();
 
