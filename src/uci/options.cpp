@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "eval/weights.h"
+#include "uci/debug_log.h"
 
 OptionRegistry Options;
 
@@ -174,8 +175,8 @@ void initOptions(OptionRegistry& registry, unsigned processors) {
 
   registry.clear();
   // The order of these lines is the order the "uci" reply lists them in. Actions owned by
-  // other modules (logs, threads, the transposition table) are attached with setChangeAction.
-  registry.add("Use Debug Log", EngineOption::check(false));
+  // other modules (threads, the transposition table) are attached with setChangeAction.
+  registry.add("Use Debug Log", EngineOption::check(false, switchDebugLog));
   registry.add("Use Search Log", EngineOption::check(false));
   registry.add("Search Log Filename", EngineOption::text("SearchLog.txt"));
   registry.add("Book File", EngineOption::text("book.bin"));
