@@ -1,0 +1,450 @@
+// Move generation. Pawns move a whole set at a time by shifting the pawn bitboard; pieces are
+// visited in piece-list order and their targets written from the lowest square up. The side
+// and the kind are template parameters, so each of the twelve generators is straight-line code
+// with the choices made at compile time.
+
+#include "movegen/movegen.h"
+
+#include <algorithm>
+
+#include "board/bitboard.h"
+#include "board/position.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Board geometry seen from the mover's side
+
+constexpr Bitboard FileABits = 0x0101010101010101ULL;
+constexpr Bitboard FileHBits = FileABits << 7;
+constexpr Bitboard Rank3Bits = 0xFFULL << 16;
+constexpr Bitboard Rank6Bits = 0xFFULL << 40;
+constexpr Bitboard Rank2Bits = 0xFFULL << 8;
+constexpr Bitboard Rank7Bits = 0xFFULL << 48;
+
+// Shifts every square of a set one step; steps that would leave the board over a side edge
+// are dropped by masking that edge first.
+template <int Step>
+constexpr Bitboard shifted(Bitboard b) {
+  if constexpr (Step == 8) return b << 8;
+  else if constexpr (Step == -8) return b >> 8;
+  else if constexpr (Step == 9) return (b & ~FileHBits) << 9;
+  else if constexpr (Step == 7) return (b & ~FileABits) << 7;
+  else if constexpr (Step == -9) return (b & ~FileABits) >> 9;
+  else if constexpr (Step == -7) return (b & ~FileHBits) >> 7;
+  else static_assert(Step == 8, "not a pawn step");
+}
+
+template <Color Us>
+struct PawnGeometry {
+  static constexpr Color Them = Us == White ? Black : White;
+  static constexpr int Forward = Us == White ? 8 : -8;
+  // The first capture direction leans toward file h for White and file a for Black.
+  static constexpr int FirstCapture = Us == White ? 9 : -9;
+  static constexpr int SecondCapture = Us == White ? 7 : -7;
+  static constexpr Bitboard ThirdRank = Us == White ? Rank3Bits : Rank6Bits;
+  static constexpr Bitboard SeventhRank = Us == White ? Rank7Bits : Rank2Bits;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing moves
+
+inline ScoredMove* writeMoves(ScoredMove* list, Square from, Bitboard targets) {
+  while (targets) (list++)->move = makeMove(from, popLowest(targets));
+  return list;
+}
+
+// Moves of a pawn set that all took the same step: the origin is the target minus the step.
+template <int Step>
+inline ScoredMove* writePawnMoves(ScoredMove* list, Bitboard targets) {
+  while (targets) {
+    const Square to = popLowest(targets);
+    (list++)->move = makeMove(to - Step, to);
+  }
+  return list;
+}
+
+// Promotions onto a set of targets, queen first. Captures take the queen alone, quiet moves the
+// three under-promotions, the full lists all four; quiet checks take only a knight that checks.
+template <GenerationKind Kind, int Step>
+inline ScoredMove* writePromotions(ScoredMove* list, Bitboard targets, Square enemyKing) {
+  while (targets) {
+    const Square to = popLowest(targets);
+    const Square from = to - Step;
+    if constexpr (Kind == GenCaptures || Kind == GenEvasions || Kind == GenNonEvasions)
+      (list++)->move = makePromotionMove(from, to, Queen);
+    if constexpr (Kind == GenQuiets || Kind == GenEvasions || Kind == GenNonEvasions) {
+      (list++)->move = makePromotionMove(from, to, Rook);
+      (list++)->move = makePromotionMove(from, to, Bishop);
+      (list++)->move = makePromotionMove(from, to, Knight);
+    }
+    if constexpr (Kind == GenQuietChecks) {
+      if (StepAttacks[WhiteKnight][to] & SquareBit[enemyKing])
+        (list++)->move = makePromotionMove(from, to, Knight);
+    }
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pawns, for every kind but quiet checks. `target` restricts the destinations of evasions to
+// the checker and the squares between it and the king; the other kinds pass every square.
+//
+// Order: pushes and double pushes (not for captures), then promotions by the first capture
+// direction, the second and the push (each target as its promotion pieces), then ordinary
+// captures in the two directions and en passant (not for quiet moves).
+
+template <Color Us, GenerationKind Kind>
+ScoredMove* generatePawnMoves(const Position& position, ScoredMove* list, Bitboard target) {
+  using G = PawnGeometry<Us>;
+  const Bitboard pawns = position.pieces(Us, Pawn);
+  const Bitboard promoting = pawns & G::SeventhRank;
+  const Bitboard ordinary = pawns & ~G::SeventhRank;
+  const Bitboard empty = ~position.pieces();
+  const Bitboard enemies =
+      Kind == GenEvasions ? position.pieces(G::Them) & target : position.pieces(G::Them);
+  const Bitboard pushTargets = Kind == GenEvasions ? empty & target : empty;
+
+  // 1. Single and double pushes. The double push starts from the squares a single push
+  //    reached on the third rank, so both squares it crosses are known to be empty.
+  if constexpr (Kind != GenCaptures) {
+    const Bitboard single = shifted<G::Forward>(ordinary) & empty;
+    const Bitboard twice = shifted<G::Forward>(single & G::ThirdRank) & pushTargets;
+    list = writePawnMoves<G::Forward>(list, single & pushTargets);
+    list = writePawnMoves<2 * G::Forward>(list, twice);
+  }
+
+  // 2. Promotions: captures in both directions, then the push.
+  if (promoting) {
+    const Square noKing = NoSquare;
+    list = writePromotions<Kind, G::FirstCapture>(
+        list, shifted<G::FirstCapture>(promoting) & enemies, noKing);
+    list = writePromotions<Kind, G::SecondCapture>(
+        list, shifted<G::SecondCapture>(promoting) & enemies, noKing);
+    list = writePromotions<Kind, G::Forward>(
+        list, shifted<G::Forward>(promoting) & pushTargets, noKing);
+  }
+
+  // 3. Ordinary captures, then en passant.
+  if constexpr (Kind != GenQuiets) {
+    list = writePawnMoves<G::FirstCapture>(list, shifted<G::FirstCapture>(ordinary) & enemies);
+    list = writePawnMoves<G::SecondCapture>(list, shifted<G::SecondCapture>(ordinary) & enemies);
+
+    const Square enPassant = position.enPassantSquare();
+    if (enPassant != NoSquare) {
+      // Out of check the capture only helps when the pawn that just stepped twice is the
+      // checker: the square it passed over is never between a slider and our king.
+      if (Kind == GenEvasions && !(target & SquareBit[enPassant - G::Forward])) return list;
+      Bitboard capturers = ordinary & StepAttacks[makePiece(G::Them, Pawn)][enPassant];
+      while (capturers) (list++)->move = makeEnPassantMove(popLowest(capturers), enPassant);
+    }
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Knights, bishops, rooks and queens
+
+template <PieceType Type>
+inline Bitboard attacksFrom(Square from, Bitboard occupancy) {
+  if constexpr (Type == Knight) return StepAttacks[WhiteKnight][from];
+  else if constexpr (Type == Bishop) return bishopAttacks(from, occupancy);
+  else if constexpr (Type == Rook) return rookAttacks(from, occupancy);
+  else return queenAttacks(from, occupancy);
+}
+
+template <Color Us, PieceType Type>
+inline ScoredMove* generatePieceMoves(const Position& position, ScoredMove* list,
+                                      Bitboard target) {
+  const Bitboard occupancy = position.pieces();
+  for (const Square* s = position.pieceList(Us, Type); *s != NoSquare; ++s)
+    list = writeMoves(list, *s, attacksFrom<Type>(*s, occupancy) & target);
+  return list;
+}
+
+// Direct checks by a piece that is not a discovery candidate: quiet moves onto the squares
+// from which that type attacks the enemy king. A slider whose empty-board lines miss those
+// squares altogether is passed over without a lookup.
+template <Color Us, PieceType Type>
+inline ScoredMove* generateDirectChecks(const Position& position, ScoredMove* list,
+                                        const CheckContext& context) {
+  const Bitboard occupancy = position.pieces();
+  const Bitboard target = ~occupancy & context.checkSquares[Type];
+  for (const Square* s = position.pieceList(Us, Type); *s != NoSquare; ++s) {
+    const Square from = *s;
+    if (context.discoveryCandidates & SquareBit[from]) continue;
+    if (Type != Knight && !(EmptyBoardAttacks[Type][from] & target)) continue;
+    list = writeMoves(list, from, attacksFrom<Type>(from, occupancy) & target);
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Castling
+
+// The king goes to the g- or c-file and must not pass through or land on an attacked square;
+// it is not in check here, so its origin needs no test. Stored as the king taking its rook.
+template <Color Us, CastlingSide Side, bool OnlyChecks>
+ScoredMove* generateCastling(const Position& position, ScoredMove* list) {
+  constexpr Color Them = Us == White ? Black : White;
+  if (!position.canCastle(Us, Side) || (position.castlingPath(Us, Side) & position.pieces()))
+    return list;
+
+  const Square kingFrom = position.kingSquare(Us);
+  const Square rookFrom = position.castlingRookSquare(Us, Side);
+  const Square kingTo = relativeSquare(Us, Side == KingSide ? SqG1 : SqC1);
+  const Bitboard enemies = position.pieces(Them);
+  const int towardOrigin = kingTo > kingFrom ? -1 : 1;
+
+  for (Square s = kingTo; s != kingFrom; s += towardOrigin)
+    if (position.attackersOf(s) & enemies) return list;
+
+  // In Chess960 the castling rook may shield the destination from an enemy rook or queen
+  // further along the back rank; once it moves the king would stand in check.
+  if (position.isChess960() &&
+      (position.attackersOf(kingTo, position.pieces() ^ SquareBit[rookFrom]) & enemies))
+    return list;
+
+  const Move castling = makeCastlingMove(kingFrom, rookFrom);
+  if constexpr (OnlyChecks) {
+    if (!position.givesCheck(castling, CheckContext(position))) return list;
+  }
+  (list++)->move = castling;
+  return list;
+}
+
+template <Color Us, bool OnlyChecks>
+inline ScoredMove* generateAllCastling(const Position& position, ScoredMove* list) {
+  if (position.canCastle(Us)) {
+    list = generateCastling<Us, KingSide, OnlyChecks>(position, list);
+    list = generateCastling<Us, QueenSide, OnlyChecks>(position, list);
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The kinds
+
+// Captures, quiet moves and everything when not in check.
+template <Color Us, GenerationKind Kind>
+ScoredMove* generateOrdinary(const Position& position, ScoredMove* list) {
+  constexpr Color Them = Us == White ? Black : White;
+  const Bitboard target = Kind == GenCaptures ? position.pieces(Them)
+                        : Kind == GenQuiets   ? ~position.pieces()
+                                              : ~position.pieces(Us);
+
+  list = generatePawnMoves<Us, Kind>(position, list, ~Bitboard(0));
+  list = generatePieceMoves<Us, Knight>(position, list, target);
+  list = generatePieceMoves<Us, Bishop>(position, list, target);
+  list = generatePieceMoves<Us, Rook>(position, list, target);
+  list = generatePieceMoves<Us, Queen>(position, list, target);
+  const Square king = position.kingSquare(Us);
+  list = writeMoves(list, king, StepAttacks[WhiteKing][king] & target);
+  if constexpr (Kind != GenCaptures) list = generateAllCastling<Us, false>(position, list);
+  return list;
+}
+
+template <Color Us>
+ScoredMove* generateEvasions(const Position& position, ScoredMove* list) {
+  const Bitboard checkers = position.checkers();
+  if (!checkers) return list;
+  const Square king = position.kingSquare(Us);
+
+  // 1. Squares a checking slider controls through the king: stepping back along the line of
+  //    the check is no escape. An adjacent queen is looked at more closely, because only its
+  //    real lines tell which of the king's neighbours it reaches past other pieces.
+  Bitboard sliderLines = 0;
+  Square checker = NoSquare;
+  int checkerCount = 0;
+  for (Bitboard b = checkers; b;) {
+    checker = popLowest(b);
+    ++checkerCount;
+    switch (typeOf(position.pieceOn(checker))) {
+      case Bishop: sliderLines |= EmptyBoardAttacks[Bishop][checker]; break;
+      case Rook: sliderLines |= EmptyBoardAttacks[Rook][checker]; break;
+      case Queen:
+        if (!Between[checker][king] && (EmptyBoardAttacks[Bishop][checker] & SquareBit[king]))
+          sliderLines |=
+              EmptyBoardAttacks[Bishop][checker] | rookAttacks(checker, position.pieces());
+        else
+          sliderLines |= EmptyBoardAttacks[Queen][checker];
+        break;
+      default: break;
+    }
+  }
+
+  // 2. King steps; squares attacked by pieces other than the sliders are left to the
+  //    legality test.
+  list = writeMoves(list, king,
+                    StepAttacks[WhiteKing][king] & ~position.pieces(Us) & ~sliderLines);
+
+  // 3. Against a double check only the king can move.
+  if (checkerCount > 1) return list;
+
+  // 4. Capture the checker or step in between.
+  const Bitboard target = Between[checker][king] | checkers;
+  list = generatePawnMoves<Us, GenEvasions>(position, list, target);
+  list = generatePieceMoves<Us, Knight>(position, list, target);
+  list = generatePieceMoves<Us, Bishop>(position, list, target);
+  list = generatePieceMoves<Us, Rook>(position, list, target);
+  return generatePieceMoves<Us, Queen>(position, list, target);
+}
+
+template <Color Us>
+ScoredMove* generateQuietChecks(const Position& position, ScoredMove* list) {
+  using G = PawnGeometry<Us>;
+  const CheckContext context(position);
+  const Bitboard occupancy = position.pieces();
+  const Bitboard empty = ~occupancy;
+
+  // 1. A piece in front of one of our sliders checks by moving off the line, and a knight or
+  //    slider cannot move without leaving it or attacking the king itself. A king that moves
+  //    along one of the enemy king's lines might stay on the line it blocks, so those squares
+  //    are left out.
+  Bitboard candidates = context.discoveryCandidates & ~position.pieces(Pawn);
+  while (candidates) {
+    const Square from = popLowest(candidates);
+    const Piece piece = position.pieceOn(from);
+    Bitboard targets = pieceAttacks(piece, from, occupancy) & empty;
+    if (typeOf(piece) == King) targets &= ~EmptyBoardAttacks[Queen][context.enemyKing];
+    list = writeMoves(list, from, targets);
+  }
+
+  // 2. Pawn pushes that check directly, plus pushes of blocking pawns that leave the line. A
+  //    blocking pawn on the enemy king's file blocks that file and stays on it when it moves.
+  const Bitboard pawns = position.pieces(Us, Pawn);
+  const Bitboard ordinary = pawns & ~G::SeventhRank;
+  const Bitboard promoting = pawns & G::SeventhRank;
+  const Bitboard single = shifted<G::Forward>(ordinary) & empty;
+  const Bitboard twice = shifted<G::Forward>(single & G::ThirdRank) & empty;
+  Bitboard singleChecks = single & context.checkSquares[Pawn];
+  Bitboard doubleChecks = twice & context.checkSquares[Pawn];
+  const Bitboard blockingPawns = ordinary & context.discoveryCandidates;
+  if (blockingPawns) {
+    const Bitboard offLine =
+        shifted<G::Forward>(blockingPawns) & empty & ~(FileABits << fileOf(context.enemyKing));
+    singleChecks |= offLine;
+    doubleChecks |= shifted<G::Forward>(offLine & G::ThirdRank) & empty;
+  }
+  list = writePawnMoves<G::Forward>(list, singleChecks);
+  list = writePawnMoves<2 * G::Forward>(list, doubleChecks);
+
+  if (promoting) {
+    const Bitboard enemies = position.pieces(G::Them);
+    list = writePromotions<GenQuietChecks, G::FirstCapture>(
+        list, shifted<G::FirstCapture>(promoting) & enemies, context.enemyKing);
+    list = writePromotions<GenQuietChecks, G::SecondCapture>(
+        list, shifted<G::SecondCapture>(promoting) & enemies, context.enemyKing);
+    list = writePromotions<GenQuietChecks, G::Forward>(
+        list, shifted<G::Forward>(promoting) & empty, context.enemyKing);
+  }
+
+  // 3. Direct checks by the pieces that are not candidates.
+  list = generateDirectChecks<Us, Knight>(position, list, context);
+  list = generateDirectChecks<Us, Bishop>(position, list, context);
+  list = generateDirectChecks<Us, Rook>(position, list, context);
+  list = generateDirectChecks<Us, Queen>(position, list, context);
+
+  // 4. Castling that checks with the rook.
+  return generateAllCastling<Us, true>(position, list);
+}
+
+// Pseudo-legal moves filtered in place. Without pins only king moves and en passant can
+// expose our king (evasions already answer the check), so the other moves skip the test.
+template <Color Us>
+ScoredMove* generateLegal(const Position& position, ScoredMove* list) {
+  const Bitboard pinned = position.pinnedPieces();
+  const Square king = position.kingSquare(Us);
+  ScoredMove* last = position.inCheck() ? generateEvasions<Us>(position, list)
+                                        : generateOrdinary<Us, GenNonEvasions>(position, list);
+  ScoredMove* cur = list;
+  while (cur != last) {
+    const Move m = cur->move;
+    const bool needsTest = pinned || originOf(m) == king || isEnPassant(m);
+    if (needsTest && !position.isLegal(m, pinned))
+      *cur = *--last;  // the replacement is tested next
+    else
+      ++cur;
+  }
+  return last;
+}
+
+template <Color Us, GenerationKind Kind>
+ScoredMove* generateFor(const Position& position, ScoredMove* list) {
+  if constexpr (Kind == GenEvasions) return generateEvasions<Us>(position, list);
+  else if constexpr (Kind == GenQuietChecks) return generateQuietChecks<Us>(position, list);
+  else if constexpr (Kind == GenLegal) return generateLegal<Us>(position, list);
+  else return generateOrdinary<Us, Kind>(position, list);
+}
+
+template <GenerationKind Kind>
+ScoredMove* generateUnbounded(const Position& position, ScoredMove* list) {
+  return position.sideToMove() == White ? generateFor<White, Kind>(position, list)
+                                        : generateFor<Black, Kind>(position, list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Capacity
+
+// An upper bound on the moves any kind can write for the side to move: each piece's most
+// moves on an open board (a queen 27, a rook 14, a bishop 13, a knight 8, the king 8 and two
+// castlings, a pawn 4, and a pawn about to promote three targets with four pieces each).
+int moveBound(const Position& position) {
+  const Color us = position.sideToMove();
+  const Bitboard pawns = position.pieces(us, Pawn);
+  const Bitboard promoting = pawns & (us == White ? Rank7Bits : Rank2Bits);
+  return 27 * popCount(position.pieces(us, Queen)) + 14 * popCount(position.pieces(us, Rook))
+       + 13 * popCount(position.pieces(us, Bishop)) + 8 * popCount(position.pieces(us, Knight))
+       + 12 * popCount(promoting) + 4 * popCount(pawns & ~promoting) + 10;
+}
+
+// No side holds more than a piece list's capacity of one type, and only eight pawns can stand
+// on the rank before promotion, so the bound never exceeds this.
+constexpr int WorstCaseMoves =
+    Position::PieceListCapacity * (27 + 14 + 13 + 8 + 4) + 8 * (12 - 4) + 10;
+
+// Positions set up with heaps of promoted pieces can have more moves than a list holds. They
+// are generated into a scratch array that is large enough for anything, and the first
+// MaxMoves are kept: such a position is searched without some of its moves, but nothing is
+// written past the caller's array.
+template <GenerationKind Kind>
+[[gnu::noinline]] ScoredMove* generateCapped(const Position& position, ScoredMove* list) {
+  ScoredMove scratch[WorstCaseMoves];
+  const ScoredMove* last = generateUnbounded<Kind>(position, scratch);
+  const int count = std::min(int(last - scratch), MaxMoves);
+  return std::copy(scratch, scratch + count, list);
+}
+
+}  // namespace
+
+template <GenerationKind Kind>
+ScoredMove* generateMoves(const Position& position, ScoredMove* moves) {
+  if (moveBound(position) > MaxMoves) [[unlikely]]
+    return generateCapped<Kind>(position, moves);
+  return generateUnbounded<Kind>(position, moves);
+}
+
+template ScoredMove* generateMoves<GenCaptures>(const Position&, ScoredMove*);
+template ScoredMove* generateMoves<GenQuiets>(const Position&, ScoredMove*);
+template ScoredMove* generateMoves<GenQuietChecks>(const Position&, ScoredMove*);
+template ScoredMove* generateMoves<GenEvasions>(const Position&, ScoredMove*);
+template ScoredMove* generateMoves<GenNonEvasions>(const Position&, ScoredMove*);
+template ScoredMove* generateMoves<GenLegal>(const Position&, ScoredMove*);
+
+uint64_t perft(Position& position, Depth depth) {
+  if (depth < OnePly) return 1;
+
+  // The last ply is counted, not played: the legal list already holds the leaves.
+  const MoveList moves(position);
+  if (depth == OnePly) return uint64_t(moves.size());
+
+  const CheckContext context(position);
+  UndoInfo record;
+  uint64_t leaves = 0;
+  for (const ScoredMove& entry : moves) {
+    position.makeMove(entry.move, record, context, position.givesCheck(entry.move, context));
+    leaves += perft(position, depth - OnePly);
+    position.unmakeMove(entry.move);
+  }
+  return leaves;
+}
