@@ -2,6 +2,7 @@
 // makes the keys and the magic numbers the same in every run.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 class RandomGenerator {
@@ -11,17 +12,15 @@ class RandomGenerator {
   }
 
   uint64_t next() {
-    uint64_t e = a - rotateLeft(b, 7);
-    a = b ^ rotateLeft(c, 13);
-    b = c + rotateLeft(d, 37);
+    uint64_t e = a - std::rotl(b, 7);
+    a = b ^ std::rotl(c, 13);
+    b = c + std::rotl(d, 37);
     c = d + e;
     d = e + a;
     return d;
   }
 
  private:
-  static constexpr uint64_t rotateLeft(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-
   uint64_t a = 0xF1EA5EED;
   uint64_t b = 0xD4E12C77;
   uint64_t c = 0xD4E12C77;

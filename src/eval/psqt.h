@@ -10,7 +10,7 @@
 
 #include "board/types.h"
 
-namespace psqt_rows {
+namespace PieceSquareRows {
 
 // [rank][file a..d] as (middle game, end game).
 using QuarterTable = std::array<std::array<Score, 4>, 8>;
@@ -101,16 +101,16 @@ inline constexpr std::array<Score, SquareCount> expand(const QuarterTable& quart
   return full;
 }
 
-}  // namespace psqt_rows
+}  // namespace PieceSquareRows
 
 // [piece type][square]; the NoPieceType row and the unused eighth row are zero.
 inline constexpr std::array<std::array<Score, SquareCount>, 8> PieceSquareBonus = {{
     {},
-    psqt_rows::expand(psqt_rows::PawnRows),
-    psqt_rows::expand(psqt_rows::KnightRows),
-    psqt_rows::expand(psqt_rows::BishopRows),
-    psqt_rows::expand(psqt_rows::RookRows),
-    psqt_rows::expand(psqt_rows::QueenRows),
-    psqt_rows::expand(psqt_rows::KingRows),
+    PieceSquareRows::expand(PieceSquareRows::PawnRows),
+    PieceSquareRows::expand(PieceSquareRows::KnightRows),
+    PieceSquareRows::expand(PieceSquareRows::BishopRows),
+    PieceSquareRows::expand(PieceSquareRows::RookRows),
+    PieceSquareRows::expand(PieceSquareRows::QueenRows),
+    PieceSquareRows::expand(PieceSquareRows::KingRows),
     {},
 }};
