@@ -207,6 +207,12 @@ class Position {
   // from-scratch computation.
   bool isConsistent() const;
 
+  // Whether three squares lie on one line: one of them stands between the other two.
+  static bool aligned(Square a, Square b, Square c) {
+    return (Between[a][b] & SquareBit[c]) || (Between[a][c] & SquareBit[b])
+        || (Between[b][c] & SquareBit[a]);
+  }
+
  private:
   void placePiece(Piece piece, Square s);
   void addCastlingRight(Color c, Square rookSquare);
@@ -280,8 +286,5 @@ inline bool Position::isLegal(Move m, Bitboard pinned) const {
     return isCastling(m) || !(attackersOf(to) & pieces(them));
 
   // A pinned piece may only move along the line through our king.
-  return !(pinned & SquareBit[from])
-      || (Between[from][to] & SquareBit[ourKing])
-      || (Between[from][ourKing] & SquareBit[to])
-      || (Between[to][ourKing] & SquareBit[from]);
+  return !(pinned & SquareBit[from]) || aligned(from, to, ourKing);
 }

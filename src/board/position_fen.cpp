@@ -1,0 +1,245 @@
+// FEN input and output, and the colour-mirrored position.
+//
+// The reader is lenient about form (stray characters, a malformed castling or en-passant field
+// and missing counters are passed over) but strict about substance: it refuses any text that
+// would give a position the engine cannot search safely, and then leaves the position as it
+// was.
+#include <algorithm>
+#include <cstring>
+
+#include "board/keys.h"
+#include "board/position.h"
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Hands out the characters of a text one by one; past its end there are none.
+class CharacterReader {
+ public:
+  explicit CharacterReader(const std::string& text) : text(text) {}
+
+  bool next(char& c) {
+    if (position >= text.size()) return false;
+    c = text[position++];
+    return true;
+  }
+
+  // Skips blanks and reads an optionally signed decimal integer. Values too large for any
+  // counter are held at a bound, so later arithmetic on them cannot overflow.
+  bool nextInteger(long long& value) {
+    while (position < text.size() && isBlank(text[position])) ++position;
+    bool negative = false;
+    if (position < text.size() && (text[position] == '-' || text[position] == '+'))
+      negative = text[position++] == '-';
+    if (position >= text.size() || text[position] < '0' || text[position] > '9') return false;
+    value = 0;
+    while (position < text.size() && text[position] >= '0' && text[position] <= '9')
+      value = std::min(value * 10 + (text[position++] - '0'), CounterLimit);
+    if (negative) value = -value;
+    return true;
+  }
+
+  static constexpr long long CounterLimit = 1000000;
+
+ private:
+  const std::string& text;
+  size_t position = 0;
+};
+
+// The piece a FEN letter stands for, or NoPiece.
+Piece pieceFromLetter(char letter) {
+  for (Piece p = WhitePawn; p <= BlackKing; ++p)
+    if (PieceLetters[p] == letter && letter != ' ') return p;
+  return NoPiece;
+}
+
+}  // namespace
+
+FenStatus Position::setFromFen(const std::string& fen, bool isChess960, SearchThread* thread) {
+  // Parse into scratch space so that a refused text changes nothing here.
+  Position parsed;
+  FenStatus status = parsed.parseFen(fen, isChess960, thread);
+  if (status) *this = parsed;
+  return status;
+}
+
+FenStatus Position::parseFen(const std::string& fen, bool isChess960, SearchThread* thread) {
+  clear();
+  CharacterReader in(fen);
+  char token;
+
+  // 1. Placement from a8 on: a digit skips that many squares, "/" goes back to file a of the
+  //    rank below, a piece letter places a piece and moves on. Anything else is passed over.
+  //    The square is kept wide so that runs past either edge are seen rather than wrapped.
+  long long square = SqA8;
+  while (in.next(token) && !isBlank(token)) {
+    if (token >= '0' && token <= '9') {
+      square += token - '0';
+    } else if (token == '/') {
+      square -= 16;
+    } else if (Piece piece = pieceFromLetter(token); piece != NoPiece) {
+      const Color c = colorOf(piece);
+      const PieceType t = typeOf(piece);
+      if (square < SqA1 || square > SqH8) return {false, "a piece stands off the board"};
+      if (squares[square] != NoPiece) return {false, "two pieces stand on one square"};
+      if (t == King && pieceCounts[c][King]) return {false, "a side has more than one king"};
+      if (pieceCounts[c][t] >= PieceListCapacity) return {false, "too many pieces of one kind"};
+      placePiece(piece, Square(square));
+      ++square;
+    }
+  }
+
+  // 2. Side to move, then the blank after it.
+  toMove = in.next(token) && token == 'w' ? White : Black;
+  in.next(token);
+
+  // 3. Castling. A letter grants a right only when its colour's king stands on the first rank
+  //    and an own rook stands on that rank on the letter's side of the king: "K" and "Q" take
+  //    the outermost such rook, a file letter must name one. Anything else is passed over.
+  while (in.next(token) && !isBlank(token)) {
+    const bool black = token >= 'a' && token <= 'z';
+    const Color c = black ? Black : White;
+    const char letter = black ? char(token - 'a' + 'A') : token;
+    if (pieceCounts[c][King] != 1 || relativeRank(c, kingSquare(c)) != Rank1) continue;
+
+    const Square king = kingSquare(c);
+    const Piece rook = makePiece(c, Rook);
+    Square rookSquare = NoSquare;
+    if (letter == 'K') {
+      for (Square s = relativeSquare(c, SqH1); s > king && rookSquare == NoSquare; --s)
+        if (squares[s] == rook) rookSquare = s;
+    } else if (letter == 'Q') {
+      for (Square s = relativeSquare(c, SqA1); s < king && rookSquare == NoSquare; ++s)
+        if (squares[s] == rook) rookSquare = s;
+    } else if (letter >= 'A' && letter <= 'H') {
+      const Square s = makeSquare(letter - 'A', relativeRank(c, Rank1));
+      if (squares[s] == rook) rookSquare = s;
+    }
+    if (rookSquare != NoSquare) addCastlingRight(c, rookSquare);
+  }
+
+  // 4. En passant. The square is kept only when the capture is really there to be made: it
+  //    lies on the sixth rank of the side to move, it and the square the enemy pawn started
+  //    from are empty, that pawn stands just beyond it, and one of our pawns attacks it.
+  char file, rank;
+  if (in.next(file) && file >= 'a' && file <= 'h' && in.next(rank) && (rank == '3' || rank == '6')) {
+    const Square target = makeSquare(file - 'a', rank - '1');
+    const Color us = toMove;
+    if (relativeRank(us, target) == Rank6 && isEmpty(target) && isEmpty(target + pawnPush(us))
+        && squares[target - pawnPush(us)] == makePiece(~us, Pawn)
+        && (StepAttacks[makePiece(~us, Pawn)][target] & pieces(us, Pawn)))
+      current->enPassantSquare = target;
+  }
+
+  // 5. Counters; a missing or unreadable one counts as zero.
+  long long fiftyMoves = 0, fullMove = 0;
+  if (!in.nextInteger(fiftyMoves)) fiftyMoves = 0;
+  else if (!in.nextInteger(fullMove)) fullMove = 0;
+  current->fiftyMoveCounter = int(std::max(fiftyMoves, 0LL));
+  gameStartPly = int(std::max(2 * (fullMove - 1), 0LL)) + (toMove == Black);
+
+  // 6. Refuse what cannot be searched, then derive the keys, material and checkers.
+  if (FenStatus status = validate(); !status) return status;
+  computeState();
+  ownerThread = thread;
+  chess960 = isChess960;
+  return {};
+}
+
+FenStatus Position::validate() const {
+  for (Color c = White; c <= Black; ++c) {
+    if (pieceCounts[c][King] != 1) return {false, "each side needs exactly one king"};
+    // Every pawn may still promote, so each list must have room for all of them as well.
+    for (PieceType t = Knight; t <= Queen; ++t)
+      if (pieceCounts[c][t] + pieceCounts[c][Pawn] > PieceListCapacity)
+        return {false, "too many pieces of one kind"};
+  }
+  if (pieces(Pawn) & (RankMask[Rank1] | RankMask[Rank8]))
+    return {false, "a pawn stands on the first or last rank"};
+  if (attackersOf(kingSquare(~toMove)) & pieces(toMove))
+    return {false, "the side not to move is in check"};
+  return {};
+}
+
+std::string Position::toFen() const {
+  std::string fen;
+
+  // 1. Placement, rank 8 first; runs of empty squares as their length.
+  for (int rank = Rank8; rank >= Rank1; --rank) {
+    int empty = 0;
+    for (int file = FileA; file <= FileH; ++file) {
+      const Piece piece = squares[makeSquare(file, rank)];
+      if (piece == NoPiece) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += char('0' + empty);
+      empty = 0;
+      fen += PieceLetters[piece];
+    }
+    if (empty) fen += char('0' + empty);
+    if (rank > Rank1) fen += '/';
+  }
+
+  // 2. Side to move.
+  fen += toMove == White ? " w " : " b ";
+
+  // 3. Castling rights; Chess960 names the rook's file.
+  const int rights = castlingRights();
+  for (int index = 0; index < 4; ++index) {
+    if (!(rights & (1 << index))) continue;
+    const bool black = index >= 2;
+    if (chess960)
+      fen += char((black ? 'a' : 'A') + fileOf(castlingRookSquares[index]));
+    else
+      fen += "KQkq"[index];
+  }
+  if (!rights) fen += '-';
+
+  // 4. En passant.
+  const Square ep = enPassantSquare();
+  if (ep == NoSquare) {
+    fen += " - ";
+  } else {
+    fen += ' ';
+    fen += char('a' + fileOf(ep));
+    fen += char('1' + rankOf(ep));
+    fen += ' ';
+  }
+
+  // 5. Counters; the full-move number is that of the set-up position.
+  fen += std::to_string(fiftyMoveCounter()) + " "
+       + std::to_string((gameStartPly - (toMove == Black)) / 2 + 1);
+  return fen;
+}
+
+void Position::mirror() {
+  // 1. Keep what the mirrored position is built from.
+  const Position old = *this;
+  const uint64_t nodes = nodeCounter;
+
+  // 2. Colours swap; the game carries on from the position as it now stands.
+  clear();
+  toMove = ~old.toMove;
+  ownerThread = old.ownerThread;
+  nodeCounter = nodes;
+  chess960 = old.chess960;
+  gameStartPly = old.gameStartPly + old.pliesSinceNull();
+
+  // 3. Each piece changes colour and moves to the same file on the mirrored rank.
+  for (Square s = SqA1; s <= SqH8; ++s)
+    if (old.squares[s] != NoPiece) placePiece(Piece(old.squares[s] ^ 8), flipSquare(s));
+
+  // 4. Castling rights pass to the other colour with the mirrored rook squares.
+  for (int index = 0; index < 4; ++index)
+    if (old.castlingRights() & (1 << index))
+      addCastlingRight(Color(1 - index / 2), flipSquare(old.castlingRookSquares[index]));
+
+  // 5. En passant, then everything derived from the board.
+  if (old.enPassantSquare() != NoSquare)
+    current->enPassantSquare = flipSquare(old.enPassantSquare());
+  computeState();
+}

@@ -1,0 +1,350 @@
+// Making and unmaking moves. Everything a move changes is updated incrementally: the three
+// placement forms, the three keys, material, the placement score, the counters, the
+// en-passant square, the castling rights and the checkers. The results equal what the
+// from-scratch computations give; the board tests hold them to that.
+#include <cstddef>
+#include <cstring>
+
+#include "board/keys.h"
+#include "board/position.h"
+#include "search/tt.h"
+
+namespace {
+
+// The new record starts as a copy of the fields that survive a move, which lead the record.
+constexpr size_t CopiedForward = offsetof(UndoInfo, positionKey);
+
+// The next node probes the transposition table for this key; fetch its cluster now. A table
+// that has not been sized yet (unit tests) has no clusters to fetch.
+inline void prefetchTableCluster(Key key) {
+  if (SharedTable.clusterCount()) SharedTable.prefetch(key);
+}
+
+}  // namespace
+
+void Position::removeFromList(Color c, PieceType t, Square s) {
+  // The last piece of the list fills the gap, so the slots stay dense from 0.
+  const int last = --pieceCounts[c][t];
+  const Square lastSquare = pieceSquares[c][t][last];
+  listIndex[lastSquare] = listIndex[s];
+  pieceSquares[c][t][listIndex[s]] = lastSquare;
+  pieceSquares[c][t][last] = NoSquare;
+}
+
+void Position::appendToList(Color c, PieceType t, Square s) {
+  listIndex[s] = pieceCounts[c][t]++;
+  pieceSquares[c][t][listIndex[s]] = s;
+}
+
+void Position::makeMove(Move m, UndoInfo& newRecord) {
+  const CheckContext context(*this);
+  makeMove(m, newRecord, context, givesCheck(m, context));
+}
+
+void Position::makeMove(Move m, UndoInfo& newRecord, const CheckContext& context,
+                        bool moveGivesCheck) {
+  if (toMove == White)
+    doMove<White>(m, newRecord, context, moveGivesCheck);
+  else
+    doMove<Black>(m, newRecord, context, moveGivesCheck);
+}
+
+void Position::unmakeMove(Move m) {
+  if (toMove == White)
+    undoMove<Black>(m);
+  else
+    undoMove<White>(m);
+}
+
+template <Color Us>
+void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
+                      bool moveGivesCheck) {
+  constexpr Color Them = ~Us;
+
+  // 1. Push the new record: it inherits what a move only adjusts.
+  ++nodeCounter;
+  std::memcpy(static_cast<void*>(&newRecord), current, CopiedForward);
+  newRecord.prior = current;
+  current = &newRecord;
+  UndoInfo& st = newRecord;
+
+  Key key = st.prior->positionKey ^ SideKey;
+  ++st.fiftyMoveCounter;
+  ++st.pliesSinceNull;
+
+  if (isCastling(m)) {
+    doCastling<Us>(originOf(m), destinationOf(m), key);
+    return;
+  }
+
+  const Square from = originOf(m);
+  const Square to = destinationOf(m);
+  const Piece piece = squares[from];
+  const PieceType pt = typeOf(piece);
+
+  // 2. Find the captured piece. The pawn taken en passant is not on the destination, so its
+  //    square is emptied here; the moving pawn overwrites an ordinary victim later.
+  Square capturedSquare = to;
+  PieceType captured;
+  if (isEnPassant(m)) {
+    capturedSquare = to - pawnPush(Us);
+    captured = Pawn;
+    squares[capturedSquare] = NoPiece;
+    st.pawnsKey ^= PieceSquareKey[Them][Pawn][capturedSquare];
+  } else {
+    captured = typeOf(squares[to]);
+  }
+
+  // 3. Take the victim off the board, its list, the keys and the material.
+  if (captured) {
+    if (captured == Pawn) {
+      if (!isEnPassant(m)) st.pawnsKey ^= PieceSquareKey[Them][Pawn][capturedSquare];
+    } else {
+      st.nonPawnMaterial[Them] -= MidgamePieceValue[captured];
+    }
+    const Bitboard bit = SquareBit[capturedSquare];
+    piecesByType[NoPieceType] ^= bit;
+    piecesByType[captured] ^= bit;
+    piecesByColor[Them] ^= bit;
+    removeFromList(Them, captured, capturedSquare);
+    key ^= PieceSquareKey[Them][captured][capturedSquare];
+    st.materialSignature ^= PieceSquareKey[Them][captured][pieceCounts[Them][captured]];
+    st.placementScore -= PieceSquareScore[makePiece(Them, captured)][capturedSquare];
+    st.fiftyMoveCounter = 0;
+  }
+
+  // 4. The mover's key, the old en-passant square and any castling rights the move spends
+  //    (by leaving a king or rook square, or by capturing on a rook square).
+  key ^= PieceSquareKey[Us][pt][from] ^ PieceSquareKey[Us][pt][to];
+  if (st.enPassantSquare != NoSquare) {
+    key ^= EnPassantKey[fileOf(st.enPassantSquare)];
+    st.enPassantSquare = NoSquare;
+  }
+  if (st.castlingRights) {
+    const int lost = st.castlingRights & (castlingLossMask[from] | castlingLossMask[to]);
+    if (lost) {
+      key ^= CastlingKey[lost];
+      st.castlingRights &= ~lost;
+    }
+  }
+  prefetchTableCluster(key);
+
+  // 5. Move the piece in all three placement forms.
+  const Bitboard fromTo = SquareBit[from] ^ SquareBit[to];
+  piecesByType[NoPieceType] ^= fromTo;
+  piecesByType[pt] ^= fromTo;
+  piecesByColor[Us] ^= fromTo;
+  squares[to] = piece;
+  squares[from] = NoPiece;
+  listIndex[to] = listIndex[from];
+  pieceSquares[Us][pt][listIndex[to]] = to;
+
+  // 6. Pawn moves: a new en-passant square when an enemy pawn could take, promotion, the pawn
+  //    key, and the fifty-move counter starts again.
+  if (pt == Pawn) {
+    if ((from ^ to) == 16) {
+      const Square passed = Square((from + to) / 2);
+      if (StepAttacks[makePiece(Us, Pawn)][passed] & pieces(Them, Pawn)) {
+        st.enPassantSquare = passed;
+        key ^= EnPassantKey[fileOf(passed)];
+      }
+    }
+    if (isPromotion(m)) {
+      const PieceType promoted = promotionTypeOf(m);
+      piecesByType[Pawn] ^= SquareBit[to];
+      piecesByType[promoted] ^= SquareBit[to];
+      squares[to] = makePiece(Us, promoted);
+      removeFromList(Us, Pawn, to);
+      const int promotedSlot = pieceCounts[Us][promoted];
+      appendToList(Us, promoted, to);
+      key ^= PieceSquareKey[Us][Pawn][to] ^ PieceSquareKey[Us][promoted][to];
+      st.pawnsKey ^= PieceSquareKey[Us][Pawn][to];
+      st.materialSignature ^= PieceSquareKey[Us][promoted][promotedSlot]
+                            ^ PieceSquareKey[Us][Pawn][pieceCounts[Us][Pawn]];
+      st.placementScore += PieceSquareScore[makePiece(Us, promoted)][to]
+                         - PieceSquareScore[makePiece(Us, Pawn)][to];
+      st.nonPawnMaterial[Us] += MidgamePieceValue[promoted];
+    }
+    st.pawnsKey ^= PieceSquareKey[Us][Pawn][from] ^ PieceSquareKey[Us][Pawn][to];
+    st.fiftyMoveCounter = 0;
+  }
+  // Prefetch the owner's material-cache entry for materialSignature and its pawn-cache entry
+  // for pawnsKey here.
+
+  // 7. The placement score of the mover, as it stood on its origin, and the record's rest.
+  st.placementScore += PieceSquareScore[piece][to] - PieceSquareScore[piece][from];
+  st.capturedPieceType = captured;
+  st.positionKey = key;
+  st.checkers = 0;
+
+  // 8. Checkers, only when the move checks. Promotions and en passant change the board in ways
+  //    the context does not foresee, so they are looked up afresh; otherwise the checker is
+  //    the mover itself and/or a slider it uncovered.
+  if (moveGivesCheck) {
+    if (isSpecial(m)) {
+      st.checkers = attackersOf(context.enemyKing) & pieces(Us);
+    } else {
+      if (context.checkSquares[pt] & SquareBit[to]) st.checkers |= SquareBit[to];
+      if (context.discoveryCandidates & SquareBit[from]) {
+        // A rook blocking a straight line to the enemy king would already be checking it, so
+        // a rook can only uncover a diagonal, and a bishop only a straight line.
+        if (pt != Rook)
+          st.checkers |= rookAttacks(context.enemyKing, pieces()) & pieces(Us, Rook, Queen);
+        if (pt != Bishop)
+          st.checkers |= bishopAttacks(context.enemyKing, pieces()) & pieces(Us, Bishop, Queen);
+      }
+    }
+  }
+
+  toMove = Them;
+}
+
+template <Color Us>
+void Position::doCastling(Square kingFrom, Square rookFrom, Key key) {
+  constexpr Color Them = ~Us;
+  UndoInfo& st = *current;
+
+  // 1. Castling is stored as the king taking its own rook; the real destinations are the g-
+  //    and f-files on the king side, the c- and d-files on the queen side.
+  const bool kingSide = kingFrom < rookFrom;
+  const Square kingTo = relativeSquare(Us, kingSide ? SqG1 : SqC1);
+  const Square rookTo = relativeSquare(Us, kingSide ? SqF1 : SqD1);
+  const Piece king = makePiece(Us, King);
+  const Piece rook = makePiece(Us, Rook);
+
+  // 2. Bitboards by XOR, so squares that are both an origin and a destination (Chess960)
+  //    come out right.
+  const Bitboard kingBits = SquareBit[kingFrom] ^ SquareBit[kingTo];
+  const Bitboard rookBits = SquareBit[rookFrom] ^ SquareBit[rookTo];
+  piecesByType[King] ^= kingBits;
+  piecesByType[Rook] ^= rookBits;
+  piecesByType[NoPieceType] ^= kingBits ^ rookBits;
+  piecesByColor[Us] ^= kingBits ^ rookBits;
+
+  // 3. Squares and list slots: both origins are read before either destination is written.
+  const int kingSlot = listIndex[kingFrom];
+  const int rookSlot = listIndex[rookFrom];
+  squares[kingFrom] = squares[rookFrom] = NoPiece;
+  squares[kingTo] = king;
+  squares[rookTo] = rook;
+  pieceSquares[Us][King][kingSlot] = kingTo;
+  pieceSquares[Us][Rook][rookSlot] = rookTo;
+  listIndex[kingTo] = kingSlot;
+  listIndex[rookTo] = rookSlot;
+
+  // 4. Score, keys and rights: the king's square holds both rights of our side.
+  st.capturedPieceType = NoPieceType;
+  st.placementScore += PieceSquareScore[king][kingTo] - PieceSquareScore[king][kingFrom]
+                     + PieceSquareScore[rook][rookTo] - PieceSquareScore[rook][rookFrom];
+  key ^= PieceSquareKey[Us][King][kingFrom] ^ PieceSquareKey[Us][King][kingTo]
+       ^ PieceSquareKey[Us][Rook][rookFrom] ^ PieceSquareKey[Us][Rook][rookTo];
+  if (st.enPassantSquare != NoSquare) {
+    key ^= EnPassantKey[fileOf(st.enPassantSquare)];
+    st.enPassantSquare = NoSquare;
+  }
+  const int lost = st.castlingRights & castlingLossMask[kingFrom];
+  key ^= CastlingKey[lost];
+  st.castlingRights &= ~lost;
+
+  // 5. Checkers are always computed here: a castling rook checks often enough, and the
+  //    context's check squares know nothing of two pieces moving at once.
+  st.positionKey = key;
+  st.checkers = attackersOf(kingSquare(Them)) & pieces(Us);
+  toMove = Them;
+}
+
+template <Color Us>
+void Position::undoMove(Move m) {
+  constexpr Color Them = ~Us;
+  toMove = Us;
+
+  const Square from = originOf(m);
+  const Square to = destinationOf(m);
+
+  // 1. Castling: the same toggles as making it, then the pieces back on their origins.
+  if (isCastling(m)) {
+    const bool kingSide = from < to;
+    const Square kingTo = relativeSquare(Us, kingSide ? SqG1 : SqC1);
+    const Square rookTo = relativeSquare(Us, kingSide ? SqF1 : SqD1);
+    const Bitboard kingBits = SquareBit[from] ^ SquareBit[kingTo];
+    const Bitboard rookBits = SquareBit[to] ^ SquareBit[rookTo];
+    piecesByType[King] ^= kingBits;
+    piecesByType[Rook] ^= rookBits;
+    piecesByType[NoPieceType] ^= kingBits ^ rookBits;
+    piecesByColor[Us] ^= kingBits ^ rookBits;
+
+    const int kingSlot = listIndex[kingTo];
+    const int rookSlot = listIndex[rookTo];
+    squares[kingTo] = squares[rookTo] = NoPiece;
+    squares[from] = makePiece(Us, King);
+    squares[to] = makePiece(Us, Rook);
+    pieceSquares[Us][King][kingSlot] = from;
+    pieceSquares[Us][Rook][rookSlot] = to;
+    listIndex[from] = kingSlot;
+    listIndex[to] = rookSlot;
+    current = current->prior;
+    return;
+  }
+
+  // 2. A promoted piece turns back into the pawn, which rejoins the end of the pawn list.
+  if (isPromotion(m)) {
+    const PieceType promoted = promotionTypeOf(m);
+    piecesByType[promoted] ^= SquareBit[to];
+    piecesByType[Pawn] ^= SquareBit[to];
+    squares[to] = makePiece(Us, Pawn);
+    removeFromList(Us, promoted, to);
+    appendToList(Us, Pawn, to);
+  }
+
+  // 3. The mover goes back to its origin.
+  const Piece piece = squares[to];
+  const PieceType pt = typeOf(piece);
+  const Bitboard fromTo = SquareBit[from] ^ SquareBit[to];
+  piecesByType[NoPieceType] ^= fromTo;
+  piecesByType[pt] ^= fromTo;
+  piecesByColor[Us] ^= fromTo;
+  squares[from] = piece;
+  squares[to] = NoPiece;
+  listIndex[from] = listIndex[to];
+  pieceSquares[Us][pt][listIndex[from]] = from;
+
+  // 4. The victim returns, at the end of its list.
+  if (const PieceType captured = current->capturedPieceType; captured) {
+    const Square capturedSquare = isEnPassant(m) ? to - pawnPush(Us) : to;
+    const Bitboard bit = SquareBit[capturedSquare];
+    piecesByType[NoPieceType] |= bit;
+    piecesByType[captured] |= bit;
+    piecesByColor[Them] |= bit;
+    squares[capturedSquare] = makePiece(Them, captured);
+    appendToList(Them, captured, capturedSquare);
+  }
+
+  // 5. Keys, counters, material and scores come back with the earlier record.
+  current = current->prior;
+}
+
+void Position::makeNullMove(NullMoveBackup& backup) {
+  UndoInfo& st = *current;
+  backup.positionKey = st.positionKey;
+  backup.enPassantSquare = st.enPassantSquare;
+  backup.fiftyMoveCounter = st.fiftyMoveCounter;
+  backup.pliesSinceNull = st.pliesSinceNull;
+
+  toMove = ~toMove;
+  if (st.enPassantSquare != NoSquare) st.positionKey ^= EnPassantKey[fileOf(st.enPassantSquare)];
+  st.positionKey ^= SideKey;
+  ++st.fiftyMoveCounter;
+  st.enPassantSquare = NoSquare;
+  // Repetitions cannot reach back across a null move.
+  st.pliesSinceNull = 0;
+  prefetchTableCluster(st.positionKey);
+}
+
+void Position::unmakeNullMove(const NullMoveBackup& backup) {
+  UndoInfo& st = *current;
+  st.positionKey = backup.positionKey;
+  st.enPassantSquare = backup.enPassantSquare;
+  st.fiftyMoveCounter = backup.fiftyMoveCounter;
+  st.pliesSinceNull = backup.pliesSinceNull;
+  toMove = ~toMove;
+}

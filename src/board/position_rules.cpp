@@ -1,0 +1,194 @@
+// Read-only questions about a position and a move: pins and discovered checks, whether a move
+// checks, whether an arbitrary move word could be played, what a capture sequence is worth,
+// and whether the position is drawn by rule.
+#include <algorithm>
+
+#include "board/position.h"
+#include "movegen/movegen.h"
+
+Bitboard Position::lineBlockers(Square kingSq, Color sliderColor, Color blockerColor) const {
+  // Sliders that would see the king on an empty board; of those, the lines held shut by
+  // exactly one piece, when that piece is of the blocker colour.
+  Bitboard snipers = (pieces(sliderColor, Rook, Queen) & EmptyBoardAttacks[Rook][kingSq])
+                   | (pieces(sliderColor, Bishop, Queen) & EmptyBoardAttacks[Bishop][kingSq]);
+  Bitboard blockers = 0;
+  while (snipers) {
+    const Bitboard between = Between[kingSq][popLowest(snipers)] & pieces();
+    if (between && !moreThanOne(between) && (between & pieces(blockerColor))) blockers |= between;
+  }
+  return blockers;
+}
+
+bool Position::givesCheck(Move m, const CheckContext& context) const {
+  const Color us = toMove;
+  const Square from = originOf(m);
+  const Square to = destinationOf(m);
+  const Square enemyKing = context.enemyKing;
+  const PieceType pt = typeOf(squares[from]);
+
+  // 1. Direct check from the destination.
+  if (context.checkSquares[pt] & SquareBit[to]) return true;
+
+  // 2. Discovered check. A piece that alone blocks one of our lines to the enemy king opens it
+  //    by leaving; only a pawn or a king can move while staying on that line.
+  if ((context.discoveryCandidates & SquareBit[from])
+      && ((pt != Pawn && pt != King) || !aligned(from, to, enemyKing)))
+    return true;
+
+  // 3. The special moves change the board beyond one piece's move.
+  switch (kindOf(m)) {
+    case NormalMove:
+      return false;
+
+    case PromotionMove:
+      // Without the pawn on its origin, so that a line through that square counts.
+      return pieceAttacks(makePiece(us, promotionTypeOf(m)), to, pieces() ^ SquareBit[from])
+           & SquareBit[enemyKing];
+
+    case EnPassantMove: {
+      // Two pawns leave the rank at once, which may open a line neither opens alone.
+      const Square capturedSquare = makeSquare(fileOf(to), rankOf(from));
+      const Bitboard occupancy =
+          (pieces() ^ SquareBit[from] ^ SquareBit[capturedSquare]) | SquareBit[to];
+      return (rookAttacks(enemyKing, occupancy) & pieces(us, Rook, Queen))
+           | (bishopAttacks(enemyKing, occupancy) & pieces(us, Bishop, Queen));
+    }
+
+    case CastlingMove: {
+      const bool kingSide = from < to;
+      const Square kingTo = relativeSquare(us, kingSide ? SqG1 : SqC1);
+      const Square rookTo = relativeSquare(us, kingSide ? SqF1 : SqD1);
+      const Bitboard occupancy = (pieces() ^ SquareBit[from] ^ SquareBit[to])
+                               | SquareBit[kingTo] | SquareBit[rookTo];
+      return rookAttacks(rookTo, occupancy) & SquareBit[enemyKing];
+    }
+  }
+  return false;
+}
+
+bool Position::isInLegalList(Move m) const { return MoveList(*this).contains(m); }
+
+bool Position::isPseudoLegal(Move m) const {
+  const Color us = toMove;
+  const Square from = originOf(m);
+  const Square to = destinationOf(m);
+
+  // 1. Special moves are rare enough to be checked against the legal list.
+  if (isSpecial(m)) return isInLegalList(m);
+
+  // 2. Promotion bits belong to promotion moves only.
+  if (m & 0x3000) return false;
+
+  // 3. Our piece on the origin, none of ours on the destination.
+  const Piece piece = squares[from];
+  if (piece == NoPiece || colorOf(piece) != us) return false;
+  if (pieces(us) & SquareBit[to]) return false;
+
+  if (typeOf(piece) == Pawn) {
+    // 4. Forward only, never onto the last rank (that is a promotion), and one of the three
+    //    pawn steps.
+    if (us == White ? to < from : to > from) return false;
+    if (rankOf(to) == Rank1 || rankOf(to) == Rank8) return false;
+    const int step = us == White ? to - from : from - to;
+    const bool capture = (step == 7 || step == 9) && (pieces(~us) & SquareBit[to])
+                      && fileDistance(from, to) == 1;
+    const bool push = step == 8 && isEmpty(to);
+    const bool doublePush = step == 16 && relativeRank(us, from) == Rank2 && isEmpty(to)
+                         && isEmpty(to - pawnPush(us));
+    if (!capture && !push && !doublePush) return false;
+  } else if (!(pieceAttacks(piece, from, pieces()) & SquareBit[to])) {
+    // 5. Other pieces must attack the destination.
+    return false;
+  }
+
+  // 6. In check the move must answer it: a king steps off every attacked square (looking
+  //    through its own origin), anything else captures or blocks a single checker.
+  if (inCheck()) {
+    if (typeOf(piece) == King)
+      return !(attackersOf(to, pieces() ^ SquareBit[from]) & pieces(~us));
+    if (moreThanOne(checkers())) return false;
+    const Square checker = lowestSquare(checkers());
+    return ((Between[checker][kingSquare(us)] | checkers()) & SquareBit[to]) != 0;
+  }
+  return true;
+}
+
+Value Position::exchangeValue(Move m) const {
+  if (isCastling(m)) return 0;
+
+  const Square from = originOf(m);
+  const Square to = destinationOf(m);
+
+  // One entry per capture; the exchange ends when a side runs out of attackers, and every
+  // piece on the board captures at most once.
+  Value swapList[SquareCount + 2];
+  int length = 1;
+
+  // 1. The first capture, with the mover lifted off its origin (and the pawn taken en passant
+  //    off its square) so that sliders behind them join in.
+  Bitboard occupancy = pieces() ^ SquareBit[from];
+  swapList[0] = MidgamePieceValue[squares[to]];
+  if (isEnPassant(m)) {
+    occupancy ^= SquareBit[to - pawnPush(toMove)];
+    swapList[0] = MidgamePieceValue[Pawn];
+  }
+
+  // 2. Both sides' attackers of the square; the mover's opponent recaptures first.
+  Bitboard attackers = attackersOf(to, occupancy);
+  Color side = ~colorOf(squares[from]);
+  Bitboard sideAttackers = attackers & pieces(side);
+  if (!sideAttackers) return swapList[0];
+
+  // 3. Alternate recaptures with the least valuable attacker. Each capture may uncover a
+  //    slider standing behind the capturing piece; used pieces drop out of the occupancy.
+  PieceType onSquare = typeOf(squares[from]);
+  do {
+    swapList[length] = MidgamePieceValue[onSquare] - swapList[length - 1];
+    ++length;
+
+    PieceType attacker = Pawn;
+    while (!(sideAttackers & pieces(attacker))) ++attacker;
+
+    // 4. A king may only take last: when the other side still attacks the square, the king
+    //    would be captured, which outweighs anything.
+    if (attacker == King) {
+      if (attackers & pieces(~side)) swapList[length++] = 16 * QueenValueMidgame;
+      break;
+    }
+
+    const Bitboard used = sideAttackers & pieces(attacker);
+    occupancy ^= used & (0 - used);
+    if (attacker == Pawn || attacker == Bishop || attacker == Queen)
+      attackers |= bishopAttacks(to, occupancy) & pieces(Bishop, Queen);
+    if (attacker == Rook || attacker == Queen)
+      attackers |= rookAttacks(to, occupancy) & pieces(Rook, Queen);
+    attackers &= occupancy;
+
+    onSquare = attacker;
+    side = ~side;
+    sideAttackers = attackers & pieces(side);
+  } while (sideAttackers);
+
+  // 5. Each side may stop capturing when going on would lose more: minimax from the end.
+  while (--length) swapList[length - 1] = std::min(swapList[length - 1], -swapList[length]);
+  return swapList[0];
+}
+
+bool Position::isDraw() const {
+  // 1. Bare kings, or a single minor piece against a bare king, cannot mate.
+  if (!pieces(Pawn) && nonPawnMaterial(White) + nonPawnMaterial(Black) <= BishopValueMidgame)
+    return true;
+
+  // 2. Fifty moves without capture or pawn move, unless the last move mated.
+  if (fiftyMoveCounter() >= 100 && (!inCheck() || !MoveList(*this).empty())) return true;
+
+  // 3. A repetition of the present position since the last irreversible move or null move,
+  //    with the same side to move, so at even distances from four plies back.
+  const int reach = std::min(fiftyMoveCounter(), pliesSinceNull());
+  const UndoInfo* record = current;
+  for (int plies = 2; plies <= reach && record->prior && record->prior->prior; plies += 2) {
+    record = record->prior->prior;
+    if (plies >= 4 && record->positionKey == current->positionKey) return true;
+  }
+  return false;
+}
