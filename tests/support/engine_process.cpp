@@ -231,6 +231,17 @@ TemporaryDirectory::~TemporaryDirectory() {
   if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
 }
 
+bool isIdentificationLine(const std::string& line) {
+  const std::string head = "Quenmoor  ";
+  const std::string tail = " 64bit SSE4.2 by the Quenmoor developers";
+  if (line.size() != head.size() + 6 + tail.size()) return false;
+  if (line.compare(0, head.size(), head) != 0) return false;
+  if (line.compare(head.size() + 6, tail.size(), tail) != 0) return false;
+  for (std::size_t i = head.size(); i < head.size() + 6; ++i)
+    if (line[i] < '0' || line[i] > '9') return false;
+  return true;
+}
+
 std::optional<std::string> readFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;

@@ -91,6 +91,10 @@ class TemporaryDirectory {
   std::string directory;
 };
 
+// Whether a line is the engine's start-up identification: "Quenmoor", two blanks, a six-digit
+// build stamp, " 64bit SSE4.2 by " and the authors.
+bool isIdentificationLine(const std::string& line);
+
 // The whole content of a file, or nullopt when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);
 

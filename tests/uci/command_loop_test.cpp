@@ -1,5 +1,4 @@
 // The command loop as an interface sees it: the real binary driven through its pipes.
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,14 +11,12 @@ namespace {
 
 using quenmoor_test::EngineProcess;
 
-const std::regex StartUpLine("Quenmoor  [0-9]{6} 64bit SSE4\\.2 by the Quenmoor developers");
-
 // Starts the engine and consumes its identification line.
 void expectStartUp(EngineProcess& engine) {
   ASSERT_TRUE(engine.started());
   std::optional<std::string> first = engine.readLine();
   ASSERT_TRUE(first.has_value());
-  EXPECT_TRUE(std::regex_match(*first, StartUpLine)) << *first;
+  EXPECT_TRUE(quenmoor_test::isIdentificationLine(*first)) << *first;
 }
 
 // The next reply line, or a visible failure when there is none.

@@ -1,8 +1,8 @@
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/engine_process.h"
 #include "uci/options.h"
 #include "uci/uci.h"
 
@@ -23,10 +23,9 @@ TEST(IdentificationTest, BuildStampIsYearMonthDay) {
 
 TEST(IdentificationTest, StartUpLineAndUciIdentity) {
   // The stamp depends on the build day, so only its shape is pinned.
-  EXPECT_TRUE(std::regex_match(engineInfo(false),
-                               std::regex("Quenmoor  [0-9]{6} 64bit SSE4\\.2 by the Quenmoor "
-                                          "developers")))
-      << engineInfo(false);
+  EXPECT_TRUE(quenmoor_test::isIdentificationLine(engineInfo(false))) << engineInfo(false);
+  EXPECT_FALSE(quenmoor_test::isIdentificationLine(
+      "Quenmoor  12a914 64bit SSE4.2 by the Quenmoor developers"));
   std::string stamp = engineInfo(false).substr(10, 6);
   EXPECT_EQ(engineInfo(true),
             "Quenmoor  " + stamp + " 64bit SSE4.2\nid author the Quenmoor developers");
