@@ -1,0 +1,21 @@
+// The "bench" and "perft" commands: a fixed or given set of positions run through the search or
+// the move-path counter, with the total time, node count and speed. Everything is reported on
+// the standard error stream (the searches themselves answer on standard output as usual).
+#pragma once
+
+#include <iosfwd>
+
+class Position;
+
+// Runs the benchmark with the rest of a "bench" line:
+//     [hash megabytes = 128] [threads = 1] [limit = 12] [positions = default] [limit type = depth]
+// The positions are "default" (sixteen built-in ones), "current" (the FEN of `current`) or the
+// name of a file with one FEN per line; the limit types are "depth", "time" (seconds),
+// "nodes" and "perft". A file that cannot be opened ends the process with status 1.
+void benchmark(const Position& current, std::istream& arguments, std::ostream& report);
+void benchmark(const Position& current, std::istream& arguments);
+
+// The "perft" command: counts the move paths of the depth given by the next word from
+// `current`, through the benchmark. Returns false when there is no depth word, which the
+// command loop answers as an unknown command.
+bool perftCommand(const Position& current, std::istream& arguments);

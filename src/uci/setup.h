@@ -1,0 +1,72 @@
+// The "position" and "go" commands: setting up the command loop's position with the records of
+// the moves played on it, and reading the limits of a search.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "board/types.h"
+
+inline constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The limits of one search; zero means "not given".
+struct SearchLimits {
+  int time[2] = {0, 0};       // remaining clock time in milliseconds, by colour
+  int increment[2] = {0, 0};  // increment per move in milliseconds, by colour
+  int movesToGo = 0;          // moves to the next time control; 0 for the rest of the game
+  int depth = 0;              // in plies
+  int nodes = 0;
+  int moveTime = 0;           // milliseconds for this move
+  int infinite = 0;           // search until "stop"
+  // A ponder search. "ponderhit" clears it from the command loop while the search polls it.
+  std::atomic<int> ponder{0};
+
+  SearchLimits() = default;
+  SearchLimits(const SearchLimits& other) { *this = other; }
+  SearchLimits& operator=(const SearchLimits& other);
+
+  // With no depth, node, move-time or infinite limit the clock governs the search.
+  bool usesTimeManagement() const { return !(depth | nodes | moveTime | infinite); }
+};
+
+// Undo records of the moves a "position" command played. A deque never moves its elements
+// when it grows, which matters: the position points at the last record and every record at
+// the one before.
+using StateStack = std::deque<UndoInfo>;
+
+// The records behind the command loop's position, handed over to the search by "go" (after
+// which the loop holds none until the next "position").
+extern std::unique_ptr<StateStack> setupStates;
+
+// Sets the position from the rest of a "position" line: "startpos" or "fen <fields>",
+// optionally followed by "moves" and moves in UCI text. The moves are played up to the first
+// one that is not legal; their records go into a new stack that replaces `states`.
+// An unknown first word changes nothing. A FEN the position refuses changes nothing either
+// and the reason is returned.
+std::optional<std::string> setUpPosition(Position& position, std::unique_ptr<StateStack>& states,
+                                         std::istream& arguments, bool chess960);
+
+// The "position" command on the loop's position and setupStates, in the notation the
+// "UCI_Chess960" option selects. A refused FEN is answered "info string <reason>".
+void positionCommand(Position& position, std::istream& arguments);
+
+struct GoRequest {
+  SearchLimits limits;
+  std::vector<Move> searchMoves;  // restricts the root moves when not empty
+};
+
+// Reads the rest of a "go" line. A number that cannot be read ends the reading, its field
+// taking 0 (or the nearest 32-bit bound when it is too large); unknown words are skipped.
+GoRequest parseGo(const Position& position, std::istream& arguments);
+
+// The board diagram of the "d" command with the FEN and the key, without the final newline.
+std::string boardDiagram(const Position& position);
+
+// The three keys of the "key" command in hexadecimal, without the final newline.
+std::string keysText(const Position& position);
