@@ -4,7 +4,10 @@
 
 #include "board/bitboard.h"
 #include "board/keys.h"
+#include "eval/bitbase.h"
 #include "eval/weights.h"
+#include "search/tables.h"
+#include "search/tt.h"
 #include "uci/options.h"
 #include "uci/uci.h"
 
@@ -19,18 +22,21 @@ int main(int argc, char* argv[]) {
   initBitboards();
   initKeys();
 
-  // 4. The king-and-pawn-versus-king bitbase is computed here.
-  // 5. The search's reduction and pruning tables are filled here.
+  // 4. Exact king-and-pawn-versus-king knowledge, then the search's reduction and pruning
+  // tables.
+  buildKpkBitbase();
+  initSearchTables();
 
-  // 6. The evaluation weights from their options.
+  // 5. The evaluation weights from their options.
   initEvaluation();
 
-  // 7. The timer thread, the main search thread and the further search threads start here.
-  // 8. The transposition table is sized from "Hash" here.
+  // 6. The timer thread, the main search thread and the further search threads start here.
+  // 7. The transposition table; a failed allocation ends the process with a message.
+  SharedTable.resize(Options["Hash"].asInt());
 
-  // 9. The command-line arguments, joined, are the only command; otherwise read stdin.
+  // 8. The command-line arguments, joined, are the only command; otherwise read stdin.
   commandLoop(joinArguments(argc, argv));
 
-  // 10. The search threads are destroyed in pool order, then the timer thread, here.
+  // 9. The search threads are destroyed in pool order, then the timer thread, here.
   return 0;
 }

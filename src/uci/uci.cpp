@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "search/search_state.h"
 #include "uci/options.h"
 #include "uci/output.h"
 
@@ -26,8 +27,9 @@ struct LoopState {
 using CommandHandler = bool (*)(LoopState&, std::istringstream& arguments);
 
 bool stopCommand(LoopState&, std::istringstream&) {
-  // Raising the stop flag and waiting for a running search to finish goes here once the search
-  // threads exist; with no search there is nothing to stop.
+  // Every search thread polls the flag and unwinds; the search then prints its "bestmove".
+  // Waiting here for the running search to finish comes with the thread pool.
+  Signals.stopRequested = true;
   return true;
 }
 
