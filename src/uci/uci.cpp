@@ -21,7 +21,8 @@ constexpr std::string_view AuthorsText = "the Quenmoor developers";
 // answer the line as an unknown command (for instance when a required argument is missing).
 
 struct LoopState {
-  // The loop's position and the search hand-over join this record as those commands arrive.
+  // The loop's position and the undo records of its moves belong here, with the commands
+  // that use them.
 };
 
 using CommandHandler = bool (*)(LoopState&, std::istringstream& arguments);
