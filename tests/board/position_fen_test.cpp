@@ -1,0 +1,319 @@
+// Setting positions from FEN text, writing them back, refusing text that cannot be searched,
+// copying and mirroring.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/bitboard.h"
+#include "board/keys.h"
+#include "board/position.h"
+
+namespace {
+
+void prepareTables() {
+  static const bool ready = (initBitboards(), initKeys(), true);
+  (void)ready;
+}
+
+class PositionFen : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { prepareTables(); }
+};
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+Position fromFen(const std::string& fen, bool chess960 = false) {
+  Position position;
+  FenStatus status = position.setFromFen(fen, chess960);
+  EXPECT_TRUE(status) << fen << ": " << status.reason;
+  return position;
+}
+
+// The colour-mirrored FEN written by hand from the text alone: ranks in reverse order, letter
+// case swapped, the other side to move, the en-passant rank mirrored.
+std::string mirroredFenText(const std::string& fen) {
+  std::istringstream in(fen);
+  std::string placement, side, castling, enPassant, fifty, fullMove;
+  in >> placement >> side >> castling >> enPassant >> fifty >> fullMove;
+
+  std::vector<std::string> ranks;
+  std::stringstream rankStream(placement);
+  for (std::string rank; std::getline(rankStream, rank, '/');) ranks.push_back(rank);
+  std::reverse(ranks.begin(), ranks.end());
+  std::string mirrored;
+  for (size_t i = 0; i < ranks.size(); ++i) mirrored += (i ? "/" : "") + ranks[i];
+
+  auto swapCase = [](std::string text) {
+    for (char& c : text)
+      c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
+    return text;
+  };
+  mirrored = swapCase(mirrored);
+  std::string rights = castling == "-" ? "-" : swapCase(castling);
+  // White's letters first; within a colour the king side first ("K", or the higher file).
+  auto order = [](char c) {
+    const char upper = char(std::toupper(static_cast<unsigned char>(c)));
+    const int side = upper == 'K' ? 100 : upper == 'Q' ? 99 : upper;
+    return (std::isupper(static_cast<unsigned char>(c)) ? 1000 : 0) + side;
+  };
+  std::sort(rights.begin(), rights.end(), [&](char a, char b) { return order(a) > order(b); });
+  if (enPassant != "-") enPassant[1] = enPassant[1] == '3' ? '6' : '3';
+  return mirrored + (side == "w" ? " b " : " w ") + rights + " " + enPassant + " " + fifty + " "
+       + fullMove;
+}
+
+std::string withoutFullMove(const std::string& fen) { return fen.substr(0, fen.rfind(' ')); }
+
+TEST_F(PositionFen, RoundTripsThroughText) {
+  struct Case {
+    const char* fen;
+    bool chess960;
+  };
+  const Case cases[] = {
+      {StartFen, false},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10", false},
+      {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", false},
+      {"rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b Kq d3 0 2", false},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 37 61", false},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 99 120", false},
+      // Chess960: the rights name the rooks' files.
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true},
+      {"1rqbkrbn/1ppppp1p/1n6/p1N3p1/8/2P4P/PP1PPPP1/1RQBKRBN w FBfb - 0 9", true},
+      {"rkr5/8/8/8/8/8/8/RKR5 b CAca - 0 1", true},
+  };
+  for (const Case& c : cases) {
+    Position position = fromFen(c.fen, c.chess960);
+    EXPECT_EQ(position.toFen(), c.fen);
+    EXPECT_TRUE(position.isConsistent()) << c.fen;
+  }
+}
+
+TEST_F(PositionFen, StartPositionMaterialAndPlacement) {
+  Position position = fromFen(StartFen);
+  // The two sides' placement scores cancel exactly.
+  EXPECT_EQ(position.placementScore(), 0);
+  const Value npm = 2 * KnightValueMidgame + 2 * BishopValueMidgame + 2 * RookValueMidgame
+                  + QueenValueMidgame;
+  EXPECT_EQ(npm, 8367);
+  EXPECT_EQ(position.nonPawnMaterial(White), npm);
+  EXPECT_EQ(position.nonPawnMaterial(Black), npm);
+  EXPECT_EQ(position.castlingRights(), AllCastling);
+  EXPECT_EQ(position.sideToMove(), White);
+  EXPECT_EQ(position.kingSquare(White), SqE1);
+  EXPECT_EQ(position.kingSquare(Black), SqE8);
+  EXPECT_EQ(position.castlingRookSquare(White, KingSide), SqH1);
+  EXPECT_EQ(position.castlingRookSquare(Black, QueenSide), SqA8);
+  EXPECT_EQ(position.castlingPath(White, KingSide), SquareBit[SqF1] | SquareBit[SqG1]);
+  EXPECT_EQ(position.castlingPath(White, QueenSide),
+            SquareBit[SqB1] | SquareBit[SqC1] | SquareBit[SqD1]);
+  EXPECT_EQ(position.checkers(), 0u);
+  EXPECT_EQ(position.startPly(), 0);
+}
+
+TEST_F(PositionFen, EnPassantSquareKeptOnlyWhenTheCaptureExists) {
+  struct Case {
+    const char* fen;
+    Square expected;
+  };
+  const Case cases[] = {
+      // After 1. e4 no black pawn attacks e3.
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", NoSquare},
+      {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", SqF6},
+      {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", SqE3},
+      // No black pawn beyond the square: nothing made the double step.
+      {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", NoSquare},
+      // The square the pawn started from is occupied.
+      {"4k3/4p3/8/3Pp3/8/8/8/4K3 w - e6 0 1", NoSquare},
+      // The square itself is occupied.
+      {"4k3/8/4n3/3Pp3/8/8/8/4K3 w - e6 0 1", NoSquare},
+      // A third-rank square with White to move: White's own double step, not Black's.
+      {"4k3/8/8/8/4p3/8/3P4/4K3 w - e3 0 1", NoSquare},
+      // Malformed fields are passed over.
+      {"4k3/8/8/3Pp3/8/8/8/4K3 w - e5 0 1", NoSquare},
+      {"4k3/8/8/3Pp3/8/8/8/4K3 w - x6 0 1", NoSquare},
+  };
+  for (const Case& c : cases) {
+    Position position = fromFen(c.fen);
+    EXPECT_EQ(position.enPassantSquare(), c.expected) << c.fen;
+    EXPECT_EQ(position.positionKey(), position.computeKey()) << c.fen;
+  }
+}
+
+TEST_F(PositionFen, CastlingLetters) {
+  // File letters in either mode; the writer uses the mode's own notation.
+  const char* fileLetters = "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1";
+  EXPECT_EQ(fromFen(fileLetters, false).toFen(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  Position chess960 = fromFen(fileLetters, true);
+  EXPECT_EQ(chess960.toFen(), fileLetters);
+  EXPECT_EQ(chess960.castlingRookSquare(White, KingSide), SqH1);
+  EXPECT_EQ(chess960.castlingRookSquare(White, QueenSide), SqA1);
+  EXPECT_EQ(chess960.castlingRookSquare(Black, KingSide), SqH8);
+  EXPECT_EQ(chess960.castlingRookSquare(Black, QueenSide), SqA8);
+
+  // "K" and "Q" take the outermost rook on their side.
+  Position twoRooks = fromFen("1r2k1r1/8/8/8/8/8/8/RR2K1RR w KQkq - 0 1", true);
+  EXPECT_EQ(twoRooks.castlingRookSquare(White, KingSide), SqH1);
+  EXPECT_EQ(twoRooks.castlingRookSquare(White, QueenSide), SqA1);
+  EXPECT_EQ(twoRooks.castlingRookSquare(Black, KingSide), SqG8);
+  EXPECT_EQ(twoRooks.castlingRookSquare(Black, QueenSide), SqB8);
+  EXPECT_EQ(twoRooks.toFen(), "1r2k1r1/8/8/8/8/8/8/RR2K1RR w HAgb - 0 1");
+
+  // Letters that name no castling the position can make give nothing.
+  struct Case {
+    const char* fen;
+    int rights;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/R3K3 w K - 0 1", 0},                 // no rook on the king side
+      {"4k3/8/8/8/8/8/8/4K2r w K - 0 1", 0},                 // only an enemy rook there
+      {"4k3/8/8/8/8/8/8/4K1Rr w K - 0 1", WhiteKingSide},    // the own rook inside it counts
+      {"4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1", 0},               // king off its first rank
+      {"4k3/8/8/8/8/8/8/R1N1K2R w C - 0 1", 0},              // file letter naming a knight
+      {"4k3/8/8/8/8/8/8/R3K2R w B - 0 1", 0},                // file letter naming nothing
+      {"4k3/8/8/8/8/8/8/R3K2R w -XZ9 - 0 1", 0},             // unknown letters
+      {"r3k3/8/8/8/8/8/8/4K3 w kq - 0 1", BlackQueenSide},
+  };
+  for (const Case& c : cases) {
+    Position position = fromFen(c.fen, true);
+    EXPECT_EQ(position.castlingRights(), c.rights) << c.fen;
+    EXPECT_EQ(position.positionKey(), position.computeKey()) << c.fen;
+  }
+}
+
+TEST_F(PositionFen, CountersAndLenientForm) {
+  // Missing counters are zero: fifty-move counter 0, full move 1.
+  Position noCounters = fromFen("4k3/8/8/8/8/8/8/4K3 b -");
+  EXPECT_EQ(noCounters.fiftyMoveCounter(), 0);
+  EXPECT_EQ(noCounters.startPly(), 1);
+  EXPECT_EQ(noCounters.toFen(), "4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+
+  struct Case {
+    const char* fen;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - 12", "4k3/8/8/8/8/8/8/4K3 w - - 12 1"},
+      {"4k3/8/8/8/8/8/8/4K3 w - -   7   30", "4k3/8/8/8/8/8/8/4K3 w - - 7 30"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - -5 0", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - x y", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+      // Counters far beyond any game are held at a bound rather than overflowing.
+      {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 99999999999999999999",
+       "4k3/8/8/8/8/8/8/4K3 w - - 1000000 1000000"},
+      // Stray placement characters are skipped; a side letter other than "w" means Black.
+      {"4k3/8/8/8/8/8/8/4K3x? z - - 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fromFen(c.fen).toFen(), c.expected) << c.fen;
+}
+
+TEST_F(PositionFen, RefusedTextLeavesThePositionUntouched) {
+  const char* refused[] = {
+      "",
+      "8/8/8/8/8/8/8/8 w - - 0 1",                                  // no kings
+      "4k3/8/8/8/8/8/8/8 w - - 0 1",                                // no white king
+      "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",                             // two white kings
+      "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                             // pawn on the last rank
+      "4k3/8/8/8/8/8/8/4K2p b - - 0 1",                             // pawn on the first rank
+      "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",                            // Black, not to move, in check
+      "8/8/8/8/8/8/8/3Kk3 w - - 0 1",                               // kings side by side
+      "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // runs past h8
+      "k7/8/8/8/8/8/8/8/K7 w - - 0 1",                              // a ninth rank, below a1
+      "9k/8/8/8/8/8/8/K7 w - - 0 1",                                // past the edge
+      "k/96q/8/8/8/8/8/K7 w - - 0 1",                               // back onto a8 again
+      "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k6K w - - 0 1",                  // 16 queens
+      "k7/8/NNNNNNNN/8/8/8/PPPPPPPP/7K w - - 0 1",                  // knights + pawns > 15
+  };
+  Position position = fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 20");
+  UndoInfo record;
+  position.makeMove(makeMove(SqE1, SqE2), record);
+  const std::string fenBefore = position.toFen();
+  const Key keyBefore = position.positionKey();
+  for (const char* fen : refused) {
+    FenStatus status = position.setFromFen(fen);
+    EXPECT_FALSE(status) << fen;
+    EXPECT_FALSE(status.reason.empty()) << fen;
+    EXPECT_EQ(position.toFen(), fenBefore) << fen;
+    EXPECT_EQ(position.positionKey(), keyBefore) << fen;
+    EXPECT_EQ(position.undoInfo(), &record) << fen;
+    EXPECT_TRUE(position.isConsistent()) << fen;
+  }
+  // The last move can still be taken back.
+  position.unmakeMove(makeMove(SqE1, SqE2));
+  EXPECT_EQ(position.toFen(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 20");
+
+  // At the limit of the piece lists: 7 knights and 8 pawns fit, with room for promotions.
+  Position full = fromFen("k7/8/8/8/NNNNNNN1/8/PPPPPPPP/7K w - - 0 1");
+  EXPECT_EQ(full.pieceCount(White, Knight), 7);
+  EXPECT_EQ(full.pieceList(White, Knight)[7], NoSquare);
+}
+
+TEST_F(PositionFen, MirrorMatchesTheMirroredText) {
+  const char* fens[] = {
+      StartFen,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10",
+      "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1",  // Black to move, White in check-free castling set-up
+  };
+  for (const char* fen : fens) {
+    Position original = fromFen(fen);
+    Position mirrored = original;
+    mirrored.mirror();
+    Position direct = fromFen(mirroredFenText(fen));
+
+    // The full-move number differs: the mirror continues the game from the present ply.
+    EXPECT_EQ(withoutFullMove(mirrored.toFen()), withoutFullMove(direct.toFen())) << fen;
+    EXPECT_EQ(mirrored.positionKey(), direct.positionKey()) << fen;
+    EXPECT_EQ(mirrored.pawnsKey(), direct.pawnsKey()) << fen;
+    EXPECT_EQ(mirrored.materialSignature(), direct.materialSignature()) << fen;
+    EXPECT_EQ(mirrored.placementScore(), direct.placementScore()) << fen;
+    EXPECT_EQ(mirrored.checkers(), direct.checkers()) << fen;
+    EXPECT_TRUE(mirrored.isConsistent()) << fen;
+    // Black's placement scores are White's negated on the mirrored squares.
+    EXPECT_EQ(mirrored.placementScore(), -original.placementScore()) << fen;
+    EXPECT_EQ(mirrored.nonPawnMaterial(White), original.nonPawnMaterial(Black)) << fen;
+
+    mirrored.mirror();
+    EXPECT_EQ(mirrored.toFen(), original.toFen()) << fen;
+    EXPECT_EQ(mirrored.positionKey(), original.positionKey()) << fen;
+  }
+
+  // Chess960 rights travel with their rooks.
+  Position chess960 = fromFen("1r2k1r1/8/8/8/8/8/8/RR2K1RR w KQkq - 0 1", true);
+  chess960.mirror();
+  EXPECT_EQ(chess960.toFen(), "rr2k1rr/8/8/8/8/8/8/1R2K1R1 b GBha - 0 1");
+  EXPECT_EQ(chess960.castlingRookSquare(Black, KingSide), SqH8);
+  EXPECT_EQ(chess960.castlingRookSquare(White, QueenSide), SqB1);
+  EXPECT_TRUE(chess960.isConsistent());
+}
+
+TEST_F(PositionFen, CopyOwnsItsRecordButSeesTheEarlierOnes) {
+  Position source = fromFen(StartFen);
+  UndoInfo records[4];
+  const Move shuffle[] = {makeMove(SqG1, SqF3), makeMove(SqG8, SqF6), makeMove(SqF3, SqG1),
+                          makeMove(SqF6, SqG8)};
+  for (int i = 0; i < 4; ++i) source.makeMove(shuffle[i], records[i]);
+  EXPECT_EQ(source.nodeCount(), 4u);
+
+  Position copy = source;
+  EXPECT_EQ(copy.toFen(), source.toFen());
+  EXPECT_EQ(copy.positionKey(), source.positionKey());
+  EXPECT_EQ(copy.nodeCount(), 0u);
+  EXPECT_NE(copy.undoInfo(), source.undoInfo());
+  EXPECT_EQ(copy.undoInfo()->prior, &records[2]);
+  // The start position four plies back is still found through the source's records.
+  EXPECT_TRUE(copy.isDraw());
+
+  // Moves on the copy leave the source alone.
+  UndoInfo record;
+  copy.makeMove(makeMove(SqE2, SqE4), record);
+  EXPECT_EQ(source.toFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 4 1");
+  EXPECT_TRUE(source.isConsistent());
+  EXPECT_TRUE(copy.isConsistent());
+}
+
+}  // namespace
