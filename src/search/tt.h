@@ -106,14 +106,16 @@ class TranspositionTable {
   // The low bits of the key pick the cluster; the upper 32 bits recognise it inside.
   TableCluster* clusterOf(Key key) const { return clusters_ + (key & (clusterCount_ - 1)); }
 
-  // A hint that the key's cluster will be probed soon; it changes no result.
+  // A hint that the key's cluster will be probed soon; it changes no result, and does nothing
+  // before the table is first sized.
   void prefetch(Key key) const {
     // The array is 64-byte aligned, so one line holds the whole cluster.
-    __builtin_prefetch(clusterOf(key));
+    if (clusters_) __builtin_prefetch(clusterOf(key));
   }
 
   // The entry holding the key, or nullptr. An empty entry is not skipped: a key whose upper
-  // half is zero matches it and reads back as an entry without bound.
+  // half is zero matches it and reads back as an entry without bound. Probe and store need a
+  // sized table; start-up sizes it before any search.
   TableEntry* probe(Key key) const;
 
   // Writes one entry; value must already be in table form (see toTableValue).
