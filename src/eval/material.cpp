@@ -6,11 +6,6 @@
 
 namespace {
 
-// Total non-pawn material (both sides, middle-game values) at or above which the game is a full
-// middle game, and at or below which it is a pure endgame.
-constexpr Value PhaseFullMaterial = 15581;
-constexpr Value PhaseEndMaterial = 3998;
-
 // The space term only matters with most pieces on the board: more than two queens, four rooks
 // and two knights together.
 constexpr Value SpaceMaterialMin = 11755;
@@ -110,15 +105,8 @@ void MaterialTable::computeRecord(const Position& pos, Key key, MaterialRecord& 
   record.key = key;
   record.scaleFactor[White] = record.scaleFactor[Black] = uint8_t(ScaleNormal);
 
-  // 3. The phase falls linearly with the pieces between the two limits. The division is over
-  // the full span, so one unit below the upper limit is still 127.
-  if (totalMaterial >= PhaseFullMaterial)
-    record.phase = GamePhaseMax;
-  else if (totalMaterial <= PhaseEndMaterial)
-    record.phase = 0;
-  else
-    record.phase = (totalMaterial - PhaseEndMaterial) * GamePhaseMax
-                 / (PhaseFullMaterial - PhaseEndMaterial);
+  // 3. The phase, from the pieces left.
+  record.phase = gamePhase(totalMaterial);
 
   // 4. A named balance with its own evaluator decides everything.
   if (EndgameBase<Value>* endgame = registry->valueEndgameFor(key)) {

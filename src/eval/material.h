@@ -18,8 +18,19 @@ inline constexpr ScaleFactor ScaleMax = 128;
 // Answered by a scaling evaluator whose pattern is absent: fall back to the record's default.
 inline constexpr ScaleFactor ScaleNone = 255;
 
-// The game phase runs from 0 (pure endgame) to GamePhaseMax (full middle game).
+// The game phase runs from 0 (pure endgame) to GamePhaseMax (full middle game), falling
+// linearly with the non-pawn material of both sides (middle-game values) between two limits.
 inline constexpr int GamePhaseMax = 128;
+inline constexpr Value PhaseFullMaterial = 15581;
+inline constexpr Value PhaseEndMaterial = 3998;
+
+// The division is over the full span, so one unit below the upper limit is still 127.
+constexpr int gamePhase(Value totalNonPawnMaterial) {
+  if (totalNonPawnMaterial >= PhaseFullMaterial) return GamePhaseMax;
+  if (totalNonPawnMaterial <= PhaseEndMaterial) return 0;
+  return (totalNonPawnMaterial - PhaseEndMaterial) * GamePhaseMax
+       / (PhaseFullMaterial - PhaseEndMaterial);
+}
 
 struct MaterialRecord {
   Key key;
