@@ -132,9 +132,13 @@ ScoredMove* generatePawnMoves(const Position& position, ScoredMove* list, Bitboa
 
     const Square enPassant = position.enPassantSquare();
     if (enPassant != NoSquare) {
-      // Out of check the capture only helps when the pawn that just stepped twice is the
-      // checker: the square it passed over is never between a slider and our king.
-      if (Kind == GenEvasions && !(target & SquareBit[enPassant - G::Forward])) return list;
+      // In check the capture must take the checker (the pawn that just stepped twice) or
+      // land between a slider and our king. The second never happens in a game, since the
+      // slider would have been giving check before the pawn moved, but a set-up position can
+      // have it and then the capture is the answer.
+      if (Kind == GenEvasions &&
+          !(target & (SquareBit[enPassant - G::Forward] | SquareBit[enPassant])))
+        return list;
       Bitboard capturers = ordinary & StepAttacks[makePiece(G::Them, Pawn)][enPassant];
       while (capturers) (list++)->move = makeEnPassantMove(popLowest(capturers), enPassant);
     }
@@ -225,9 +229,11 @@ inline ScoredMove* generateAllCastling(const Position& position, ScoredMove* lis
 // ---------------------------------------------------------------------------------------------
 // The kinds
 
-// Captures, quiet moves and everything when not in check.
+// Captures, quiet moves and everything when not in check. The king's moves come last but for
+// castling; where they begin is reported to the legal filter, which tests only those.
 template <Color Us, GenerationKind Kind>
-ScoredMove* generateOrdinary(const Position& position, ScoredMove* list) {
+ScoredMove* generateOrdinary(const Position& position, ScoredMove* list,
+                             ScoredMove** kingMoves = nullptr) {
   constexpr Color Them = Us == White ? Black : White;
   const Bitboard target = Kind == GenCaptures ? position.pieces(Them)
                         : Kind == GenQuiets   ? ~position.pieces()
@@ -238,6 +244,7 @@ ScoredMove* generateOrdinary(const Position& position, ScoredMove* list) {
   list = generatePieceMoves<Us, Bishop>(position, list, target);
   list = generatePieceMoves<Us, Rook>(position, list, target);
   list = generatePieceMoves<Us, Queen>(position, list, target);
+  if (kingMoves) *kingMoves = list;
   const Square king = position.kingSquare(Us);
   list = writeMoves(list, king, StepAttacks[WhiteKing][king] & target);
   if constexpr (Kind != GenCaptures) list = generateAllCastling<Us, false>(position, list);
@@ -349,20 +356,30 @@ ScoredMove* generateQuietChecks(const Position& position, ScoredMove* list) {
   return generateAllCastling<Us, true>(position, list);
 }
 
-// Pseudo-legal moves filtered in place. Without pins only king moves and en passant can
-// expose our king (evasions already answer the check), so the other moves skip the test.
+// Pseudo-legal moves filtered in place: a move that fails is replaced by the last one, which is
+// tested next. Only moves of pinned pieces, of the king and en passant can expose our king
+// (evasions already answer the check), so the others pass without a test, and when those are
+// all the king's the scan starts where the king's moves do.
 template <Color Us>
 ScoredMove* generateLegal(const Position& position, ScoredMove* list) {
   const Bitboard pinned = position.pinnedPieces();
   const Square king = position.kingSquare(Us);
-  ScoredMove* last = position.inCheck() ? generateEvasions<Us>(position, list)
-                                        : generateOrdinary<Us, GenNonEvasions>(position, list);
   ScoredMove* cur = list;
+  ScoredMove* last;
+  if (position.inCheck()) {
+    last = generateEvasions<Us>(position, list);
+  } else {
+    ScoredMove* kingMoves;
+    last = generateOrdinary<Us, GenNonEvasions>(position, list, &kingMoves);
+    if (!pinned && position.enPassantSquare() == NoSquare) cur = kingMoves;
+  }
+
   while (cur != last) {
     const Move m = cur->move;
-    const bool needsTest = pinned || originOf(m) == king || isEnPassant(m);
-    if (needsTest && !position.isLegal(m, pinned))
-      *cur = *--last;  // the replacement is tested next
+    const Square from = originOf(m);
+    const bool exposed = (pinned & SquareBit[from]) || from == king || isEnPassant(m);
+    if (exposed && !position.isLegal(m, pinned))
+      *cur = *--last;
     else
       ++cur;
   }
@@ -381,6 +398,95 @@ template <GenerationKind Kind>
 ScoredMove* generateUnbounded(const Position& position, ScoredMove* list) {
   return position.sideToMove() == White ? generateFor<White, Kind>(position, list)
                                         : generateFor<Black, Kind>(position, list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counting legal moves without writing them
+
+// Moves of a set of pawns whose destinations must lie in `allowed`; each promotion counts as
+// four moves. En passant is left to the caller.
+template <Color Us>
+inline int countPawnMoves(Bitboard pawns, Bitboard empty, Bitboard enemies, Bitboard allowed) {
+  using G = PawnGeometry<Us>;
+  const Bitboard promoting = pawns & G::SeventhRank;
+  const Bitboard ordinary = pawns & ~G::SeventhRank;
+  const Bitboard single = shifted<G::Forward>(ordinary) & empty;
+  const Bitboard twice = shifted<G::Forward>(single & G::ThirdRank) & empty;
+  int count = popCount(single & allowed) + popCount(twice & allowed)
+            + popCount(shifted<G::FirstCapture>(ordinary) & enemies & allowed)
+            + popCount(shifted<G::SecondCapture>(ordinary) & enemies & allowed);
+  if (promoting)
+    count += 4 * (popCount(shifted<G::Forward>(promoting) & empty & allowed)
+                + popCount(shifted<G::FirstCapture>(promoting) & enemies & allowed)
+                + popCount(shifted<G::SecondCapture>(promoting) & enemies & allowed));
+  return count;
+}
+
+// A pinned piece may only move along the line through our king, which on an empty board is
+// what the two squares' lines of that kind have in common.
+inline Bitboard pinLine(Square king, Square pinned) {
+  const PieceType line = (EmptyBoardAttacks[Rook][king] & SquareBit[pinned]) ? Rook : Bishop;
+  return EmptyBoardAttacks[line][king] & EmptyBoardAttacks[line][pinned];
+}
+
+template <Color Us, PieceType Type>
+inline int countPieceMoves(const Position& position, Bitboard target, Bitboard pinned,
+                           Square king) {
+  const Bitboard occupancy = position.pieces();
+  int count = 0;
+  for (const Square* s = position.pieceList(Us, Type); *s != NoSquare; ++s) {
+    Bitboard targets = attacksFrom<Type>(*s, occupancy) & target;
+    if (pinned & SquareBit[*s]) targets &= pinLine(king, *s);
+    count += popCount(targets);
+  }
+  return count;
+}
+
+// The same number as the legal list's size when not in check, found by population counts
+// where the list would write move after move. Only king steps and en passant are tested one
+// by one, as the legal filter tests them.
+template <Color Us>
+int countLegal(const Position& position) {
+  constexpr Color Them = Us == White ? Black : White;
+  if (position.inCheck()) {
+    ScoredMove moves[MaxMoves];
+    return int(generateLegal<Us>(position, moves) - moves);
+  }
+
+  const Bitboard pinned = position.pinnedPieces();
+  const Square king = position.kingSquare(Us);
+  const Bitboard empty = ~position.pieces();
+  const Bitboard enemies = position.pieces(Them);
+  const Bitboard target = ~position.pieces(Us);
+
+  // Pawns: the free ones as one set, each pinned one along its line.
+  const Bitboard pawns = position.pieces(Us, Pawn);
+  int count = countPawnMoves<Us>(pawns & ~pinned, empty, enemies, ~Bitboard(0));
+  for (Bitboard b = pawns & pinned; b;) {
+    const Square s = popLowest(b);
+    count += countPawnMoves<Us>(SquareBit[s], empty, enemies, pinLine(king, s));
+  }
+  const Square enPassant = position.enPassantSquare();
+  if (enPassant != NoSquare) {
+    Bitboard capturers =
+        pawns & ~PawnGeometry<Us>::SeventhRank & StepAttacks[makePiece(Them, Pawn)][enPassant];
+    while (capturers)
+      count += position.isLegal(makeEnPassantMove(popLowest(capturers), enPassant), pinned);
+  }
+
+  count += countPieceMoves<Us, Knight>(position, target, pinned, king);
+  count += countPieceMoves<Us, Bishop>(position, target, pinned, king);
+  count += countPieceMoves<Us, Rook>(position, target, pinned, king);
+  count += countPieceMoves<Us, Queen>(position, target, pinned, king);
+
+  for (Bitboard b = StepAttacks[WhiteKing][king] & target; b;)
+    count += !(position.attackersOf(popLowest(b)) & enemies);
+
+  if (position.canCastle(Us)) {
+    ScoredMove castlings[2];
+    count += int(generateAllCastling<Us, false>(position, castlings) - castlings);
+  }
+  return count;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -431,12 +537,17 @@ template ScoredMove* generateMoves<GenEvasions>(const Position&, ScoredMove*);
 template ScoredMove* generateMoves<GenNonEvasions>(const Position&, ScoredMove*);
 template ScoredMove* generateMoves<GenLegal>(const Position&, ScoredMove*);
 
+int legalMoveCount(const Position& position) {
+  return position.sideToMove() == White ? countLegal<White>(position) : countLegal<Black>(position);
+}
+
 uint64_t perft(Position& position, Depth depth) {
   if (depth < OnePly) return 1;
 
-  // The last ply is counted, not played: the legal list already holds the leaves.
+  // The last ply is counted, not played: the number of legal moves is the number of leaves.
+  if (depth == OnePly) return uint64_t(legalMoveCount(position));
+
   const MoveList moves(position);
-  if (depth == OnePly) return uint64_t(moves.size());
 
   const CheckContext context(position);
   UndoInfo record;

@@ -53,6 +53,10 @@ class MoveList {
   ScoredMove* last;
 };
 
+// Number of legal moves, counted without listing them. Equals MoveList's size (except that a
+// list stops at MaxMoves).
+int legalMoveCount(const Position& position);
+
 // Number of leaves of the legal move tree, depth in half-plies. A depth below one ply counts
 // the position itself.
 uint64_t perft(Position& position, Depth depth);
