@@ -17,6 +17,8 @@ int main(int argc, char* argv[]) {
 
   // 2. Every option at its default; no change action runs.
   initOptions(Options, processorCount());
+  Options.setChangeAction("Hash", [](const EngineOption& o) { SharedTable.resize(o.asInt()); });
+  Options.setChangeAction("Clear Hash", [](const EngineOption&) { SharedTable.clear(); });
 
   // 3. Attack tables, then the hashing keys and placement scores, which use them.
   initBitboards();
