@@ -150,9 +150,10 @@ Value Position::exchangeValue(Move m) const {
     while (!(sideAttackers & pieces(attacker))) ++attacker;
 
     // 4. A king may only take last: when the other side still attacks the square, the king
-    //    would be captured, which outweighs anything.
+    //    would be captured, which outweighs anything. Pieces that have already captured, the
+    //    first mover included, are out of the occupancy and no longer count.
     if (attacker == King) {
-      if (attackers & pieces(~side)) swapList[length++] = 16 * QueenValueMidgame;
+      if (attackers & occupancy & pieces(~side)) swapList[length++] = 16 * QueenValueMidgame;
       break;
     }
 
