@@ -19,6 +19,11 @@ bool haveDifferentColors(Square a, Square b) {
 
 Square mirrorFile(Square s) { return Square(s ^ 7); }
 
+// Rook and two pawns against rook and pawn with the defending king in front: the scale by the
+// relative rank of the more advanced pawn. From the seventh rank the blockade no longer holds.
+constexpr ScaleFactor BlockadeScaleByTopRank[8] = {ScaleNone, 10, 10, 15, 20, 40, ScaleNone,
+                                                   ScaleNone};
+
 // The strong side's king and pawn, the weak king and the side to move, seen with the strong
 // side as White and its pawn on files a..d: the form the KPK bitbase is stored in.
 struct NormalisedPawnEnding {
@@ -257,16 +262,8 @@ ScaleFactor Endgame<KRPPKRP, ScaleFactor>::operator()(const Position& pos) const
 
   // 3. The king stands ahead of both pawns, at most a file away from each.
   if (fileDistance(weakKing, pawn1) <= 1 && fileDistance(weakKing, pawn2) <= 1 &&
-      relativeRank(strongColor, weakKing) > top) {
-    switch (top) {
-      case Rank2:
-      case Rank3: return 10;
-      case Rank4: return 15;
-      case Rank5: return 20;
-      case Rank6: return 40;
-      default: return ScaleNone;
-    }
-  }
+      relativeRank(strongColor, weakKing) > top)
+    return BlockadeScaleByTopRank[top];
   return ScaleNone;
 }
 
