@@ -327,12 +327,27 @@ ScaleFactor scaleFactorFor(const Position& pos, const MaterialRecord& material, 
   return scale;
 }
 
+// The material and pawn caches to use: those of the thread working on the position. A position
+// without an owner (set up outside any search) still evaluates, through caches private to the
+// calling thread, built on first use.
+struct Caches {
+  MaterialTable& material;
+  PawnTable& pawns;
+};
+
+Caches cachesFor(const Position& pos) {
+  if (SearchThread* thread = pos.owner()) return {thread->materialTable, thread->pawnTable};
+  thread_local MaterialTable material;
+  thread_local PawnTable pawns;
+  return {material, pawns};
+}
+
 // The evaluation proper. With a breakdown every term is recorded on the way; the value is the
 // same either way.
 template <bool Traced>
 Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* breakdown) {
   const Color stm = pos.sideToMove();
-  SearchThread& thread = *pos.owner();
+  const Caches caches = cachesFor(pos);
   EvalContext context;
   context.margin[White] = context.margin[Black] = 0;
 
@@ -340,7 +355,7 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* break
   Score score = stm == White ? TempoBonus : -TempoBonus;
 
   // 2. Some material balances are known exactly: their evaluator has the last word.
-  const MaterialRecord* material = thread.materialTable.probe(pos);
+  const MaterialRecord* material = caches.material.probe(pos);
   if (material->hasValueEndgame()) {
     margin = 0;
     const Value value = material->evaluateValueEndgame(pos);
@@ -354,7 +369,7 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* break
   context.material = material;
 
   // 3-4. Material with the placement bonuses, the imbalance and the pawn structure, all cached.
-  PawnRecord* pawns = thread.pawnTable.probe(pos);
+  PawnRecord* pawns = caches.pawns.probe(pos);
   context.pawns = pawns;
   const Score imbalance = makeScore(material->imbalance, material->imbalance);
   score += pos.placementScore() + imbalance + pawns->structureScore;

@@ -20,7 +20,8 @@ extern Color rootColor;
 // the more danger, the less the static value can be trusted.
 //
 // Probes the material and pawn caches of the position's owner thread, so it must run on that
-// thread. The position is not changed.
+// thread (a position without an owner uses caches of the calling thread's own). The position
+// is not changed.
 Value evaluate(const Position& pos, Value& margin);
 
 // The text of the "eval" console command: a table of every evaluation term per colour and

@@ -488,10 +488,11 @@ void expectMirrored(const EvaluationBreakdown& a, const EvaluationBreakdown& b,
   EXPECT_EQ(a.sideToMoveMargin, b.sideToMoveMargin) << what;
   // Rounding halves up is the one place where the colours differ: a White-view blend of
   // exactly 4 past a multiple of 8 rounds up on one side and down on the other.
-  if ((a.unroundedValue & 7) == 4)
+  if ((a.unroundedValue & 7) == 4) {
     EXPECT_EQ(a.value, b.value + 8 * (a.value > b.value ? 1 : -1)) << what;
-  else
+  } else {
     EXPECT_EQ(a.value, b.value) << what;
+  }
 }
 
 // Compares a position with its mirror, each evaluated with its own side as the root, and the
@@ -520,6 +521,17 @@ TEST_F(EvaluationTest, MirroredHandPickedPositionsEvaluateAlike) {
   // Chess960 corners.
   checkSymmetry(at("bnrkqrnb/pppppppp/8/8/8/2P5/PP1PPPPP/BNRKQRNB w - - 0 1", true), White,
                 "chess960");
+}
+
+TEST_F(EvaluationTest, PositionWithoutOwnerEvaluatesLikeOneWithOwner) {
+  for (const std::string& fen : handPickedPositions()) {
+    Position ownerless;
+    ASSERT_TRUE(ownerless.setFromFen(fen).ok) << fen;
+    ASSERT_EQ(ownerless.owner(), nullptr);
+    Value marginWithout = -1, marginWith = -1;
+    EXPECT_EQ(evaluate(ownerless, marginWithout), evaluate(at(fen), marginWith)) << fen;
+    EXPECT_EQ(marginWithout, marginWith) << fen;
+  }
 }
 
 TEST_F(EvaluationTest, MirroredRandomPlayoutsEvaluateAlike) {
