@@ -225,6 +225,7 @@ TEST_F(PositionFen, RefusedTextLeavesThePositionUntouched) {
       "k/96q/8/8/8/8/8/K7 w - - 0 1",                               // back onto a8 again
       "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k6K w - - 0 1",                  // 16 queens
       "k7/8/NNNNNNNN/8/8/8/PPPPPPPP/7K w - - 0 1",                  // knights + pawns > 15
+      "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/8/8/8/k6K b - - 0 1",          // more than a list holds
   };
   Position position = fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 20");
   UndoInfo record;
@@ -281,6 +282,21 @@ TEST_F(PositionFen, MirrorMatchesTheMirroredText) {
     EXPECT_EQ(mirrored.toFen(), original.toFen()) << fen;
     EXPECT_EQ(mirrored.positionKey(), original.positionKey()) << fen;
   }
+
+  // Mirroring in the middle of a game carries on from the present ply; the fifty-move count
+  // starts again and the en-passant square is mirrored.
+  Position played = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  UndoInfo records[4];
+  const Move moves[] = {makeMove(SqE2, SqE4), makeMove(SqA7, SqA6), makeMove(SqE4, SqE5),
+                        makeMove(SqD7, SqD5)};
+  for (int i = 0; i < 4; ++i) played.makeMove(moves[i], records[i]);
+  ASSERT_EQ(played.enPassantSquare(), SqD6);
+  played.mirror();
+  EXPECT_EQ(played.startPly(), 4);
+  EXPECT_EQ(played.pliesSinceNull(), 0);
+  EXPECT_EQ(played.toFen(), "rnbqkbnr/pppp1ppp/8/8/3Pp3/P7/1PP1PPPP/RNBQKBNR b KQkq d3 0 2");
+  EXPECT_EQ(played.undoInfo()->prior, nullptr);
+  EXPECT_TRUE(played.isConsistent());
 
   // Chess960 rights travel with their rooks.
   Position chess960 = fromFen("1r2k1r1/8/8/8/8/8/8/RR2K1RR w KQkq - 0 1", true);

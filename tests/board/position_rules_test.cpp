@@ -91,6 +91,8 @@ TEST_F(PositionRules, GivesCheck) {
       {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", castling("e1h1"), true},
       {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", castling("e1a1"), true},
       {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", castling("e1h1"), false},
+      // The rook checks along the first rank, through the square the king has left.
+      {"8/8/8/8/8/8/8/2k1K2R w K - 0 1", castling("e1h1"), true},
       {"2k5/8/8/8/8/8/8/1R2K1R1 w GB - 0 1", castling("e1b1"), false},
       {"3k4/8/8/8/8/8/8/1R2K1R1 w GB - 0 1", castling("e1b1"), true},
       // En passant: the captured pawn's rank opens, or a diagonal through its square, or the
@@ -245,6 +247,8 @@ TEST_F(PositionRules, ExchangeValue) {
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", castling("e1h1"), 0},
       // Black recaptures with the pawn, not the queen, so White's rook cannot win it back.
       {"3qk3/8/4p3/3p4/8/2N5/8/3RK3 w - - 0 1", normal("c3d5"), 198 - 817},
+      // A recapturing pawn uncovers the bishop behind it, which takes the rook in turn.
+      {"4k3/5b2/4p3/3p4/8/2N5/8/3RK3 w - - 0 1", normal("c3d5"), 198 - 817},
       // White may go on capturing when it pays: knight and pawn for two pawns.
       {"4k3/8/4p3/3p4/8/2N5/8/3QK3 w - - 0 1", normal("c3d5"), 198 - 817 + 198},
   };
