@@ -1,0 +1,174 @@
+// The benchmark's report and its perft path.
+
+#include "uci/benchmark.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "board/bitboard.h"
+#include "board/keys.h"
+#include "board/position.h"
+#include "support/engine_process.h"
+#include "uci/options.h"
+#include "uci/setup.h"
+
+namespace {
+
+class BenchmarkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static const bool ready = (initBitboards(), initKeys(), true);
+    (void)ready;
+  }
+
+  void SetUp() override {
+    initOptions(Options, 4);
+    ASSERT_TRUE(current.setFromFen(StartFen));
+  }
+
+  std::string bench(const std::string& line) {
+    std::istringstream arguments(line);
+    std::ostringstream report;
+    benchmark(current, arguments, report);
+    return report.str();
+  }
+
+  Position current;
+};
+
+// Splits a report into the text before the totals and the three totals, checking their frame
+// and the speed sum on the way.
+struct Totals {
+  std::string positions;
+  uint64_t milliseconds = 0, nodes = 0, speed = 0;
+};
+
+Totals totalsOf(const std::string& report) {
+  Totals totals;
+  const std::string frame = "\n===========================\nTotal time (ms) : ";
+  const size_t at = report.find(frame);
+  EXPECT_NE(at, std::string::npos) << report;
+  if (at == std::string::npos) return totals;
+  totals.positions = report.substr(0, at);
+  std::istringstream rest(report.substr(at + frame.size()));
+  std::string nodesLabel, speedLabel;
+  rest >> totals.milliseconds;
+  EXPECT_EQ(rest.get(), '\n');
+  std::getline(rest, nodesLabel, ':');
+  rest >> totals.nodes;
+  EXPECT_EQ(rest.get(), '\n');
+  std::getline(rest, speedLabel, ':');
+  rest >> totals.speed;
+  EXPECT_EQ(nodesLabel, "Nodes searched  ");
+  EXPECT_EQ(speedLabel, "Nodes/second    ");
+  EXPECT_EQ(rest.get(), '\n');
+  EXPECT_EQ(rest.get(), EOF) << "nothing after the totals";
+  EXPECT_GE(totals.milliseconds, 1u);
+  EXPECT_EQ(totals.speed, totals.nodes * 1000 / totals.milliseconds);
+  return totals;
+}
+
+TEST_F(BenchmarkTest, PerftOfTheCurrentPosition) {
+  const Totals totals = totalsOf(bench("16 1 4 current perft"));
+  EXPECT_EQ(totals.positions, "\nPosition: 1/1\n\nPerft 4 leaf nodes: 197281\n");
+  EXPECT_EQ(totals.nodes, 197281u);
+
+  // Only the current board counts, not the moves that led to it.
+  std::istringstream moves("startpos moves e2e4 e7e5 g1f3");
+  std::unique_ptr<StateStack> states;
+  ASSERT_EQ(setUpPosition(current, states, moves, false), std::nullopt);
+  EXPECT_EQ(totalsOf(bench("16 1 1 current perft")).positions,
+            "\nPosition: 1/1\n\nPerft 1 leaf nodes: 29\n");
+}
+
+TEST_F(BenchmarkTest, DepthBelowOneCountsThePositionOnce) {
+  for (const char* depth : {"0", "-3", "abc"}) {
+    const Totals totals = totalsOf(bench(std::string("16 1 ") + depth + " current perft"));
+    EXPECT_EQ(totals.nodes, 1u) << depth;
+  }
+}
+
+TEST_F(BenchmarkTest, DefaultPositionsAreNumberedAndSummed) {
+  const Totals totals = totalsOf(bench("16 1 1 default perft"));
+  std::istringstream text(totals.positions);
+  uint64_t sum = 0;
+  std::string line;
+  for (int i = 1; i <= 16; ++i) {
+    std::getline(text, line);
+    EXPECT_EQ(line, "");
+    std::getline(text, line);
+    EXPECT_EQ(line, "Position: " + std::to_string(i) + "/16");
+    std::getline(text, line);
+    EXPECT_EQ(line, "");
+    std::getline(text, line);
+    const std::string prefix = "Perft 1 leaf nodes: ";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const uint64_t count = std::stoull(line.substr(prefix.size()));
+    // The first three are the start position, a crowded middle game and a rook ending.
+    const uint64_t known[] = {20, 48, 14};
+    if (i <= 3) {
+      EXPECT_EQ(count, known[i - 1]);
+    }
+    sum += count;
+  }
+  EXPECT_FALSE(std::getline(text, line));
+  EXPECT_EQ(totals.nodes, sum);
+}
+
+TEST_F(BenchmarkTest, PositionsFromAFile) {
+  quenmoor_test::TemporaryDirectory directory;
+  const std::string path = directory.file("positions.txt");
+  std::ofstream(path) << "\n" << StartFen << "\n\n"
+                      << "8/8/8/8/8/8/8/8 w - - 0 1\n"
+                      << "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+  const Totals totals = totalsOf(bench("16 1 2 " + path + " perft"));
+  // A line that is no searchable position is named and passed over.
+  EXPECT_EQ(totals.positions.substr(0, 55),
+            "\nPosition: 1/3\n\nPerft 2 leaf nodes: 400\n\nPosition: 2/3\n");
+  EXPECT_EQ(totals.positions.rfind("Skipped, ", 55), 55u) << totals.positions;
+  EXPECT_NE(totals.positions.find("\nPosition: 3/3\n\nPerft 2 leaf nodes: 2039\n"),
+            std::string::npos);
+  EXPECT_EQ(totals.nodes, 2439u);
+
+  const std::string blank = directory.file("blank.txt");
+  std::ofstream(blank) << "\n\n\n";
+  const Totals none = totalsOf(bench("16 1 2 " + blank + " perft"));
+  EXPECT_EQ(none.positions, "");
+  EXPECT_EQ(none.nodes, 0u);
+}
+
+TEST_F(BenchmarkTest, MissingFileEndsTheProcess) {
+  EXPECT_EXIT(bench("16 1 2 /nonexistent/positions.txt perft"), ::testing::ExitedWithCode(1),
+              "Unable to open file /nonexistent/positions.txt");
+}
+
+TEST_F(BenchmarkTest, HashAndThreadsAreAssignedWithTheirUsualChecks) {
+  bench("64 2 1 current perft");
+  EXPECT_EQ(Options["Hash"].asInt(), 64);
+  EXPECT_EQ(Options["Threads"].asInt(), 2);
+  bench("3 0 1 current perft");  // both below their minimum: ignored
+  EXPECT_EQ(Options["Hash"].asInt(), 64);
+  EXPECT_EQ(Options["Threads"].asInt(), 2);
+}
+
+TEST_F(BenchmarkTest, PerftCommandReportsOnStandardError) {
+  std::ostringstream captured;
+  std::streambuf* const saved = std::cerr.rdbuf(captured.rdbuf());
+  std::istringstream none(""), depth("3");
+  const bool withoutDepth = perftCommand(current, none);
+  const std::string afterNone = captured.str();
+  const bool withDepth = perftCommand(current, depth);
+  std::cerr.rdbuf(saved);
+
+  EXPECT_FALSE(withoutDepth);
+  EXPECT_EQ(afterNone, "");
+  EXPECT_TRUE(withDepth);
+  EXPECT_EQ(totalsOf(captured.str()).positions, "\nPosition: 1/1\n\nPerft 3 leaf nodes: 8902\n");
+}
+
+}  // namespace
