@@ -5,6 +5,7 @@
 // would give a position the engine cannot search safely, and then leaves the position as it
 // was.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/keys.h"
@@ -48,6 +49,9 @@ class CharacterReader {
   const std::string& text;
   size_t position = 0;
 };
+
+// The largest magnitude either half of a packed Score can take.
+constexpr int MaxScoreHalf = 32767;
 
 // The piece a FEN letter stands for, or NoPiece.
 Piece pieceFromLetter(char letter) {
@@ -156,6 +160,22 @@ FenStatus Position::validate() const {
     for (PieceType t = Knight; t <= Queen; ++t)
       if (pieceCounts[c][t] + pieceCounts[c][Pawn] > PieceListCapacity)
         return {false, "too many pieces of one kind"};
+  }
+  // The placement score keeps each side's material and placement in 16-bit halves. A side
+  // whose pieces could outgrow them, every pawn counted as the queen it may become, cannot be
+  // scored; no side of a real game comes near (nine queens and the rest stay below 30000).
+  int largestHalf[8] = {};
+  for (PieceType t = Pawn; t <= King; ++t)
+    for (Square s = SqA1; s <= SqH8; ++s) {
+      const Score score = PieceSquareScore[makePiece(White, t)][s];
+      largestHalf[t] = std::max({largestHalf[t], std::abs(midgameValue(score)),
+                                 std::abs(endgameValue(score))});
+    }
+  largestHalf[Pawn] = std::max(largestHalf[Pawn], largestHalf[Queen]);
+  for (Color c = White; c <= Black; ++c) {
+    int material = 0;
+    for (PieceType t = Pawn; t <= King; ++t) material += pieceCounts[c][t] * largestHalf[t];
+    if (material > MaxScoreHalf) return {false, "too much material for one side"};
   }
   if (pieces(Pawn) & (RankMask[Rank1] | RankMask[Rank8]))
     return {false, "a pawn stands on the first or last rank"};

@@ -226,6 +226,8 @@ TEST_F(PositionFen, RefusedTextLeavesThePositionUntouched) {
       "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k6K w - - 0 1",                  // 16 queens
       "k7/8/NNNNNNNN/8/8/8/PPPPPPPP/7K w - - 0 1",                  // knights + pawns > 15
       "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/8/8/8/k6K b - - 0 1",          // more than a list holds
+      "1k6/8/8/8/8/QQQQQQQ1/QQQQQQ2/K7 w - - 0 1",                  // 13 queens: too much to score
+      "k7/8/8/8/QQQQQ3/8/PPPPPPPP/7K w - - 0 1",                    // as much once pawns promote
   };
   Position position = fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 20");
   UndoInfo record;
@@ -244,6 +246,11 @@ TEST_F(PositionFen, RefusedTextLeavesThePositionUntouched) {
   // The last move can still be taken back.
   position.unmakeMove(makeMove(SqE1, SqE2));
   EXPECT_EQ(position.toFen(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 20");
+
+  // The most material a real game can reach is accepted, on either side.
+  const char* mostMaterial[] = {"8/6kR/8/8/8/bq6/1rqqqqqq/K1nqnbrq b - - 0 1",
+                                "7k/6pp/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1"};
+  for (const char* fen : mostMaterial) EXPECT_TRUE(position.setFromFen(fen)) << fen;
 
   // At the limit of the piece lists: 7 knights and 8 pawns fit, with room for promotions.
   Position full = fromFen("k7/8/8/8/NNNNNNN1/8/PPPPPPPP/7K w - - 0 1");
