@@ -189,16 +189,17 @@ TEST_F(MoveGenerationTest, LegalListDropsMovesThatExposeTheKing) {
   }
 }
 
-// Fifteen queens could in principle make more moves than a list holds, so such positions are
+// Ten queens could in principle make more moves than a list holds, so such positions are
 // generated through a scratch array and copied. Nothing may be lost or written past the end.
 TEST_F(MoveGenerationTest, PositionsWithManyQueensListEveryMove) {
-  setUp("2QQ1Kbk/Q4Qpp/2Q4Q/4Q3/1Q5Q/3Q3Q/Q3Q3/2Q3Q1 w - - 0 1");
+  setUp("3Q2bk/Q5pp/2Q1Q3/7Q/1Q3Q2/3Q4/2K5/Q5Q1 w - - 0 1");
   const MoveList legal(position);
   EXPECT_EQ(legal.size(), legalMoveCount(position));
   EXPECT_GT(legal.size(), 200);
-  for (const ScoredMove& entry : legal)
-    EXPECT_TRUE(position.isPseudoLegal(entry.move) &&
-                position.isLegal(entry.move, position.pinnedPieces()));
+  const Bitboard pinned = position.pinnedPieces();
+  for (int word = 0; word < 0x10000; ++word)
+    ASSERT_EQ(position.isPseudoLegal(word) && position.isLegal(word, pinned), legal.contains(word))
+        << uciMove(word, false);
   EXPECT_EQ(generated(position, GenCaptures).size() + generated(position, GenQuiets).size(),
             generated(position, GenNonEvasions).size());
 }
