@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "board/bitboard.h"
 #include "board/keys.h"
 #include "board/position.h"
+#include "movegen/movegen.h"
 
 namespace {
 
@@ -256,6 +258,45 @@ TEST_F(PositionFen, RefusedTextLeavesThePositionUntouched) {
   Position full = fromFen("k7/8/8/8/NNNNNNN1/8/PPPPPPPP/7K w - - 0 1");
   EXPECT_EQ(full.pieceCount(White, Knight), 7);
   EXPECT_EQ(full.pieceList(White, Knight)[7], NoSquare);
+}
+
+TEST_F(PositionFen, GarbledTextIsRefusedOrGivesAPlayablePosition) {
+  // Seeded mutations of real FEN texts: characters replaced, dropped or repeated. Whatever the
+  // reader accepts must be a consistent position in which every legal move can be made and
+  // taken back.
+  const std::string seeds[] = {
+      StartFen,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10",
+      "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+      "1r2k1r1/8/8/8/8/8/8/R3K2R w GBga - 0 1",
+  };
+  const std::string alphabet = "pnbrqkPNBRQK12345678/ wbKQkqABCDEFGHabcdefgh-036x";
+  std::mt19937 random(2024);
+  int accepted = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::string fen = seeds[trial % 4];
+    for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
+      const size_t at = random() % fen.size();
+      switch (random() % 3) {
+        case 0: fen[at] = alphabet[random() % alphabet.size()]; break;
+        case 1: fen.erase(at, 1); break;
+        default: fen.insert(at, 1, fen[at]); break;
+      }
+    }
+    Position position;
+    if (!position.setFromFen(fen, trial % 2 == 1)) continue;
+    ++accepted;
+    ASSERT_TRUE(position.isConsistent()) << fen;
+    const std::string before = position.toFen();
+    for (const ScoredMove& entry : MoveList(position)) {
+      UndoInfo record;
+      position.makeMove(entry.move, record);
+      ASSERT_TRUE(position.isConsistent()) << fen << " move " << entry.move;
+      position.unmakeMove(entry.move);
+    }
+    ASSERT_EQ(position.toFen(), before) << fen;
+  }
+  EXPECT_GT(accepted, 300);
 }
 
 TEST_F(PositionFen, MirrorMatchesTheMirroredText) {
