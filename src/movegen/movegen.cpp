@@ -65,7 +65,8 @@ inline ScoredMove* writePawnMoves(ScoredMove* list, Bitboard targets) {
 }
 
 // Promotions onto a set of targets, queen first. Captures take the queen alone, quiet moves the
-// three under-promotions, the full lists all four; quiet checks take only a knight that checks.
+// three under-promotions, the full lists all four; quiet checks take only a knight that attacks
+// the enemy king (the only kind that needs its square).
 template <GenerationKind Kind, int Step>
 inline ScoredMove* writePromotions(ScoredMove* list, Bitboard targets, Square enemyKing) {
   while (targets) {
@@ -116,13 +117,12 @@ ScoredMove* generatePawnMoves(const Position& position, ScoredMove* list, Bitboa
 
   // 2. Promotions: captures in both directions, then the push.
   if (promoting) {
-    const Square noKing = NoSquare;
     list = writePromotions<Kind, G::FirstCapture>(
-        list, shifted<G::FirstCapture>(promoting) & enemies, noKing);
+        list, shifted<G::FirstCapture>(promoting) & enemies, NoSquare);
     list = writePromotions<Kind, G::SecondCapture>(
-        list, shifted<G::SecondCapture>(promoting) & enemies, noKing);
+        list, shifted<G::SecondCapture>(promoting) & enemies, NoSquare);
     list = writePromotions<Kind, G::Forward>(
-        list, shifted<G::Forward>(promoting) & pushTargets, noKing);
+        list, shifted<G::Forward>(promoting) & pushTargets, NoSquare);
   }
 
   // 3. Ordinary captures, then en passant.

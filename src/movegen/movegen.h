@@ -16,8 +16,8 @@ struct ScoredMove {
   int score;
 };
 
-// Capacity of every move array. The most moves any position accepted by the FEN reader can
-// have is well below this, so generators write without checking it.
+// Capacity of every move array. Generators never write more: a position whose pieces could
+// make more moves than this is generated through a larger scratch array and cut to size.
 inline constexpr int MaxMoves = 256;
 
 enum GenerationKind {

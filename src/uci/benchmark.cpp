@@ -42,8 +42,9 @@ int64_t nowMilliseconds() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Nodes a search of one benchmark position took. The search is started and awaited through
-// the thread pool.
+// Nodes a search of one benchmark position took: the search runs on the thread pool (launch,
+// then wait until it is idle) and its root position counts the nodes. Without the pool no
+// search runs and no nodes are counted.
 uint64_t searchNodes(const Position& position, const SearchLimits& limits) {
   (void)position;
   (void)limits;
