@@ -93,6 +93,8 @@ TEST_F(SetupTest, UnknownFormOrRefusedFenChangesNothing) {
   const std::optional<std::string> refusal = run("fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4");
   ASSERT_TRUE(refusal.has_value());
   EXPECT_FALSE(refusal->empty());
+  EXPECT_TRUE(run("fen").has_value());
+  EXPECT_TRUE(run("fen moves e2e4").has_value());
 
   EXPECT_EQ(states.get(), stack);
   EXPECT_EQ(recordCount(), 1u);
