@@ -8,6 +8,7 @@
 #include "eval/weights.h"
 #include "search/tables.h"
 #include "search/tt.h"
+#include "threads/thread_pool.h"
 #include "uci/options.h"
 #include "uci/uci.h"
 
@@ -32,13 +33,17 @@ int main(int argc, char* argv[]) {
   // 5. The evaluation weights from their options.
   initEvaluation();
 
-  // 6. The timer thread, the main search thread and the further search threads start here.
+  // 6. The main search thread, owner of the loop's position and its caches; the timer thread
+  // and the further search threads join it with the parallel search.
+  Threads.init();
+
   // 7. The transposition table; a failed allocation ends the process with a message.
   SharedTable.resize(Options["Hash"].asInt());
 
   // 8. The command-line arguments, joined, are the only command; otherwise read stdin.
   commandLoop(joinArguments(argc, argv));
 
-  // 9. The search threads are destroyed in pool order, then the timer thread, here.
+  // 9. The search threads are destroyed in pool order (then the timer thread, once it exists).
+  Threads.exit();
   return 0;
 }

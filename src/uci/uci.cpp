@@ -4,9 +4,14 @@
 #include <sstream>
 #include <string>
 
+#include "board/position.h"
+#include "eval/evaluate.h"
 #include "search/search_state.h"
+#include "threads/thread_pool.h"
+#include "uci/benchmark.h"
 #include "uci/options.h"
 #include "uci/output.h"
+#include "uci/setup.h"
 
 namespace {
 
@@ -20,9 +25,12 @@ constexpr std::string_view AuthorsText = "the Quenmoor developers";
 // Command handlers. Each takes the words after the command; returning false makes the loop
 // answer the line as an unknown command (for instance when a required argument is missing).
 
+// The loop's position, owned by the main search thread; the undo records of the moves that
+// "position" played on it live in setupStates.
 struct LoopState {
-  // The loop's position and the undo records of its moves belong here, with the commands
-  // that use them.
+  Position position;
+
+  LoopState() { position.setFromFen(StartFen, false, &Threads.mainThread()); }
 };
 
 using CommandHandler = bool (*)(LoopState&, std::istringstream& arguments);
@@ -54,6 +62,42 @@ bool uciCommand(LoopState&, std::istringstream&) {
   return true;
 }
 
+bool positionCommand(LoopState& state, std::istringstream& arguments) {
+  positionCommand(state.position, arguments);
+  return true;
+}
+
+bool goCommand(LoopState& state, std::istringstream& arguments) {
+  // The limits are read and checked now; launching the search comes with the thread pool.
+  GoRequest request = parseGo(state.position, arguments);
+  (void)request;
+  return true;
+}
+
+bool diagramCommand(LoopState& state, std::istringstream&) {
+  writeLine(boardDiagram(state.position));
+  return true;
+}
+
+bool flipCommand(LoopState& state, std::istringstream&) {
+  state.position.mirror();
+  return true;
+}
+
+bool evalCommand(LoopState& state, std::istringstream&) {
+  writeLine(traceEvaluation(state.position) + "\n");
+  return true;
+}
+
+bool keyCommand(LoopState& state, std::istringstream&) {
+  writeLine(keysText(state.position));
+  return true;
+}
+
+bool perftCommand(LoopState& state, std::istringstream& arguments) {
+  return perftCommand(state.position, arguments);
+}
+
 struct Command {
   std::string_view name;
   CommandHandler handler;
@@ -67,6 +111,13 @@ constexpr Command Commands[] = {
     {"isready", isReadyCommand},
     {"setoption", setOptionCommand},
     {"uci", uciCommand},
+    {"position", positionCommand},
+    {"go", goCommand},
+    {"d", diagramCommand},
+    {"flip", flipCommand},
+    {"eval", evalCommand},
+    {"key", keyCommand},
+    {"perft", perftCommand},
 };
 
 // Runs one line; returns its first word.
