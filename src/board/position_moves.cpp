@@ -8,16 +8,19 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "search/tt.h"
+#include "threads/search_thread.h"
 
 namespace {
 
 // The new record starts as a copy of the fields that survive a move, which lead the record.
 constexpr size_t CopiedForward = offsetof(UndoInfo, positionKey);
 
-// The next node probes the transposition table for this key; fetch its cluster now. A table
-// that has not been sized yet (unit tests) has no clusters to fetch.
-inline void prefetchTableCluster(Key key) {
-  if (SharedTable.clusterCount()) SharedTable.prefetch(key);
+// The next node probes the owner's material and pawn caches; start fetching their slots while
+// the move is still being made.
+inline void prefetchCaches(const SearchThread* owner, Key materialKey, Key pawnKey) {
+  if (!owner) return;
+  __builtin_prefetch(owner->materialTable.slotOf(materialKey));
+  __builtin_prefetch(owner->pawnTable.slotOf(pawnKey));
 }
 
 }  // namespace
@@ -127,7 +130,7 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
       st.castlingRights &= ~lost;
     }
   }
-  prefetchTableCluster(key);
+  SharedTable.prefetch(key);
 
   // 5. Move the piece in all three placement forms.
   const Bitboard fromTo = SquareBit[from] ^ SquareBit[to];
@@ -168,8 +171,7 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
     st.pawnsKey ^= PieceSquareKey[Us][Pawn][from] ^ PieceSquareKey[Us][Pawn][to];
     st.fiftyMoveCounter = 0;
   }
-  // Prefetch the owner's material-cache entry for materialSignature and its pawn-cache entry
-  // for pawnsKey here.
+  prefetchCaches(ownerThread, st.materialSignature, st.pawnsKey);
 
   // 7. The placement score of the mover, as it stood on its origin, and the record's rest.
   st.placementScore += PieceSquareScore[piece][to] - PieceSquareScore[piece][from];
@@ -337,7 +339,7 @@ void Position::makeNullMove(NullMoveBackup& backup) {
   st.enPassantSquare = NoSquare;
   // Repetitions cannot reach back across a null move.
   st.pliesSinceNull = 0;
-  prefetchTableCluster(st.positionKey);
+  SharedTable.prefetch(st.positionKey);
 }
 
 void Position::unmakeNullMove(const NullMoveBackup& backup) {

@@ -58,7 +58,10 @@ std::vector<Move> generated(const Position& position, GenerationKind kind) {
 
 std::string texts(const std::vector<Move>& moves, bool chess960 = false) {
   std::string text;
-  for (Move m : moves) text += (text.empty() ? "" : " ") + uciMove(m, chess960);
+  for (Move m : moves) {
+    if (!text.empty()) text += ' ';
+    text += uciMove(m, chess960);
+  }
   return text;
 }
 

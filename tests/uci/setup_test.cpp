@@ -118,7 +118,8 @@ TEST_F(SetupTest, RecordsOfALongGameStayWhereTheyWerePushed) {
     const MoveList moves(replay);
     if (moves.empty()) break;
     const Move m = moves.begin()[random() % moves.size()].move;
-    line += " " + uciMove(m, false);
+    line += ' ';
+    line += uciMove(m, false);
     replay.makeMove(m, replayRecords[ply]);
     keys.push_back(replay.positionKey());
   }
