@@ -7,11 +7,12 @@
 #include "board/keys.h"
 #include "board/random.h"
 #include "eval/psqt.h"
+#include "support/engine_tables.h"
 
 namespace {
 
 void prepareKeys() {
-  static const bool ready = (initBitboards(), initKeys(), true);
+  static const bool ready = (initEngineTables(), true);
   (void)ready;
 }
 

@@ -7,11 +7,12 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
+#include "support/engine_tables.h"
 
 namespace {
 
 void prepareTables() {
-  static const bool ready = (initBitboards(), initKeys(), true);
+  static const bool ready = (initEngineTables(), true);
   (void)ready;
 }
 

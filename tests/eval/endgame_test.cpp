@@ -13,20 +13,10 @@
 #include "eval/bitbase.h"
 #include "eval/endgame.h"
 #include "eval/material.h"
+#include "support/engine_tables.h"
 
 namespace {
 
-// The tables are process-wide and other suites in this program may have built them already;
-// drawing the keys twice would change some of them.
-void prepareTables() {
-  static const bool ready = [] {
-    if (!SquareBit[SqA1]) initBitboards();
-    if (!SideKey) initKeys();
-    buildKpkBitbase();
-    return true;
-  }();
-  (void)ready;
-}
 
 const EndgameRegistry& registry() {
   static const EndgameRegistry instance;
@@ -136,7 +126,7 @@ void expectOnEveryMirror(const std::string& fen, const EvaluatorChoice& choose, 
 
 class Endgames : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { prepareTables(); }
+  static void SetUpTestSuite() { initEngineTables(); }
 };
 
 // ---------------------------------------------------------------------------------------------

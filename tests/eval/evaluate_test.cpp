@@ -18,6 +18,7 @@
 #include "eval/weights.h"
 #include "movegen/movegen.h"
 #include "threads/search_thread.h"
+#include "support/engine_tables.h"
 
 namespace {
 
@@ -26,13 +27,7 @@ constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w 
 class EvaluationTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static bool initialised = false;
-    if (!initialised) {
-      initBitboards();
-      initKeys();
-      buildKpkBitbase();
-      initialised = true;
-    }
+    initEngineTables();
     thread = std::make_unique<SearchThread>();
   }
   static void TearDownTestSuite() { thread.reset(); }

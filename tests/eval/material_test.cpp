@@ -9,17 +9,10 @@
 #include "board/position.h"
 #include "eval/endgame.h"
 #include "eval/material.h"
+#include "support/engine_tables.h"
 
 namespace {
 
-void initTablesOnce() {
-  // Keys may be drawn only once per process; another suite of this program may have done it.
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!SquareBit[SqH8]) initBitboards();
-    if (!SideKey) initKeys();
-  });
-}
 
 Position positionFrom(const std::string& fen) {
   Position pos;
@@ -30,7 +23,7 @@ Position positionFrom(const std::string& fen) {
 
 class MaterialTableTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { initTablesOnce(); }
+  static void SetUpTestSuite() { initEngineTables(); }
   MaterialTable table;
 };
 

@@ -8,17 +8,10 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "eval/pawns.h"
+#include "support/engine_tables.h"
 
 namespace {
 
-void initTablesOnce() {
-  // Keys may be drawn only once per process; another suite of this program may have done it.
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!SquareBit[SqH8]) initBitboards();
-    if (!SideKey) initKeys();
-  });
-}
 
 Position positionFrom(const std::string& fen) {
   Position pos;
@@ -38,7 +31,7 @@ Bitboard flipped(Bitboard b) { return __builtin_bswap64(b); }
 
 class PawnTableTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { initTablesOnce(); }
+  static void SetUpTestSuite() { initEngineTables(); }
   PawnTable table;
 };
 

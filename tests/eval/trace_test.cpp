@@ -13,19 +13,14 @@
 #include "eval/bitbase.h"
 #include "eval/evaluate.h"
 #include "threads/search_thread.h"
+#include "support/engine_tables.h"
 
 namespace {
 
 class TraceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static bool initialised = false;
-    if (!initialised) {
-      initBitboards();
-      initKeys();
-      buildKpkBitbase();
-      initialised = true;
-    }
+    initEngineTables();
     thread = std::make_unique<SearchThread>();
   }
   static void TearDownTestSuite() { thread.reset(); }

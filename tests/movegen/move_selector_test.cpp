@@ -12,13 +12,14 @@
 #include "board/random.h"
 #include "search/history.h"
 #include "search/search_state.h"
+#include "support/engine_tables.h"
 
 namespace {
 
 class MoveSelectorTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const bool ready = (initBitboards(), initKeys(), true);
+    static const bool ready = (initEngineTables(), true);
     (void)ready;
   }
 

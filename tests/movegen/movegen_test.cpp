@@ -17,13 +17,14 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "movegen/notation.h"
+#include "support/engine_tables.h"
 
 namespace {
 
 class MoveGenerationTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const bool ready = (initBitboards(), initKeys(), true);
+    static const bool ready = (initEngineTables(), true);
     (void)ready;
   }
 

@@ -10,13 +10,14 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
+#include "support/engine_tables.h"
 
 namespace {
 
 class NotationTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const bool ready = (initBitboards(), initKeys(), true);
+    static const bool ready = (initEngineTables(), true);
     (void)ready;
   }
 

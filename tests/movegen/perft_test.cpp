@@ -9,6 +9,7 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
+#include "support/engine_tables.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct PerftCase {
 class PerftTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const bool ready = (initBitboards(), initKeys(), true);
+    static const bool ready = (initEngineTables(), true);
     (void)ready;
   }
 

@@ -15,6 +15,7 @@
 #include "search/history.h"
 #include "search/tt.h"
 #include "threads/search_thread.h"
+#include "support/engine_tables.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w 
 class SearchStateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const bool ready = (initBitboards(), initKeys(), buildKpkBitbase(), true);
+    static const bool ready = (initEngineTables(), true);
     (void)ready;
     thread = std::make_unique<SearchThread>();
   }

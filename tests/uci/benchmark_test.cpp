@@ -16,13 +16,14 @@
 #include "support/engine_process.h"
 #include "uci/options.h"
 #include "uci/setup.h"
+#include "support/engine_tables.h"
 
 namespace {
 
 class BenchmarkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const bool ready = (initBitboards(), initKeys(), true);
+    static const bool ready = (initEngineTables(), true);
     (void)ready;
   }
 

@@ -18,13 +18,14 @@
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "uci/options.h"
+#include "support/engine_tables.h"
 
 namespace {
 
 class SetupTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const bool ready = (initBitboards(), initKeys(), true);
+    static const bool ready = (initEngineTables(), true);
     (void)ready;
     initOptions(Options, 4);
   }
