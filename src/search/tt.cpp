@@ -5,14 +5,29 @@
 #include <iostream>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 TranspositionTable SharedTable;
 
 namespace {
 
 constexpr uint64_t MaxClusterCount = uint64_t(1) << 27;
 
+// Probes land all over the table, so with small pages nearly every one misses the TLB as
+// well as the cache. Aligning the array to the large-page size lets the kernel back it with
+// 2 MiB pages where it can.
+constexpr size_t LargePageSize = size_t(2) << 20;
+
 void releaseClusters(TableCluster* clusters) {
-  ::operator delete[](clusters, std::align_val_t(alignof(TableCluster)));
+  ::operator delete[](clusters, std::align_val_t(LargePageSize));
+}
+
+void adviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  madvise(memory, bytes, MADV_HUGEPAGE);  // only a hint: failure leaves small pages
+#endif
 }
 
 }  // namespace
@@ -48,13 +63,14 @@ void TranspositionTable::resize(int megabytes) {
   clusters_ = nullptr;
   clusterCount_ = count;
 
-  void* memory = ::operator new[](size_t(count) * sizeof(TableCluster),
-                                  std::align_val_t(alignof(TableCluster)), std::nothrow);
+  const size_t bytes = size_t(count) * sizeof(TableCluster);
+  void* memory = ::operator new[](bytes, std::align_val_t(LargePageSize), std::nothrow);
   if (!memory) {
     std::cerr << "Failed to allocate " << megabytes << "MB for transposition table."
               << std::endl;
     std::exit(EXIT_FAILURE);
   }
+  adviseLargePages(memory, bytes);
   clusters_ = static_cast<TableCluster*>(memory);
   clear();
 }
