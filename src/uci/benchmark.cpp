@@ -1,5 +1,6 @@
 #include "uci/benchmark.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include "uci/setup.h"
 
 namespace {
+
+constexpr int MaxPerftPlies = MaxPly;
 
 // Opening, middle-game and end-game positions with tactics, castling and passed pawns.
 const char* const BenchmarkPositions[] = {
@@ -71,9 +74,9 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
   SharedTable.clear();
 
   // 4. The limit, read as the C library reads a leading number.
-  const int limit = std::atoi(limitText.c_str());
+  const int limit = leadingNumber(limitText);
   SearchLimits limits;
-  if (limitType == "time") limits.moveTime = limit * 1000;
+  if (limitType == "time") limits.moveTime = int(std::clamp<int64_t>(int64_t(limit) * 1000, INT32_MIN, INT32_MAX));
   else if (limitType == "nodes") limits.nodes = limit;
   else limits.depth = limit;
 
@@ -108,7 +111,9 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
     }
 
     if (limitType == "perft") {
-      const uint64_t count = perft(position, limit * OnePly);
+      // Each ply of the count is one frame of recursion with its own move list, so the depth
+      // is capped where the stack stays small; a count that deep would never finish anyway.
+      const uint64_t count = perft(position, std::min(limit, MaxPerftPlies) * OnePly);
       report << "\nPerft " << limit << " leaf nodes: " << count << std::endl;
       nodes += count;
     } else {

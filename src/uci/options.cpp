@@ -21,17 +21,14 @@ std::mutex& valueLock() {
   return lock;
 }
 
-// The leading decimal number of a text, as the C library reads it: optional blanks, an
-// optional sign, digits; 0 when there are none. Numbers beyond 32 bits saturate instead of
-// wrapping, so a huge value stays out of any spin's range.
+void reevaluateWeights(const EngineOption&) { initEvaluation(); }
+
+}  // namespace
+
 int32_t leadingNumber(const std::string& text) {
   long long number = std::strtoll(text.c_str(), nullptr, 10);
   return int32_t(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
 }
-
-void reevaluateWeights(const EngineOption&) { initEvaluation(); }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // EngineOption

@@ -22,6 +22,11 @@
 
 class EngineOption;
 
+// The leading decimal number of a text, as the C library reads it: optional blanks, an
+// optional sign, digits; 0 when there are none. Numbers beyond 32 bits saturate instead of
+// wrapping, so a huge value stays out of any spin's range.
+int32_t leadingNumber(const std::string& text);
+
 using OptionAction = std::function<void(const EngineOption&)>;
 
 class EngineOption {

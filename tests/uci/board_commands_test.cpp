@@ -1,0 +1,135 @@
+// The board commands as an interface or a person sees them: the real binary through its pipes.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+
+namespace {
+
+using quenmoor_test::EngineProcess;
+
+// Starts the engine and consumes its identification line.
+void startUp(EngineProcess& engine) {
+  ASSERT_TRUE(engine.started());
+  ASSERT_TRUE(engine.readLine().has_value());
+}
+
+// Every line up to and including the first that starts with `prefix`.
+std::vector<std::string> linesThrough(EngineProcess& engine, const std::string& prefix) {
+  return engine.readUntil([&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+std::string fenShown(EngineProcess& engine) {
+  engine.writeLine("d");
+  std::vector<std::string> lines = linesThrough(engine, "Key is: ");
+  return lines.size() < 2 ? "" : lines[lines.size() - 2].substr(8);
+}
+
+TEST(BoardCommandsTest, PositionSetsTheBoardThatDiagramFlipAndKeyShow) {
+  EngineProcess engine;
+  startUp(engine);
+
+  engine.writeLine("position startpos moves e2e4 e7e5 g1f3");
+  engine.writeLine("d");
+  std::vector<std::string> diagram = linesThrough(engine, "Key is: ");
+  ASSERT_EQ(diagram.size(), 20u);  // empty line, 17 board lines, the FEN, the key
+  EXPECT_EQ(diagram[0], "");
+  EXPECT_EQ(diagram[2], "| r | n | b | q | k | b | n | r |");
+  EXPECT_EQ(diagram[12], "| . |   | . |   | . | N | . |   |");
+  EXPECT_EQ(diagram[18], "Fen is: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 1");
+  EXPECT_TRUE(std::regex_match(diagram[19], std::regex("Key is: [0-9]+")));
+
+  engine.writeLine("key");
+  std::vector<std::string> keys = linesThrough(engine, "pawn key: ");
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_TRUE(std::regex_match(keys[0], std::regex("key: [0-9a-f]+")));
+  EXPECT_TRUE(std::regex_match(keys[1], std::regex("material key: [0-9a-f]+")));
+  // The decimal key of "d" and the hexadecimal one of "key" are the same number.
+  EXPECT_EQ(std::stoull(keys[0].substr(5), nullptr, 16), std::stoull(diagram[19].substr(8)));
+
+  // The mirror restarts the fifty-move count and carries the plies played into its move number.
+  engine.writeLine("flip");
+  EXPECT_EQ(fenShown(engine), "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+
+  engine.writeLine("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
+}
+
+TEST(BoardCommandsTest, RefusedFenKeepsThePositionAndSaysWhy) {
+  EngineProcess engine;
+  startUp(engine);
+  engine.writeLine("position startpos moves d2d4");
+  const std::string before = fenShown(engine);
+
+  const char* refused[] = {
+      "position fen 8/8/8/8/8/8/8/8 w - - 0 1",                            // no kings
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/P w - - 0 1",  // off the board
+      "position fen 4k3/8/8/8/8/8/8/P3K3 w - - 0 1",                       // pawn on rank 1
+      "position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",                      // side not to move in check
+  };
+  for (const char* command : refused) {
+    engine.writeLine(command);
+    engine.writeLine("isready");
+    std::vector<std::string> lines = linesThrough(engine, "readyok");
+    ASSERT_EQ(lines.size(), 2u) << command;
+    EXPECT_EQ(lines[0].rfind("info string ", 0), 0u) << lines[0];
+    EXPECT_EQ(fenShown(engine), before) << command;
+  }
+  engine.writeLine("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
+}
+
+TEST(BoardCommandsTest, MalformedArgumentsAreSurvived) {
+  EngineProcess engine;
+  startUp(engine);
+  const char* lines[] = {
+      "position",
+      "position fen",
+      "position foo bar",
+      "position startpos moves e2e4 zz e7e5",  // stops at the bad word
+      "position fen 4k3/8/8/8/8/8/8/4K3 w KQkq z9 -7 x moves e1e2",
+      "go depth abc wtime -1 binc 99999999999999 searchmoves e2e4 zzzz",
+      "go",
+      "perft -3",
+      "perft zz",
+      "flip",
+      "eval",
+  };
+  for (const char* line : lines) engine.writeLine(line);
+  engine.writeLine("isready");
+  std::vector<std::string> replies = linesThrough(engine, "readyok");
+  EXPECT_FALSE(replies.empty());
+  engine.writeLine("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
+}
+
+TEST(BoardCommandsTest, PerftReportsOnStandardError) {
+  EngineProcess engine({"perft", "3"});
+  ASSERT_TRUE(engine.started());
+  EXPECT_EQ(engine.waitExit(), 0);
+  const std::string report = engine.readAllError();
+  EXPECT_NE(report.find("\nPosition: 1/1\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nPerft 3 leaf nodes: 8902\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nNodes searched  : 8902\n"), std::string::npos) << report;
+  // Standard output has the identification line and nothing else.
+  const std::string output = engine.readAllOutput();
+  EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+}
+
+TEST(BoardCommandsTest, PerftWithoutDepthIsUnknownAndEvalEndsWithItsTotal) {
+  EngineProcess engine;
+  startUp(engine);
+  engine.writeLine("perft");
+  EXPECT_EQ(engine.readLine().value_or(""), "Unknown command: perft");
+  engine.writeLine("eval");
+  std::vector<std::string> trace = linesThrough(engine, "Total evaluation: ");
+  EXPECT_EQ(trace.back(), "Total evaluation: 0.12");
+  EXPECT_EQ(engine.readLine().value_or("<none>"), "");  // the trace is followed by a newline
+  engine.writeLine("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
+}
+
+}  // namespace
