@@ -42,6 +42,15 @@ bool stopCommand(LoopState&, std::istringstream&) {
   return true;
 }
 
+bool ponderHitCommand(LoopState&, std::istringstream&) {
+  // The opponent played the move the engine was pondering on, so the search now runs on the
+  // clock. A search that already finished while pondering only waits for this word to give
+  // its "bestmove". Clearing the running search's ponder limit and rousing the main search
+  // thread come with the search itself.
+  if (Signals.stopAtPonderhit) Signals.stopRequested = true;
+  return true;
+}
+
 bool newGameCommand(LoopState&, std::istringstream&) { return true; }
 
 bool isReadyCommand(LoopState&, std::istringstream&) {
@@ -107,6 +116,7 @@ struct Command {
 constexpr Command Commands[] = {
     {"quit", stopCommand},
     {"stop", stopCommand},
+    {"ponderhit", ponderHitCommand},
     {"ucinewgame", newGameCommand},
     {"isready", isReadyCommand},
     {"setoption", setOptionCommand},

@@ -62,6 +62,7 @@ TEST(CommandLoopTest, RepliesToEachCommandInOrder) {
       {"isready", "readyok"},
       {"ucinewgame", nullptr},
       {"stop", nullptr},
+      {"ponderhit", nullptr},  // without a pondering search there is nothing to do
       {"foo bar", "Unknown command: foo bar"},
       {"", "Unknown command: "},
       {"   ", "Unknown command:    "},
