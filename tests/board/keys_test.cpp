@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "board/bitboard.h"
 #include "board/keys.h"
+#include "board/position.h"
 #include "board/random.h"
 #include "eval/psqt.h"
 #include "support/engine_tables.h"
@@ -116,6 +118,79 @@ TEST_F(KeyTables, PieceSquareScoresAddValueAndBonusAndMirrorForBlack) {
     total += PieceSquareScore[makePiece(Black, backRank[f])][makeSquare(f, Rank8)];
   }
   EXPECT_EQ(total, 0);
+}
+
+// The three keys of a position, rebuilt from their definitions over a piece list written out by
+// hand, so that neither the FEN reader nor the incremental updates are trusted.
+TEST_F(KeyTables, KeysFromScratchFollowTheirDefinitions) {
+  struct Placed {
+    Color color;
+    PieceType type;
+    Square square;
+  };
+  struct Case {
+    const char* fen;
+    std::vector<Placed> pieces;
+    int castling;
+    int enPassantFile;  // -1 for none
+  };
+  const std::vector<Placed> bareKings = {{White, King, SqE1}, {Black, King, SqE8}};
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", bareKings, 0, -1},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", bareKings, 0, -1},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+       {{White, King, SqE1}, {White, Rook, SqA1}, {White, Rook, SqH1}, {Black, King, SqE8},
+        {Black, Rook, SqA8}, {Black, Rook, SqH8}},
+       AllCastling, -1},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 1",
+       {{White, King, SqE1}, {White, Rook, SqA1}, {White, Rook, SqH1}, {Black, King, SqE8},
+        {Black, Rook, SqA8}, {Black, Rook, SqH8}},
+       WhiteKingSide | BlackQueenSide, -1},
+      // The same pawns with and without a capturable en-passant square.
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2",
+       {{White, King, SqE1}, {Black, King, SqE8}, {White, Pawn, SqE5}, {Black, Pawn, SqD5}},
+       0, FileD},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 2",
+       {{White, King, SqE1}, {Black, King, SqE8}, {White, Pawn, SqE5}, {Black, Pawn, SqD5}},
+       0, -1},
+      // The same piece counts on other squares.
+      {"1n2k3/pp6/8/8/8/8/2PPP3/2B1K3 w - - 0 1",
+       {{White, King, SqE1}, {White, Bishop, SqC1}, {White, Pawn, SqC2}, {White, Pawn, SqD2},
+        {White, Pawn, SqE2}, {Black, King, SqE8}, {Black, Knight, SqB8}, {Black, Pawn, SqA7},
+        {Black, Pawn, SqB7}},
+       0, -1},
+      {"4k3/8/2n5/p6p/P7/1P5P/8/4K2B b - - 0 1",
+       {{White, King, SqE1}, {White, Bishop, SqH1}, {White, Pawn, SqA4}, {White, Pawn, SqB3},
+        {White, Pawn, SqH3}, {Black, King, SqE8}, {Black, Knight, SqC6}, {Black, Pawn, SqA5},
+        {Black, Pawn, SqH5}},
+       0, -1},
+  };
+
+  std::vector<Key> materialKeys;
+  for (const Case& c : cases) {
+    Position position;
+    ASSERT_TRUE(position.setFromFen(c.fen)) << c.fen;
+
+    Key key = CastlingKey[c.castling], pawnKey = 0, materialKey = 0;
+    int counts[2][8] = {};
+    for (const Placed& p : c.pieces) {
+      key ^= PieceSquareKey[p.color][p.type][p.square];
+      if (p.type == Pawn) pawnKey ^= PieceSquareKey[p.color][Pawn][p.square];
+      // The n-th piece of a kind uses the key of square n - 1; kings do not count.
+      if (p.type != King) materialKey ^= PieceSquareKey[p.color][p.type][counts[p.color][p.type]++];
+    }
+    if (c.enPassantFile >= 0) key ^= EnPassantKey[c.enPassantFile];
+    if (position.sideToMove() == Black) key ^= SideKey;
+
+    EXPECT_EQ(position.positionKey(), key) << c.fen;
+    EXPECT_EQ(position.pawnsKey(), pawnKey) << c.fen;
+    EXPECT_EQ(position.materialSignature(), materialKey) << c.fen;
+    materialKeys.push_back(materialKey);
+  }
+  // Kings alone have no material key; equal piece counts give equal keys wherever they stand.
+  EXPECT_EQ(materialKeys[0], 0u);
+  EXPECT_EQ(materialKeys[6], materialKeys[7]);
+  EXPECT_NE(materialKeys[6], 0u);
 }
 
 TEST(PieceSquareBonus, TablesAreFileSymmetricAndExpandTheRows) {
