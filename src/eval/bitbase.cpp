@@ -128,3 +128,20 @@ int buildKpkBitbase() {
   }
   return undecided;
 }
+
+bool probeKpkForSide(Color pawnSide, Square pawnSideKing, Square pawn, Square defendingKing,
+                     Color sideToMove) {
+  if (pawnSide == Black) {
+    pawnSideKing = flipSquare(pawnSideKing);
+    pawn = flipSquare(pawn);
+    defendingKing = flipSquare(defendingKing);
+    sideToMove = ~sideToMove;
+  }
+  if (fileOf(pawn) >= FileE) {
+    pawnSideKing = Square(pawnSideKing ^ 7);
+    pawn = Square(pawn ^ 7);
+    defendingKing = Square(defendingKing ^ 7);
+  }
+  if (rankOf(pawn) == Rank1 || rankOf(pawn) == Rank8) return false;
+  return probeKpk(pawnSideKing, pawn, defendingKing, sideToMove);
+}

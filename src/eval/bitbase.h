@@ -26,3 +26,10 @@ inline bool probeKpk(Square whiteKing, Square pawn, Square blackKing, Color us) 
   int index = kpkIndex(whiteKing, pawn, blackKing, us);
   return (KpkBitbase[index >> 5] >> (index & 31)) & 1;
 }
+
+// The same question for a pawn of either colour on any file: true when `pawnSide` wins. The
+// position is first put in the stored form (ranks and colours flipped when the pawn is Black's,
+// files mirrored when it stands on e..h). A pawn on its first or last rank has no entry and is
+// answered as not won.
+bool probeKpkForSide(Color pawnSide, Square pawnSideKing, Square pawn, Square defendingKing,
+                     Color sideToMove);

@@ -277,29 +277,13 @@ Value Endgame<KBBKN, Value>::operator()(const Position& pos) const {
 // the pawn advances so that the search pushes it.
 template <>
 Value Endgame<KPK, Value>::operator()(const Position& pos) const {
-  Square strongKing = pos.kingSquare(strongColor);
-  Square weakKing = pos.kingSquare(weakColor);
-  Square pawn = pos.pieceList(strongColor, Pawn)[0];
-  Color us = pos.sideToMove();
-
-  // The bitbase holds White pawns on files a..d.
-  if (strongColor == Black) {
-    strongKing = flipSquare(strongKing);
-    weakKing = flipSquare(weakKing);
-    pawn = flipSquare(pawn);
-    us = ~us;
-  }
-  if (fileOf(pawn) >= FileE) {
-    strongKing = Square(strongKing ^ 7);
-    weakKing = Square(weakKing ^ 7);
-    pawn = Square(pawn ^ 7);
-  }
-
-  // A pawn on its first or last rank has no entry (and no legal position).
-  if (rankOf(pawn) == Rank1 || rankOf(pawn) == Rank8 || !probeKpk(strongKing, pawn, weakKing, us))
+  const Square pawn = pos.pieceList(strongColor, Pawn)[0];
+  if (!probeKpkForSide(strongColor, pos.kingSquare(strongColor), pawn, pos.kingSquare(weakColor),
+                       pos.sideToMove()))
     return DrawValue;
 
-  const Value result = KnownWinValue + PawnValueEndgame + rankOf(pawn);
+  // The pawn's rank counted from its own side: 1 on its starting square, 6 on the seventh.
+  const Value result = KnownWinValue + PawnValueEndgame + relativeRank(strongColor, pawn);
   return fromSideToMove(pos, strongColor, result);
 }
 

@@ -24,33 +24,6 @@ Square mirrorFile(Square s) { return Square(s ^ 7); }
 constexpr ScaleFactor BlockadeScaleByTopRank[8] = {ScaleNone, 10, 10, 15, 20, 40, ScaleNone,
                                                    ScaleNone};
 
-// The strong side's king and pawn, the weak king and the side to move, seen with the strong
-// side as White and its pawn on files a..d: the form the KPK bitbase is stored in.
-struct NormalisedPawnEnding {
-  Square strongKing, pawn, weakKing;
-  Color us;
-};
-
-NormalisedPawnEnding normalise(const Position& pos, Color strong) {
-  NormalisedPawnEnding n{pos.kingSquare(strong), pos.pieceList(strong, Pawn)[0],
-                         pos.kingSquare(~strong), pos.sideToMove()};
-  if (strong == Black) {
-    n.strongKing = flipSquare(n.strongKing);
-    n.pawn = flipSquare(n.pawn);
-    n.weakKing = flipSquare(n.weakKing);
-    n.us = ~n.us;
-  }
-  if (fileOf(n.pawn) >= FileE) {
-    n.strongKing = mirrorFile(n.strongKing);
-    n.pawn = mirrorFile(n.pawn);
-    n.weakKing = mirrorFile(n.weakKing);
-  }
-  return n;
-}
-
-// A pawn the bitbase has an entry for.
-bool onPawnRanks(Square pawn) { return rankOf(pawn) >= Rank2 && rankOf(pawn) <= Rank7; }
-
 // The square one step ahead for the colour, or the square itself at the board's edge.
 Square stepAhead(Square s, Color c) {
   const Square next = s + pawnPush(c);
@@ -126,10 +99,16 @@ ScaleFactor Endgame<RookPawnsVsKing, ScaleFactor>::operator()(const Position& po
 // pawn were not there.
 template <>
 ScaleFactor Endgame<PawnVsPawn, ScaleFactor>::operator()(const Position& pos) const {
-  const NormalisedPawnEnding n = normalise(pos, strongColor);
-  if (rankOf(n.pawn) >= Rank5 && fileOf(n.pawn) != FileA) return ScaleNone;
-  if (!onPawnRanks(n.pawn)) return ScaleNone;
-  return probeKpk(n.strongKing, n.pawn, n.weakKing, n.us) ? ScaleNone : ScaleDraw;
+  // A pawn that has reached its fifth rank is left to the general evaluation, except on a rook
+  // file (which the bitbase mirrors onto the a-file).
+  const Square pawn = pos.pieceList(strongColor, Pawn)[0];
+  const File file = fileOf(pawn);
+  if (relativeRank(strongColor, pawn) >= Rank5 && file != FileA && file != FileH)
+    return ScaleNone;
+  return probeKpkForSide(strongColor, pos.kingSquare(strongColor), pawn,
+                         pos.kingSquare(weakColor), pos.sideToMove())
+             ? ScaleNone
+             : ScaleDraw;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -342,6 +342,16 @@ TEST_F(Endgames, RookAndPawnAgainstRook) {
        ScaleDraw},
       {"the same with the defending rook on the fourth", "R7/P5k1/1K6/8/r7/8/8/8 w - - 0 1",
        ScaleNone},
+      {"defender right in front, attacking king two steps off", "7r/8/8/3k4/3P4/5K2/8/R7 b - - 0 1",
+       ScaleDraw},
+      {"the same with the attacker to move: king ahead on the file", "7r/8/8/3k4/3P4/5K2/8/R7 w - - 0 1",
+       10},
+      {"rook behind the pawn, king in front: 128 - 8 * 3 - 2 * 2", "7k/r7/4K3/3P4/8/8/8/3R4 w - - 0 1",
+       100},
+      {"the same a tempo short", "7k/r7/4K3/3P4/8/8/8/3R4 b - - 0 1", ScaleNone},
+      {"defender ahead on the next file, attacker far: 24 - 2 * 4",
+       "1r6/8/8/4k3/8/3P4/8/R6K w - - 0 1", 16},
+      {"the same with the attacking king near", "1r6/8/8/4k3/8/3P1K2/8/R7 w - - 0 1", ScaleNone},
   };
   expectScales(cases, registeredScaling());
 }
@@ -432,6 +442,8 @@ TEST_F(Endgames, MinorPieceAndPawn) {
        ScaleDraw},
       {"opposite bishops, the watching bishop too near", "2b4k/8/3P4/8/8/8/4K3/2B5 w - - 0 1",
        ScaleNone},
+      {"opposite bishops, king on the path on the bishop's colour",
+       "3k4/8/3P4/8/8/8/4K3/2B4b w - - 0 1", ScaleDraw},
       {"opposite bishops against doubled pawns, king in front",
        "8/3k4/8/3P4/3P4/7b/8/2B1K3 w - - 0 1", ScaleDraw},
       {"the same with the king on the bishop's colour", "3k4/8/8/3P4/3P4/7b/8/2B1K3 w - - 0 1",
@@ -439,6 +451,10 @@ TEST_F(Endgames, MinorPieceAndPawn) {
       {"adjacent pawns, king and bishop blockade both", "8/8/3k4/3Pb3/4P3/8/8/5BK1 w - - 0 1",
        ScaleDraw},
       {"adjacent pawns, the bishop elsewhere", "8/8/3k4/3P4/4P3/b7/8/5BK1 w - - 0 1", ScaleNone},
+      {"adjacent pawns, king beside the front pawn, bishop in front of it",
+       "8/8/3b4/3Pk3/4P3/8/8/5BK1 w - - 0 1", ScaleDraw},
+      {"adjacent pawns, king beside the front pawn, bishop watching from afar",
+       "1b6/8/8/3Pk3/4P3/8/8/5BK1 w - - 0 1", ScaleDraw},
   };
   expectScales(bishopCases, registeredScaling());
 }
