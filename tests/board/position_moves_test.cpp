@@ -192,6 +192,50 @@ TEST_F(PositionMoves, EveryKindOfMoveGivesTheExpectedPosition) {
   }
 }
 
+// Move generation walks the piece lists, so their order is part of the position: a removed
+// piece's slot is filled by the last piece of its list, and a piece put back (a capture or a
+// promotion taken back) joins the end. Castling keeps every slot.
+TEST_F(PositionMoves, PieceListsKeepTheirOrderRules) {
+  auto list = [](const Position& p, Color c, PieceType t) {
+    return std::vector<Square>(p.pieceList(c, t), p.pieceList(c, t) + p.pieceCount(c, t));
+  };
+  using Squares = std::vector<Square>;
+  struct Case {
+    const char* fen;
+    Move move;
+    Color color;
+    PieceType type;
+    Squares set, made, unmade;  // the list after set-up, after the move, after its undo
+  };
+  const Case cases[] = {
+      // Knights listed in FEN order d4, b1, g1; the one on d4 is taken.
+      {"4k3/8/8/4p3/3N4/8/8/1N4NK b - - 0 1", makeMove(SqE5, SqD4), White, Knight,
+       {SqD4, SqB1, SqG1}, {SqG1, SqB1}, {SqG1, SqB1, SqD4}},
+      {"4k3/8/8/8/1pPp4/8/8/4K3 b - c3 0 1", makeEnPassantMove(SqD4, SqC3), Black, Pawn,
+       {SqB4, SqD4}, {SqB4, SqC3}, {SqB4, SqD4}},
+      // The promoting pawn leaves the pawn list and joins the end of the queen list.
+      {"4k3/1P6/8/8/8/Q7/P6P/4K3 w - - 0 1", makePromotionMove(SqB7, SqB8, Queen), White, Pawn,
+       {SqB7, SqA2, SqH2}, {SqH2, SqA2}, {SqH2, SqA2, SqB7}},
+      {"4k3/1P6/8/8/8/Q7/P6P/4K3 w - - 0 1", makePromotionMove(SqB7, SqB8, Queen), White, Queen,
+       {SqA3}, {SqA3, SqB8}, {SqA3}},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", makeCastlingMove(SqE1, SqH1), White, Rook,
+       {SqA1, SqH1}, {SqA1, SqF1}, {SqA1, SqH1}},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", makeCastlingMove(SqE1, SqA1), White, Rook,
+       {SqA1, SqH1}, {SqD1, SqH1}, {SqA1, SqH1}},
+  };
+  for (const Case& c : cases) {
+    Position position;
+    ASSERT_TRUE(position.setFromFen(c.fen)) << c.fen;
+    EXPECT_EQ(list(position, c.color, c.type), c.set) << c.fen;
+    UndoInfo record;
+    position.makeMove(c.move, record);
+    EXPECT_EQ(list(position, c.color, c.type), c.made) << c.fen;
+    position.unmakeMove(c.move);
+    EXPECT_EQ(list(position, c.color, c.type), c.unmade) << c.fen;
+    EXPECT_TRUE(position.isConsistent()) << c.fen;
+  }
+}
+
 TEST_F(PositionMoves, CastlingFindsItsCheckersWithoutBeingTold) {
   Position position;
   ASSERT_TRUE(position.setFromFen("3k4/8/8/8/8/8/8/R3K3 w Q - 0 1"));

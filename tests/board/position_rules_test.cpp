@@ -1,7 +1,10 @@
 // Pins, checks, legality, pseudo-legality of arbitrary move words, exchange values and draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "board/bitboard.h"
 #include "board/keys.h"
@@ -257,6 +260,118 @@ TEST_F(PositionRules, ExchangeValue) {
     Position position = fromFen(c.fen);
     EXPECT_EQ(position.exchangeValue(c.move), c.expected) << c.fen << " " << c.move;
   }
+}
+
+// The exchange played out on a scratch board, one capture at a time: attackers are found
+// afresh by walking the rays over the board as it stands, each side takes with its least
+// valuable attacker (the lowest square among equals) and may stand pat instead of capturing.
+// A king takes only when nothing of the other side attacks the square with the king still on
+// its origin, because a king capture that can be answered loses the king.
+class ScratchExchange {
+ public:
+  explicit ScratchExchange(const Position& position) {
+    for (Square s = SqA1; s <= SqH8; ++s) board[s] = position.pieceOn(s);
+  }
+
+  Value of(Move m, Color us) {
+    const Square from = originOf(m);
+    const Square to = destinationOf(m);
+    Value captured = MidgamePieceValue[board[to]];
+    if (isEnPassant(m)) {
+      board[to - pawnPush(us)] = NoPiece;
+      captured = MidgamePieceValue[Pawn];
+    }
+    board[to] = board[from];
+    board[from] = NoPiece;
+    return captured - bestCapture(to, ~us);
+  }
+
+ private:
+  Bitboard attackers(Square to, Color side) const {
+    Bitboard occupancy = 0, own = 0;
+    for (Square s = SqA1; s <= SqH8; ++s) {
+      if (board[s] == NoPiece) continue;
+      occupancy |= SquareBit[s];
+      if (colorOf(board[s]) == side) own |= SquareBit[s];
+    }
+    Bitboard found = 0;
+    for (Square s = SqA1; s <= SqH8; ++s) {
+      if (!(own & SquareBit[s])) continue;
+      const PieceType t = typeOf(board[s]);
+      const bool diagonal = t == Bishop || t == Queen;
+      const bool straight = t == Rook || t == Queen;
+      Bitboard reach = (t == Pawn || t == Knight || t == King) ? StepAttacks[board[s]][s] : 0;
+      if (diagonal) reach |= slidingAttacks(BishopDirections, s, occupancy);
+      if (straight) reach |= slidingAttacks(RookDirections, s, occupancy);
+      if (reach & SquareBit[to]) found |= SquareBit[s];
+    }
+    return found;
+  }
+
+  // What the side gains from here on by capturing on the square, or 0 if it stands pat.
+  Value bestCapture(Square to, Color side) {
+    const Bitboard candidates = attackers(to, side);
+    if (!candidates) return 0;
+    Square from = NoSquare;
+    for (PieceType t = Pawn; t <= King && from == NoSquare; ++t)
+      for (Square s = SqA1; s <= SqH8; ++s)
+        if ((candidates & SquareBit[s]) && typeOf(board[s]) == t) {
+          from = s;
+          break;
+        }
+    const Value gain = MidgamePieceValue[board[to]];
+    if (typeOf(board[from]) == King) return attackers(to, ~side) ? 0 : gain;
+
+    const Piece victim = board[to];
+    board[to] = board[from];
+    board[from] = NoPiece;
+    const Value result = std::max(0, gain - bestCapture(to, ~side));
+    board[from] = board[to];
+    board[to] = victim;
+    return result;
+  }
+
+  Piece board[SquareCount];
+};
+
+TEST_F(PositionRules, ExchangeValueMatchesAnExchangePlayedOutOnTheBoard) {
+  // Random games from crowded positions, so that batteries, x-rays through pawns and
+  // recapturing kings all come up; every legal move but castling is weighed both ways.
+  const char* starts[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PPQ2PPP/R1B1KB1R w KQ - 0 1",
+      "2r2rk1/1b1qbppp/p2p1n2/1p2p3/4P3/1BNQ1N2/PPP2PPP/2KRR3 w - - 0 1",
+  };
+  std::mt19937 random(7);
+  int weighed = 0;
+  for (const char* start : starts) {
+    for (int game = 0; game < 8; ++game) {
+      Position position = fromFen(start);
+      UndoInfo records[40];
+      for (int ply = 0; ply < 40; ++ply) {
+        const MoveList moves(position);
+        if (moves.empty() || position.isDraw()) break;
+        for (const ScoredMove& entry : moves) {
+          if (isCastling(entry.move)) continue;
+          ScratchExchange scratch(position);
+          ASSERT_EQ(position.exchangeValue(entry.move),
+                    scratch.of(entry.move, position.sideToMove()))
+              << position.toFen() << " " << entry.move;
+          ++weighed;
+        }
+        // Prefer captures, so that the games stay crowded around contested squares.
+        std::vector<Move> captures;
+        for (const ScoredMove& entry : moves)
+          if (position.isCapture(entry.move)) captures.push_back(entry.move);
+        const Move next = !captures.empty() && random() % 3
+                            ? captures[random() % captures.size()]
+                            : moves.begin()[random() % moves.size()].move;
+        position.makeMove(next, records[ply]);
+      }
+    }
+  }
+  EXPECT_GT(weighed, 10000);
 }
 
 TEST_F(PositionRules, DrawByMaterialAndFiftyMoves) {
