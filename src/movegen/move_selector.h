@@ -76,7 +76,9 @@ class MoveSelector {
   ScoredMove* endQuiets;
   ScoredMove* endBadCaptures;
   // Quiet moves are written from the front while the bad captures wait at the back. Quiets
-  // and bad captures together are at most every pseudo-legal move of the position, which the
-  // generator's own capacity already bounds.
+  // and bad captures together are at most the position's pseudo-legal moves. The generator
+  // caps each kind at MaxMoves, not their sum, so what keeps the two ends apart is the
+  // material a set-up position may hold: even the most crowded boards it accepts have about
+  // 230 moves in all, short of MaxMoves. Nothing is ever written outside the array.
   ScoredMove moves[MaxMoves];
 };

@@ -1,7 +1,5 @@
 #include "search/history.h"
 
-#include <cstdlib>
-
 #include "board/position.h"
 
 HistoryTable SharedHistory;
@@ -22,8 +20,9 @@ void HistoryTable::updateGain(Piece piece, Square to, Value observed) {
 
 void HistoryTable::addBonus(Piece piece, Square to, int amount) {
   int& entry = history[piece][to];
-  const int updated = load(entry) + amount;
-  if (std::abs(updated) <= HistoryLimit) save(entry, updated);
+  // Summed in 64 bits so that no amount, however large, can overflow before the test.
+  const long long updated = (long long)load(entry) + amount;
+  if (updated >= -HistoryLimit && updated <= HistoryLimit) save(entry, int(updated));
 }
 
 void updateKillers(SearchStackEntry& entry, Move move) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TEST(HistoryTable, BonusIsRefusedWhenItWouldLeaveTheLimits) {
@@ -13,6 +15,8 @@ TEST(HistoryTable, BonusIsRefusedWhenItWouldLeaveTheLimits) {
   const Case cases[] = {
       {1900, 100, 1900}, {1899, 100, 1999}, {-1900, -100, -1900}, {-1899, -100, -1999},
       {1999, -3998, -1999}, {0, 2000, 0}, {5, -10, -5},
+      // Amounts far outside the limits are refused, not wrapped round.
+      {1999, INT_MAX, 1999}, {-1999, INT_MIN, -1999},
   };
   for (const Case& c : cases) {
     history.clear();
@@ -37,7 +41,7 @@ TEST(HistoryTable, GainIsASlowlyDecayingMaximum) {
   EXPECT_EQ(history.gain(BlackQueen, SqD4), 49);
   history.updateGain(BlackQueen, SqD4, 70);
   EXPECT_EQ(history.gain(BlackQueen, SqD4), 70);
-  // From zero a loss is remembered as it is.
+  // From zero a loss only lets the gain decay by one.
   history.updateGain(WhitePawn, SqE4, -30);
   EXPECT_EQ(history.gain(WhitePawn, SqE4), -1);
 
