@@ -33,10 +33,14 @@ constexpr Square squareAhead(Color c, Square s) {
   return relativeRank(c, s) == Rank8 ? NoSquare : s + pawnPush(c);
 }
 
-// Plies the pawn of colour c on s needs to queen with nothing in its way.
-int pliesToQueen(Color c, Square s, Color sideToMove) {
-  int moves = Rank8 - relativeRank(c, s);
-  if (relativeRank(c, s) == Rank2) moves--;  // the double step
+// Moves the pawn of colour c on s needs to reach its last rank, the double step included.
+int movesToQueen(Color c, Square s) {
+  const Rank rank = relativeRank(c, s);
+  return Rank8 - rank - (rank == Rank2 ? 1 : 0);
+}
+
+// Plies for that many pawn moves: the side to move makes its first one at once.
+int pliesFor(int moves, Color c, Color sideToMove) {
   return 2 * moves - (c == sideToMove ? 1 : 0);
 }
 
@@ -121,8 +125,7 @@ Score unstoppableTerm(const Position& pos, const EvalContext& context) {
       const Square queening = makeSquare(fileOf(s), relativeRank(c, Rank8));
       const Bitboard path = FileAhead[c][s];
 
-      int moves = std::abs(rankOf(s) - rankOf(queening));
-      if (relativeRank(c, s) == Rank2) moves--;
+      int moves = movesToQueen(c, s);
       const int kingMoves = Distance[pos.kingSquare(~c)][queening] - (c != stm ? 1 : 0);
       const bool defended = !(path & ~context.attacks[c][0]);
 
@@ -131,7 +134,7 @@ Score unstoppableTerm(const Position& pos, const EvalContext& context) {
       moves += popCount(path & pos.pieces(c));
       if (moves >= kingMoves && !defended) continue;
 
-      plies[c] = std::min(plies[c], 2 * moves - (c == stm ? 1 : 0));
+      plies[c] = std::min(plies[c], pliesFor(moves, c, stm));
     }
   }
 
@@ -148,7 +151,7 @@ Score unstoppableTerm(const Position& pos, const EvalContext& context) {
   Bitboard candidates = loserPawns;
   for (Bitboard b = loserPawns; b;) {
     const Square s = popLowest(b);
-    if (pliesToQueen(loser, s, stm) > winnerPlies + 2 || (loserPawns & FileAhead[loser][s]))
+    if (pliesFor(movesToQueen(loser, s), loser, stm) > winnerPlies + 2 || (loserPawns & FileAhead[loser][s]))
       candidates &= ~SquareBit[s];
   }
 
@@ -159,7 +162,7 @@ Score unstoppableTerm(const Position& pos, const EvalContext& context) {
   // blocker that would have to give way, or sacrifice itself against them.
   for (Bitboard b = candidates; b;) {
     const Square s = popLowest(b);
-    const int ownPlies = pliesToQueen(loser, s, stm);
+    const int ownPlies = pliesFor(movesToQueen(loser, s), loser, stm);
     const Bitboard adjacent = candidates & NeighbourFiles[fileOf(s)];
     const Bitboard opposed = winnerPawns & FileAhead[loser][s];
     const Bitboard others = candidates & ~SquareBit[s];

@@ -266,6 +266,31 @@ TEST_F(EvaluationTest, ThreatsCountEachVictimKindOncePerAttackerKind) {
   EXPECT_EQ(loose.terms[White][ThreatTerm], makeScore(50, 20));
 }
 
+TEST_F(EvaluationTest, SpaceCountsSafeCentreSquaresAndThoseBehindPawnsTwice) {
+  struct Case {
+    const char* fen;
+    int multiplier;  // minor pieces on the board, squared
+    int white, black;
+  } cases[] = {
+      // After d4 and e4: d2, e2, c3, d3, e3, f3, c4, f4 are safe, and d2, d3, e2, e3 lie
+      // behind the pawns: 8 + 4. Black keeps c6..f6, the fifth rank being under White's pawns.
+      {"rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 1", 64, 12, 4},
+      // Without the c1 bishop, the d5 knight's f4 is a square White no longer covers; e3 and
+      // c3 stay, guarded by the f2 and b2 pawns.
+      {"r1bqkbnr/pppppppp/8/3n4/3PP3/8/PPP2PPP/RN1QKBNR w KQkq - 0 1", 49, 11, 4},
+  };
+  for (const Case& c : cases) {
+    const EvaluationBreakdown b = breakdownOf(c.fen);
+    ASSERT_EQ(thread->materialTable.probe(at(c.fen))->spaceMultiplier, c.multiplier) << c.fen;
+    EXPECT_EQ(b.terms[White][SpaceTerm],
+              applyWeight(makeScore(c.multiplier * c.white, 0), spaceWeight))
+        << c.fen;
+    EXPECT_EQ(b.terms[Black][SpaceTerm],
+              applyWeight(makeScore(c.multiplier * c.black, 0), spaceWeight))
+        << c.fen;
+  }
+}
+
 // -------------------------------------------------------------------------------------------
 // Scaling
 
@@ -348,7 +373,7 @@ TEST_F(EvaluationTest, TheRootSidesKingIsWeighedByItsOwnRow) {
 }
 
 TEST_F(EvaluationTest, ContactChecksCountDoubleForTheSideToMove) {
-  // The queen on h6, supported by the g5 knight, can take on g7 with check; White's rook and
+  // The queen on h6, supported by the g5 knight, can take on h7 with check; White's rook and
   // queen make the attack count.
   const std::string placement = "6k1/5p1p/6pQ/6N1/8/8/5PPP/5RK1";
   const EvaluationBreakdown whiteToMove = breakdownOf(placement + " w - - 0 1");
@@ -356,7 +381,38 @@ TEST_F(EvaluationTest, ContactChecksCountDoubleForTheSideToMove) {
   const int unitsWhiteToMove = unitsOf(0, whiteToMove.margin[Black]);
   const int unitsBlackToMove = unitsOf(0, blackToMove.margin[Black]);
   ASSERT_GT(unitsBlackToMove, 0);
-  EXPECT_EQ(unitsWhiteToMove - unitsBlackToMove, 6);  // one queen contact square: g7
+  EXPECT_EQ(unitsWhiteToMove - unitsBlackToMove, 6);  // one queen contact square: h7
+}
+
+TEST_F(EvaluationTest, AttackUnitsAddUpAttackersHitsUnguardedSquaresAndChecks) {
+  struct Case {
+    const char* fen;
+    int units;  // before the shelter's share, worked out by hand
+  } cases[] = {
+      // Ng5 and Qh6 reach the zone: min(25, 2 * (2 + 5) / 2) = 7. Five of their attacks land
+      // next to the king, and f7, g7, h7, f8 are guarded by the king alone: 3 * (5 + 4). Qxh7
+      // is a contact check backed by the knight: 6, twice with White to move. The king's
+      // square g8 adds nothing, and no distant check is safe.
+      {"6k1/5p1p/6pQ/6N1/8/8/5PPP/5RK1 w - - 0 1", 7 + 27 + 12},
+      {"6k1/5p1p/6pQ/6N1/8/8/5PPP/5RK1 b - - 0 1", 7 + 27 + 6},
+      // A knight on e4 reaches only f6, in the zone's row in front of the king's ring: a third
+      // attacker, min(25, 3 * 9 / 2) = 13, and a safe knight check on f6.
+      {"6k1/5p1p/6pQ/6N1/4N3/8/5PPP/5RK1 w - - 0 1", 13 + 27 + 12 + 1},
+      // Ng5 and Qd3: 7 + 3 * (3 hits + f7, h7). Qxh7 is again a backed contact check, and two
+      // distant checks are safe: Qd8 (3) and Re8 (2).
+      {"6k1/5ppp/8/6N1/8/3Q4/8/4R1K1 w - - 0 1", 7 + 15 + 12 + 5},
+      {"6k1/5ppp/8/6N1/8/3Q4/8/4R1K1 b - - 0 1", 7 + 15 + 6 + 5},
+  };
+  for (const Case& c : cases) {
+    const Position pos = at(c.fen);
+    const EvaluationBreakdown b = evaluateWithBreakdown(pos);
+    // A good shelter takes a unit off per 32 of its middle-game value.
+    const Score shelter = thread->pawnTable.probe(pos)->kingShelter(pos, Black);
+    const int units = c.units - midgameValue(shelter) / 32;
+    ASSERT_GT(units, 0) << c.fen;
+    EXPECT_EQ(b.margin[Black], midgameValue(KingDanger[0][units])) << c.fen;
+    EXPECT_EQ(b.terms[Black][KingSafetyTerm], shelter - KingDanger[0][units]) << c.fen;
+  }
 }
 
 TEST_F(EvaluationTest, AttackUnitsAreCappedAtTheEndOfTheTable) {
@@ -387,6 +443,11 @@ TEST_F(EvaluationTest, PassedPawnTermsFollowRankKingsAndPath) {
       // A rook pawn on a3 against a lone knight gains a quarter, against a rook loses one.
       {"7k/8/8/8/8/P7/8/n5RK w - - 0 1", 0, 25},
       {"7k/8/8/8/8/P7/8/r5RK w - - 0 1", 0, 15},
+      // The e6 pawn again, a black rook behind it on e1 seeing through it: the whole path is
+      // unsafe and nothing of White's covers it, 170 + 360 - 48 - 36 + 12*8.
+      {"8/8/4P3/6K1/8/7N/8/k3r3 w - - 0 1", 240, 542},
+      // A white knight on e3 cuts the rook off: the path is free again, + 12*15.
+      {"8/8/4P3/6K1/8/4N3/8/k3r3 w - - 0 1", 240, 626},
   };
   for (const Case& c : cases) {
     const EvaluationBreakdown b = breakdownOf(c.fen);
@@ -417,6 +478,16 @@ TEST_F(EvaluationTest, UnstoppablePawnsWinTheRace) {
       {"7K/4n3/8/4k3/p7/8/8/8 b - - 0 1", -1120},
       // With pieces on both sides nobody races.
       {"7k/8/8/P7/8/8/8/K4n1N w - - 0 1", 0},
+      // Black's g4 and h4 are not passed but fast enough (6 plies against 5 + 2): g4 levers g2
+      // at once with h4's help, so Black may still get a passer in time.
+      {"7k/8/8/P7/6pp/8/6P1/4K3 w - - 0 1", 0},
+      // With h5 instead (8 plies, too slow) g4 alone cannot get past g2.
+      {"7k/8/8/P6p/6p1/8/6P1/4K3 w - - 0 1", 1120},
+      // a4 needs 7 plies. Black's g3 is blocked by g2, but the black king beside g2 can win it
+      // in time (2 * (1 + 1) + 4 plies)...
+      {"8/8/8/8/P7/6p1/6Pk/4K3 w - - 0 1", 0},
+      // ...while from h8 it cannot: 1280 - 7 * 32.
+      {"7k/8/8/8/P7/6p1/6P1/4K3 w - - 0 1", 1056},
   };
   for (const Case& c : cases) {
     const EvaluationBreakdown b = breakdownOf(c.fen);
