@@ -113,7 +113,10 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
     if (limitType == "perft") {
       // Each ply of the count is one frame of recursion with its own move list, so the depth
       // is capped where the stack stays small; a count that deep would never finish anyway.
-      const uint64_t count = perft(position, std::min(limit, MaxPerftPlies) * OnePly);
+      // Any depth below one ply counts the position itself, so negative limits all become 0
+      // before they are turned into half-plies.
+      const Depth depth = std::clamp(limit, 0, MaxPerftPlies) * OnePly;
+      const uint64_t count = perft(position, depth);
       report << "\nPerft " << limit << " leaf nodes: " << count << std::endl;
       nodes += count;
     } else {

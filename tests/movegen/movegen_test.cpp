@@ -118,6 +118,15 @@ TEST_F(MoveGenerationTest, EachKindWritesInItsFixedOrder) {
       // knight and a bishop interpose.
       {"4r2k/8/8/8/8/2N5/8/4K2B w - - 0 1", GenEvasions,
        "e1d1 e1f1 e1d2 e1f2 c3e2 c3e4 h1e4"},
+      // Pawns against a rook on the fourth rank: single pushes that block, the double push
+      // that blocks (d2d3 does not), the capture of the checker, then the knight's two answers.
+      // The king may not step to g4, which the rook sees through it.
+      {"7k/8/1N6/8/r6K/1PP5/3P4/8 w - - 0 1", GenEvasions,
+       "h4g3 h4h3 h4g5 h4h5 b3b4 c3c4 d2d4 b3a4 b6a4 b6c4"},
+      // Promotions answer a check on the back rank: captures of the checker in the first
+      // direction, then the second, then the push that blocks.
+      {"2r4K/1P1P4/8/8/8/8/8/k7 w - - 0 1", GenEvasions,
+       "h8g7 h8h7 b7c8q b7c8r b7c8b b7c8n d7c8q d7c8r d7c8b d7c8n d7d8q d7d8r d7d8b d7d8n"},
       // Double check: the king alone, though the bishop could take the knight.
       {"4r2k/8/8/8/8/5n2/6B1/4K3 w - - 0 1", GenEvasions, "e1d1 e1f1 e1d2 e1f2"},
       // The knight shields the rook's line to the king: all its quiet moves uncover a check,
@@ -126,6 +135,13 @@ TEST_F(MoveGenerationTest, EachKindWritesInItsFixedOrder) {
        "e2c1 e2c3 e2g3 e2d4 e2f4 f6f7 h3d7"},
       // Castling is kept because its rook lands on the king's file.
       {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", GenQuietChecks, "h1f1 h1h8 e1g1"},
+      // The b2 pawn shields the bishop's diagonal: both its pushes uncover a check and join the
+      // direct check h5h6, singles before doubles; the promotion checks only as a knight.
+      {"8/4P1k1/8/7P/8/8/1P6/B3K3 w - - 0 1", GenQuietChecks, "b2b3 h5h6 b2b4 e7e8n"},
+      // The legal filter puts the last move in the place of each one it drops: the pinned
+      // rook's sideways moves give way to the king's moves and the rook's far file squares.
+      {"4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1", GenLegal,
+       "e1f2 e1d2 e1f1 e1d1 e2e8 e2e7 e2e6 e2e3 e2e4 e2e5"},
   };
   for (const Case& c : cases) {
     setUp(c.fen);

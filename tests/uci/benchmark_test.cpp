@@ -88,7 +88,8 @@ TEST_F(BenchmarkTest, PerftOfTheCurrentPosition) {
 }
 
 TEST_F(BenchmarkTest, DepthBelowOneCountsThePositionOnce) {
-  for (const char* depth : {"0", "-3", "abc"}) {
+  // The most negative limits must not overflow when turned into half-plies.
+  for (const char* depth : {"0", "-3", "abc", "-1500000000", "-99999999999"}) {
     const Totals totals = totalsOf(bench(std::string("16 1 ") + depth + " current perft"));
     EXPECT_EQ(totals.nodes, 1u) << depth;
   }
