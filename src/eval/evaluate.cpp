@@ -439,8 +439,9 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* break
       terms[c][MobilityTerm] = applyWeight(mobility[c], mobilityWeight);
       terms[c][ThreatTerm] = threats[c];
       terms[c][PassedPawnTerm] = passed[c];
-      terms[c][SpaceTerm] =
-          applyWeight(makeScore(material->spaceMultiplier * space[c], 0), spaceWeight);
+      // Weighted before packing: with many minor pieces the raw product outgrows a half.
+      terms[c][SpaceTerm] = makeScore(
+          material->spaceMultiplier * space[c] * midgameValue(spaceWeight) / 256, 0);
       breakdown->margin[c] = context.margin[c];
     }
     breakdown->phase = phase;

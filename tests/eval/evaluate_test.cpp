@@ -289,6 +289,12 @@ TEST_F(EvaluationTest, SpaceCountsSafeCentreSquaresAndThoseBehindPawnsTwice) {
               applyWeight(makeScore(c.multiplier * c.black, 0), spaceWeight))
         << c.fen;
   }
+
+  // Forty-four minor pieces and White's pawns on the fifth rank: all twelve squares are safe and
+  // behind the pawns, 44 * 44 * 24 = 46464 before the weight, more than a packed half holds.
+  const char* crowded = "kbnbnbnb/ppnbnbpp/nbnbnbnb/nbPPPPn1/8/BNBNBNB1/BNBNBNBN/KNBNBNBN w - - 0 1";
+  EXPECT_EQ(breakdownOf(crowded).terms[White][SpaceTerm],
+            makeScore(1936 * 24 * midgameValue(spaceWeight) / 256, 0));
 }
 
 // -------------------------------------------------------------------------------------------
