@@ -115,6 +115,24 @@ TEST_F(TraceTest, PawnEndingIsBlendedFromTheEndGameAlone) {
   EXPECT_NE(text.find("\nScaling:   0.00% MG, 100.00% * 100.00% EG.\n"), std::string::npos);
 }
 
+TEST_F(TraceTest, ScalingLineGivesPhaseAndScaleAsPercentages) {
+  struct Case {
+    const char* fen;
+    const char* line;
+  } cases[] = {
+      // Phase 112 of 128 without White's queen: 87.5% and 12.5%.
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNB1K2R w KQkq - 4 4",
+       "\nScaling:  87.50% MG,  12.50% * 100.00% EG.\n"},
+      // Queen, rook and knight left: phase 6, 4.6875% and 95.3125%.
+      {"6k1/5p1p/6pQ/6N1/8/8/5PPP/5RK1 w - - 0 1",
+       "\nScaling:   4.69% MG,  95.31% * 100.00% EG.\n"},
+      // Opposite-coloured bishops and one pawn: the end game counts 8/64.
+      {"7k/8/4P3/8/8/8/8/2b1KB2 w - - 0 1", "\nScaling:   0.00% MG, 100.00% *  12.50% EG.\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_NE(traceEvaluation(at(c.fen)).find(c.line), std::string::npos) << c.fen;
+}
+
 TEST_F(TraceTest, FinalValueIsTheEvaluationAndTheSideToMoveIsTheRoot) {
   const char* fens[] = {
       "r4rk1/pp3pbp/3p1np1/q1pP2N1/2P1PQ2/2N5/PP4PP/R4RK1 b - - 0 1",
