@@ -449,6 +449,9 @@ template <Color Us>
 int countLegal(const Position& position) {
   constexpr Color Them = Us == White ? Black : White;
   if (position.inCheck()) {
+    // Evasions fit without the capacity guard: besides the king's eight steps, each piece can
+    // only land on the one line from the checker to the king, which no piece meets on more
+    // than three squares and no pawn with more than eight promotions.
     ScoredMove moves[MaxMoves];
     return int(generateLegal<Us>(position, moves) - moves);
   }
