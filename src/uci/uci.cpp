@@ -94,7 +94,7 @@ bool flipCommand(LoopState& state, std::istringstream&) {
 }
 
 bool evalCommand(LoopState& state, std::istringstream&) {
-  writeLine(traceEvaluation(state.position) + "\n");
+  writeLine(traceEvaluation(state.position));
   return true;
 }
 

@@ -127,7 +127,8 @@ TEST(BoardCommandsTest, PerftWithoutDepthIsUnknownAndEvalEndsWithItsTotal) {
   engine.writeLine("eval");
   std::vector<std::string> trace = linesThrough(engine, "Total evaluation: ");
   EXPECT_EQ(trace.back(), "Total evaluation: 0.12");
-  EXPECT_EQ(engine.readLine().value_or("<none>"), "");  // the trace is followed by a newline
+  engine.writeLine("isready");  // the trace ends with its total: nothing stands before readyok
+  EXPECT_EQ(engine.readLine().value_or("<none>"), "readyok");
   engine.writeLine("quit");
   EXPECT_EQ(engine.waitExit(), 0);
 }
