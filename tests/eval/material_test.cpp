@@ -145,6 +145,8 @@ TEST_F(MaterialTableTest, EndgameEvaluatorsAttachedByMaterial) {
       // Generic scaling patterns.
       {"4k3/8/8/8/8/8/P7/2B1K3 w - - 0 1", None, White, {BishopRook, None}},
       {"2b1k3/p7/8/8/8/8/8/4K3 w - - 0 1", None, White, {None, BishopRook}},
+      // Each side's lone bishop is watched on its own, so both can be set at once.
+      {"2b1k3/p7/8/8/8/8/P7/2B1K3 w - - 0 1", None, White, {BishopRook, BishopRook}},
       {"4k3/3rp3/8/8/8/8/8/3QK3 w - - 0 1", None, White, {QueenRook, None}},
       {"3qk3/8/8/8/8/8/3RP3/4K3 w - - 0 1", None, White, {None, QueenRook}},
       {"4k3/8/8/8/8/8/PP6/4K3 w - - 0 1", None, White, {RookPawns, None}},
