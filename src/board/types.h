@@ -134,6 +134,9 @@ constexpr Rank relativeRank(Color c, Rank r) { return Rank(r ^ (c * 7)); }
 constexpr Rank relativeRank(Color c, Square s) { return relativeRank(c, rankOf(s)); }
 constexpr Square relativeSquare(Color c, Square s) { return Square(s ^ (c * 56)); }
 constexpr bool isSquare(int s) { return s >= SqA1 && s <= SqH8; }
+// a1 is dark: a square is dark when its file and rank are both even or both odd.
+constexpr bool isDarkSquare(Square s) { return (((s >> 3) ^ s) & 1) == 0; }
+constexpr bool oppositeColors(Square a, Square b) { return isDarkSquare(a) != isDarkSquare(b); }
 
 constexpr Color operator~(Color c) { return Color(c ^ 1); }
 constexpr int pawnPush(Color c) { return c == White ? 8 : -8; }

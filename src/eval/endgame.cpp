@@ -41,13 +41,6 @@ constexpr int KnightDistancePenalty[8] = {0, 10, 14, 20, 30, 42, 58, 80};
 // Queen against rook, in end-game values.
 constexpr Value QueenMinusRookEndgame = QueenValueEndgame - RookValueEndgame;
 
-bool isLightSquare(Square s) { return ((s >> 3) ^ s) & 1; }
-
-bool haveDifferentColors(Square a, Square b) {
-  int d = a ^ b;
-  return ((d >> 3) ^ d) & 1;
-}
-
 // Turns a result for the strong side into the side to move's point of view.
 Value fromSideToMove(const Position& pos, Color strong, Value result) {
   return pos.sideToMove() == strong ? result : -result;
@@ -159,7 +152,7 @@ Value Endgame<LoneKing, Value>::operator()(const Position& pos) const {
   // Two bishops mate only when they run on different colours.
   const Square* bishops = pos.pieceList(strongColor, Bishop);
   if (pos.pieces(strongColor, Queen, Rook) ||
-      (pos.pieceCount(strongColor, Bishop) >= 2 && haveDifferentColors(bishops[0], bishops[1])))
+      (pos.pieceCount(strongColor, Bishop) >= 2 && oppositeColors(bishops[0], bishops[1])))
     result += KnownWinValue;
 
   return fromSideToMove(pos, strongColor, result);
@@ -186,7 +179,7 @@ template <>
 Value Endgame<KBNK, Value>::operator()(const Position& pos) const {
   Square strongKing = pos.kingSquare(strongColor);
   Square weakKing = pos.kingSquare(weakColor);
-  if (isLightSquare(pos.pieceList(strongColor, Bishop)[0])) {
+  if (!isDarkSquare(pos.pieceList(strongColor, Bishop)[0])) {
     strongKing = Square(strongKing ^ 7);
     weakKing = Square(weakKing ^ 7);
   }

@@ -12,11 +12,6 @@
 
 namespace {
 
-bool haveDifferentColors(Square a, Square b) {
-  int d = a ^ b;
-  return ((d >> 3) ^ d) & 1;
-}
-
 Square mirrorFile(Square s) { return Square(s ^ 7); }
 
 // Rook and two pawns against rook and pawn with the defending king in front: the scale by the
@@ -46,7 +41,7 @@ ScaleFactor Endgame<BishopRookPawns, ScaleFactor>::operator()(const Position& po
   const Square queening = relativeSquare(strongColor, makeSquare(file, Rank8));
   const Square bishop = pos.pieceList(strongColor, Bishop)[0];
   const Square weakKing = pos.kingSquare(weakColor);
-  if (!haveDifferentColors(queening, bishop)) return ScaleNone;
+  if (!oppositeColors(queening, bishop)) return ScaleNone;
   if (std::abs(fileOf(weakKing) - file) > 1) return ScaleNone;
 
   const Square frontPawn = strongColor == White ? highestSquare(pawns) : lowestSquare(pawns);
@@ -136,7 +131,7 @@ ScaleFactor Endgame<KBPKN, ScaleFactor>::operator()(const Position& pos) const {
   const Square weakKing = pos.kingSquare(weakColor);
   if (fileOf(weakKing) == fileOf(pawn) &&
       relativeRank(strongColor, weakKing) > relativeRank(strongColor, pawn) &&
-      (haveDifferentColors(weakKing, bishop) || relativeRank(strongColor, weakKing) <= Rank6))
+      (oppositeColors(weakKing, bishop) || relativeRank(strongColor, weakKing) <= Rank6))
     return ScaleDraw;
   return ScaleNone;
 }
@@ -153,11 +148,11 @@ ScaleFactor Endgame<KBPKB, ScaleFactor>::operator()(const Position& pos) const {
   // 1. The weak king blockades on a square the strong bishop cannot reach, or early enough.
   if (fileOf(weakKing) == fileOf(pawn) &&
       relativeRank(strongColor, weakKing) > relativeRank(strongColor, pawn) &&
-      (haveDifferentColors(weakKing, strongBishop) || relativeRank(strongColor, weakKing) <= Rank6))
+      (oppositeColors(weakKing, strongBishop) || relativeRank(strongColor, weakKing) <= Rank6))
     return ScaleDraw;
 
   // 2. Bishops of the same colour: no special knowledge.
-  if (!haveDifferentColors(strongBishop, weakBishop)) return ScaleNone;
+  if (!oppositeColors(strongBishop, weakBishop)) return ScaleNone;
 
   // 3. Opposite colours: a pawn that has not reached the sixth rank is stopped.
   if (relativeRank(strongColor, pawn) <= Rank5) return ScaleDraw;
@@ -178,7 +173,7 @@ template <>
 ScaleFactor Endgame<KBPPKB, ScaleFactor>::operator()(const Position& pos) const {
   const Square strongBishop = pos.pieceList(strongColor, Bishop)[0];
   const Square weakBishop = pos.pieceList(weakColor, Bishop)[0];
-  if (!haveDifferentColors(strongBishop, weakBishop)) return ScaleNone;
+  if (!oppositeColors(strongBishop, weakBishop)) return ScaleNone;
 
   const Square weakKing = pos.kingSquare(weakColor);
   const Square pawn1 = pos.pieceList(strongColor, Pawn)[0];
@@ -202,17 +197,17 @@ ScaleFactor Endgame<KBPPKB, ScaleFactor>::operator()(const Position& pos) const 
       // Doubled pawns: a king in front of them on the colour the bishop cannot attack.
       if (fileOf(weakKing) == fileOf(block1) &&
           relativeRank(strongColor, weakKing) >= relativeRank(strongColor, block1) &&
-          haveDifferentColors(weakKing, strongBishop))
+          oppositeColors(weakKing, strongBishop))
         return ScaleDraw;
       return ScaleNone;
 
     case 1:
       // Adjacent files: the king blockades one pawn and the bishop the other.
-      if (weakKing == block1 && haveDifferentColors(block1, strongBishop) &&
+      if (weakKing == block1 && oppositeColors(block1, strongBishop) &&
           (weakBishop == block2 || (bishopAttacks(block2, pos.pieces()) & weakBishops) ||
            rankDistance(pawn1, pawn2) >= 2))
         return ScaleDraw;
-      if (weakKing == block2 && haveDifferentColors(block2, strongBishop) &&
+      if (weakKing == block2 && oppositeColors(block2, strongBishop) &&
           (weakBishop == block1 || (bishopAttacks(block1, pos.pieces()) & weakBishops)))
         return ScaleDraw;
       return ScaleNone;

@@ -111,8 +111,6 @@ constexpr ScaleFactor OppositeBishopsWithPiecesScale = 50;
 // Evaluations are rounded to this grain: small differences are noise to the search.
 constexpr int ValueGrain = 8;
 
-bool isDarkSquare(Square s) { return DarkSquares & SquareBit[s]; }
-
 // The terms of Us's pieces of one type; fills attacks[Us][Type] and adds to the raw mobility
 // and to Us's king attack counters.
 template <Color Us, PieceType Type>
