@@ -7,22 +7,22 @@ HistoryTable SharedHistory;
 void HistoryTable::clear() {
   for (int piece = 0; piece < 16; ++piece)
     for (int square = 0; square < SquareCount; ++square) {
-      save(history[piece][square], 0);
-      save(evalGain[piece][square], 0);
+      relaxedStore(history[piece][square], 0);
+      relaxedStore(evalGain[piece][square], 0);
     }
 }
 
 void HistoryTable::updateGain(Piece piece, Square to, Value observed) {
   int& entry = evalGain[piece][to];
-  const int decayed = load(entry) - 1;
-  save(entry, observed > decayed ? observed : decayed);
+  const int decayed = relaxedLoad(entry) - 1;
+  relaxedStore(entry, observed > decayed ? observed : decayed);
 }
 
 void HistoryTable::addBonus(Piece piece, Square to, int amount) {
   int& entry = history[piece][to];
   // Summed in 64 bits so that no amount, however large, can overflow before the test.
-  const long long updated = (long long)load(entry) + amount;
-  if (updated >= -HistoryLimit && updated <= HistoryLimit) save(entry, int(updated));
+  const long long updated = (long long)relaxedLoad(entry) + amount;
+  if (updated >= -HistoryLimit && updated <= HistoryLimit) relaxedStore(entry, int(updated));
 }
 
 void updateKillers(SearchStackEntry& entry, Move move) {

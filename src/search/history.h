@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "board/types.h"
+#include "search/relaxed_access.h"
 #include "search/search_state.h"
 
 class Position;
@@ -19,8 +20,8 @@ class HistoryTable {
   // Both arrays to zero: nothing learned survives from one search to the next.
   void clear();
 
-  int value(Piece piece, Square to) const { return load(history[piece][to]); }
-  Value gain(Piece piece, Square to) const { return load(evalGain[piece][to]); }
+  int value(Piece piece, Square to) const { return relaxedLoad(history[piece][to]); }
+  Value gain(Piece piece, Square to) const { return relaxedLoad(evalGain[piece][to]); }
 
   // A slowly decaying maximum: a new observation wins if larger, otherwise the stored gain
   // falls by one.
@@ -30,13 +31,6 @@ class HistoryTable {
   void addBonus(Piece piece, Square to, int amount);
 
  private:
-  static int load(const int& entry) {
-    return std::atomic_ref<int>(const_cast<int&>(entry)).load(std::memory_order_relaxed);
-  }
-  static void save(int& entry, int v) {
-    std::atomic_ref<int>(entry).store(v, std::memory_order_relaxed);
-  }
-
   int history[16][SquareCount] = {};
   int evalGain[16][SquareCount] = {};
 };

@@ -34,14 +34,14 @@ void adviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] size_t byt
 
 void TableEntry::write(uint32_t keyHigh, Move move, BoundKind bound, uint8_t generation,
                        Value value, Depth depth, Value staticEval, Value staticMargin) {
-  save(keyHigh_, keyHigh);
-  save(move_, move);
-  save(bound_, bound);
-  save(generation_, generation);
-  save(value_, value);
-  save(depth_, depth);
-  save(staticEval_, staticEval);
-  save(staticMargin_, staticMargin);
+  relaxedStore(keyHigh_, keyHigh);
+  relaxedStore(move_, move);
+  relaxedStore(bound_, bound);
+  relaxedStore(generation_, generation);
+  relaxedStore(value_, value);
+  relaxedStore(depth_, depth);
+  relaxedStore(staticEval_, staticEval);
+  relaxedStore(staticMargin_, staticMargin);
 }
 
 TranspositionTable::~TranspositionTable() { releaseClusters(clusters_); }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/relaxed_access.h"
 
 // Two bits: UpperBound says the true value is at most the stored one, LowerBound at least.
 // ExactBound has both bits, so it passes both single-bit tests.
@@ -24,14 +25,14 @@ enum BoundKind : uint8_t {
 
 class TableEntry {
  public:
-  uint32_t keyHigh() const { return load(keyHigh_); }
-  Move move() const { return Move(load(move_)); }
-  BoundKind bound() const { return BoundKind(load(bound_)); }
-  uint8_t generation() const { return load(generation_); }
-  Value value() const { return load(value_); }
-  Depth depth() const { return load(depth_); }
-  Value staticEval() const { return load(staticEval_); }
-  Value staticMargin() const { return load(staticMargin_); }
+  uint32_t keyHigh() const { return relaxedLoad(keyHigh_); }
+  Move move() const { return Move(relaxedLoad(move_)); }
+  BoundKind bound() const { return BoundKind(relaxedLoad(bound_)); }
+  uint8_t generation() const { return relaxedLoad(generation_); }
+  Value value() const { return relaxedLoad(value_); }
+  Depth depth() const { return relaxedLoad(depth_); }
+  Value staticEval() const { return relaxedLoad(staticEval_); }
+  Value staticMargin() const { return relaxedLoad(staticMargin_); }
 
   bool hasLowerBound() const { return (bound() & LowerBound) != 0; }
   bool hasUpperBound() const { return (bound() & UpperBound) != 0; }
@@ -39,19 +40,9 @@ class TableEntry {
  private:
   friend class TranspositionTable;
 
-  template <typename T>
-  static T load(const T& field) {
-    // atomic_ref wants a non-const referent even for loads; the entry is never const storage.
-    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-  }
-  template <typename T, typename U>
-  static void save(T& field, U value) {
-    std::atomic_ref<T>(field).store(T(value), std::memory_order_relaxed);
-  }
-
   void write(uint32_t keyHigh, Move move, BoundKind bound, uint8_t generation, Value value,
              Depth depth, Value staticEval, Value staticMargin);
-  void setGeneration(uint8_t generation) { save(generation_, generation); }
+  void setGeneration(uint8_t generation) { relaxedStore(generation_, generation); }
 
   // The field order gives 16 bytes with no padding, four entries to a cache line.
   uint32_t keyHigh_;

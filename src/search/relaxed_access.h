@@ -1,0 +1,18 @@
+// Fields that search threads share without a lock (table entries, history counters) are read
+// and written one whole field at a time as relaxed atomics: a racing reader sees either the
+// old or the new value of each field, never a torn one, and there is no data race.
+#pragma once
+
+#include <atomic>
+
+template <typename T>
+T relaxedLoad(const T& field) {
+  // atomic_ref wants a non-const referent even for loads; the shared fields are never const
+  // storage.
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+
+template <typename T, typename U>
+void relaxedStore(T& field, U value) {
+  std::atomic_ref<T>(field).store(T(value), std::memory_order_relaxed);
+}
