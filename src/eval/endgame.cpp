@@ -192,16 +192,10 @@ Value Endgame<KBNK, Value>::operator()(const Position& pos) const {
 template <>
 Value Endgame<KRKP, Value>::operator()(const Position& pos) const {
   // Seen from the rook's side as White, the pawn runs down toward rank 1.
-  Square rookKing = pos.kingSquare(strongColor);
-  Square rook = pos.pieceList(strongColor, Rook)[0];
-  Square pawnKing = pos.kingSquare(weakColor);
-  Square pawn = pos.pieceList(weakColor, Pawn)[0];
-  if (strongColor == Black) {
-    rookKing = flipSquare(rookKing);
-    rook = flipSquare(rook);
-    pawnKing = flipSquare(pawnKing);
-    pawn = flipSquare(pawn);
-  }
+  const Square rookKing = relativeSquare(strongColor, pos.kingSquare(strongColor));
+  const Square rook = relativeSquare(strongColor, pos.pieceList(strongColor, Rook)[0]);
+  const Square pawnKing = relativeSquare(strongColor, pos.kingSquare(weakColor));
+  const Square pawn = relativeSquare(strongColor, pos.pieceList(weakColor, Pawn)[0]);
   const Square queening = makeSquare(fileOf(pawn), Rank1);
   // The square the pawn goes to next (the pawn itself if it could not move).
   const Square next = rankOf(pawn) > Rank1 ? pawn - 8 : pawn;

@@ -247,18 +247,11 @@ ScaleFactor Endgame<KRPPKRP, ScaleFactor>::operator()(const Position& pos) const
 template <>
 ScaleFactor Endgame<KRPKR, ScaleFactor>::operator()(const Position& pos) const {
   // Normalise: the strong side plays up the board with its pawn on files a..d.
-  Square wk = pos.kingSquare(strongColor);
-  Square wr = pos.pieceList(strongColor, Rook)[0];
-  Square wp = pos.pieceList(strongColor, Pawn)[0];
-  Square bk = pos.kingSquare(weakColor);
-  Square br = pos.pieceList(weakColor, Rook)[0];
-  if (strongColor == Black) {
-    wk = flipSquare(wk);
-    wr = flipSquare(wr);
-    wp = flipSquare(wp);
-    bk = flipSquare(bk);
-    br = flipSquare(br);
-  }
+  Square wk = relativeSquare(strongColor, pos.kingSquare(strongColor));
+  Square wr = relativeSquare(strongColor, pos.pieceList(strongColor, Rook)[0]);
+  Square wp = relativeSquare(strongColor, pos.pieceList(strongColor, Pawn)[0]);
+  Square bk = relativeSquare(strongColor, pos.kingSquare(weakColor));
+  Square br = relativeSquare(strongColor, pos.pieceList(weakColor, Rook)[0]);
   if (fileOf(wp) >= FileE) {
     wk = mirrorFile(wk);
     wr = mirrorFile(wr);
