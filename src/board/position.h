@@ -16,6 +16,9 @@
 
 class SearchThread;
 
+// The standard start position.
+inline constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 // The per-ply record: what a move changes and cannot be recomputed cheaply. The first eight
 // fields are copied forward when a move is made; the last four are set afresh.
 struct UndoInfo {

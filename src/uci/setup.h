@@ -13,8 +13,6 @@
 #include "board/position.h"
 #include "board/types.h"
 
-inline constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 // The limits of one search; zero means "not given".
 struct SearchLimits {
   int time[2] = {0, 0};       // remaining clock time in milliseconds, by colour

@@ -27,7 +27,6 @@ class PositionFen : public ::testing::Test {
   static void SetUpTestSuite() { prepareTables(); }
 };
 
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 Position fromFen(const std::string& fen, bool chess960 = false) {
   Position position;

@@ -29,7 +29,6 @@ class NotationTest : public ::testing::Test {
   Position position;
 };
 
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST_F(NotationTest, UciMoveText) {
   EXPECT_EQ(uciMove(NoMove, false), "(none)");
