@@ -3,6 +3,8 @@
 // reaches the caches of the thread working on the position, without locks.
 #pragma once
 
+#include <atomic>
+
 #include "eval/material.h"
 #include "eval/pawns.h"
 
@@ -16,5 +18,8 @@ public:
   // The split points this thread owns come first here once the parallel search exists.
   MaterialTable materialTable;
   PawnTable pawnTable;
+  // The largest ply a PV node of the current search reached on this thread (the selective
+  // depth). Written by the thread, read by the main thread for its "info" lines.
+  std::atomic<int> deepestPly{0};
   // The pool index, the sleep protocol (lock and event), the OS thread and its flags follow.
 };

@@ -1,5 +1,7 @@
 #include "threads/thread_pool.h"
 
+#include <algorithm>
+
 ThreadPool Threads;
 
 void ThreadPool::init() {
@@ -8,4 +10,11 @@ void ThreadPool::init() {
 
 void ThreadPool::exit() {
   while (!threads.empty()) threads.erase(threads.begin());
+}
+
+int ThreadPool::selectiveDepth() const {
+  int deepest = 0;
+  for (const auto& thread : threads)
+    deepest = std::max(deepest, thread->deepestPly.load(std::memory_order_relaxed));
+  return deepest;
 }

@@ -18,6 +18,8 @@ class ThreadPool {
 
   SearchThread& mainThread() { return *threads.front(); }
   std::size_t size() const { return threads.size(); }
+  // The selective depth of the running search: the deepest PV ply any search thread reached.
+  int selectiveDepth() const;
 
  private:
   std::vector<std::unique_ptr<SearchThread>> threads;

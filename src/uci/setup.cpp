@@ -9,20 +9,6 @@
 
 std::unique_ptr<StateStack> setupStates;
 
-SearchLimits& SearchLimits::operator=(const SearchLimits& other) {
-  time[White] = other.time[White];
-  time[Black] = other.time[Black];
-  increment[White] = other.increment[White];
-  increment[Black] = other.increment[Black];
-  movesToGo = other.movesToGo;
-  depth = other.depth;
-  nodes = other.nodes;
-  moveTime = other.moveTime;
-  infinite = other.infinite;
-  ponder = other.ponder.load();
-  return *this;
-}
-
 std::optional<std::string> setUpPosition(Position& position, std::unique_ptr<StateStack>& states,
                                          std::istream& arguments, bool chess960) {
   // 1. The FEN: the start position, or the words up to "moves" (which is consumed). The word

@@ -1,0 +1,30 @@
+// The limits of a search as "go" gives them, and the one record of the running search that
+// the search, the timer and the command loop all read.
+#pragma once
+
+#include <atomic>
+
+#include "board/types.h"
+
+// The limits of one search; zero means "not given".
+struct SearchLimits {
+  int time[2] = {0, 0};       // remaining clock time in milliseconds, by colour
+  int increment[2] = {0, 0};  // increment per move in milliseconds, by colour
+  int movesToGo = 0;          // moves to the next time control; 0 for the rest of the game
+  int depth = 0;              // in plies
+  int nodes = 0;
+  int moveTime = 0;           // milliseconds for this move
+  int infinite = 0;           // search until "stop"
+  // A ponder search. "ponderhit" clears it from the command loop while the search polls it.
+  std::atomic<int> ponder{0};
+
+  SearchLimits() = default;
+  SearchLimits(const SearchLimits& other) { *this = other; }
+  SearchLimits& operator=(const SearchLimits& other);
+
+  // With no depth, node, move-time or infinite limit the clock governs the search.
+  bool usesTimeManagement() const { return !(depth | nodes | moveTime | infinite); }
+};
+
+// The limits of the running search, copied in by the launch of every search.
+extern SearchLimits Limits;
