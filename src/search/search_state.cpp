@@ -1,5 +1,7 @@
 #include "search/search_state.h"
 
+#include <chrono>
+
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "search/tt.h"
@@ -15,6 +17,11 @@ bool skillEnabled = false;
 bool rootChess960 = false;
 int BestMoveChanges = 0;
 int64_t SearchStartTime = 0;
+
+int64_t nowMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 void RootMove::writeLineToTable(Position& position) const {
   UndoInfo records[LineCapacity];

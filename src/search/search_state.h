@@ -103,3 +103,6 @@ extern bool skillEnabled;                // skillLevel below 20
 extern bool rootChess960;                // moves are printed in Chess960 form
 extern int BestMoveChanges;              // best-move changes in the current iteration
 extern int64_t SearchStartTime;          // wall-clock milliseconds at the launch of the search
+
+// Milliseconds of a steady clock: every elapsed time of the engine is a difference of two.
+int64_t nowMilliseconds();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "search/search_limits.h"
+#include "search/search_state.h"
+
 ThreadPool Threads;
 
 void ThreadPool::init() {
@@ -17,4 +20,9 @@ int ThreadPool::selectiveDepth() const {
   for (const auto& thread : threads)
     deepest = std::max(deepest, thread->deepestPly.load(std::memory_order_relaxed));
   return deepest;
+}
+
+void stopSearchOrHold() {
+  if (Limits.ponder.load(std::memory_order_relaxed)) Signals.stopAtPonderhit = true;
+  else Signals.stopRequested = true;
 }

@@ -26,3 +26,8 @@ class ThreadPool {
 };
 
 extern ThreadPool Threads;
+
+// Ends the running search from its own iterative deepening: a ponder search is held until
+// "ponderhit" or "stop", any other stops now. Decided under the main search thread's lock, which
+// "ponderhit" also takes, so that a ponderhit cannot slip between the test and the hold.
+void stopSearchOrHold();

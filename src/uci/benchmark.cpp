@@ -1,7 +1,6 @@
 #include "uci/benchmark.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "board/position.h"
 #include "movegen/movegen.h"
+#include "search/search_state.h"
 #include "search/tt.h"
 #include "uci/options.h"
 #include "uci/setup.h"
@@ -40,10 +40,6 @@ const char* const BenchmarkPositions[] = {
     "3q2k1/pb3p1p/4pbp1/2r5/PpN2N2/1P2P2P/5PP1/Q2R2K1 b - - 4 26",
 };
 
-int64_t nowMilliseconds() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Nodes a search of one benchmark position took: the search runs on the thread pool (launch,
 // then wait until it is idle) and its root position counts the nodes. Without the pool no
