@@ -114,8 +114,8 @@ TEST(GoCommandTest, HugeClocksAreStoppable) {
   for (const char* go : {"go wtime 2147483647 btime 2147483647 movestogo 1",
                          "go wtime 99999999999 btime 99999999999 winc 99999999999",
                          "go wtime 2147483647 btime 2147483647 winc 2147483647 binc 2147483647"}) {
+    // The search may have ended by itself before the stop arrives: one answer either way.
     engine.send(go);
-    engine.sync();
     engine.send("stop");
     EXPECT_TRUE(StartMoves.count(moveOf(engine.bestMove()))) << go;
     engine.expectNothingMore(go);
