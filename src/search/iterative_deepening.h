@@ -44,11 +44,11 @@ struct AspirationWindow {
 
 // What one "info" report needs beyond the root moves and the line being searched.
 struct InfoReport {
-  int depth = 0;           // the iteration in plies
-  int previousDepth = 0;   // the last completed iteration, shown for lines not yet searched
+  int depth = 0;                 // the iteration in plies
+  int previousDepth = 0;         // the last completed one, shown for lines not yet searched
   Value alpha = -InfiniteValue;  // the window of the line being searched, PVIdx
   Value beta = InfiniteValue;
-  int64_t elapsed = 0;     // milliseconds since the search started
+  int64_t elapsed = 0;           // milliseconds since the search started
   int selectiveDepth = 0;
   uint64_t nodes = 0;
 };
