@@ -11,6 +11,8 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
+#include "search/history.h"
+#include "search/search.h"
 #include "search/search_limits.h"
 #include "search/search_state.h"
 #include "search/tt.h"
@@ -204,9 +206,16 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
   void SetUp() override {
     IterativeDeepeningTest::SetUp();
     SharedTable.resize(4);
+    setUp(StartFen);
+  }
+
+  // A fresh search of the position: empty table and history, every legal move at the root.
+  void setUp(const std::string& fen) {
     SharedTable.clear();
-    ASSERT_TRUE(position.setFromFen(StartFen, false, &Threads.mainThread()));
+    SharedHistory.clear();
+    ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread())) << fen;
     rootColor = position.sideToMove();
+    RootMoves.clear();
     for (const ScoredMove& m : MoveList(position)) RootMoves.emplace_back(m.move);
     Limits = SearchLimits();
     Signals.clear();
@@ -241,6 +250,57 @@ TEST_F(FixedDepthSearchTest, DepthOneWithThreeLinesReportsOnlyTheLinesSearchedSo
   for (size_t i : {0u, 1u, 3u})
     EXPECT_NE(lines[i].find(" multipv 1 "), std::string::npos) << lines[i];
   EXPECT_NE(lines[5].find(" multipv 3 "), std::string::npos) << lines[5];
+}
+
+// The text after "score " up to " nodes".
+std::string scoreOf(const std::string& info) {
+  const size_t from = info.find(" score ") + 7;
+  return info.substr(from, info.find(" nodes ") - from);
+}
+
+TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
+  // Up to depth 4 every window is full, so one line searched here must take exactly the road
+  // of the search's own plain deepening: same score, line and node count.
+  const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  setUp(fen);
+  const FixedDepthResult plain = searchToDepth(position, 4);
+
+  setUp(fen);
+  search(4);
+  EXPECT_EQ(RootMoves[0].score, plain.score);
+  EXPECT_EQ(position.nodeCount(), plain.nodes);
+  std::vector<Move> line;
+  for (int i = 0; RootMoves[0].line[i] != NoMove; ++i) line.push_back(RootMoves[0].line[i]);
+  EXPECT_EQ(line, plain.line);
+}
+
+TEST_F(FixedDepthSearchTest, AMateInTwoIsReportedAsMateTwo) {
+  // 1. Kb6 (or Kc7) and the rook mates on the next move; no check mates at once.
+  setUp("k7/8/2K5/8/8/8/8/7R w - - 0 1");
+  const std::vector<std::string> lines = search(5);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(scoreOf(lines.back()), "mate 2") << lines.back();
+}
+
+TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
+  multiPV = pvLineCount = 3;
+  const std::vector<std::string> lines = search(6);
+  ASSERT_GE(lines.size(), 3u);
+  // The last report of the last iteration holds all three lines.
+  const std::vector<std::string> last(lines.end() - 3, lines.end());
+  std::vector<int> centipawns;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(last[i].rfind("info depth 6 ", 0), 0u) << last[i];
+    EXPECT_NE(last[i].find(" multipv " + std::to_string(i + 1) + " "), std::string::npos);
+    const std::string score = scoreOf(last[i]);
+    ASSERT_EQ(score.rfind("cp ", 0), 0u) << last[i];
+    centipawns.push_back(std::stoi(score.substr(3)));
+  }
+  EXPECT_GE(centipawns[0], centipawns[1]);
+  EXPECT_GE(centipawns[1], centipawns[2]);
+  // Three different first moves.
+  EXPECT_NE(RootMoves[0].line[0], RootMoves[1].line[0]);
+  EXPECT_NE(RootMoves[1].line[0], RootMoves[2].line[0]);
 }
 
 TEST_F(FixedDepthSearchTest, ASkillSearchStoppedBeforeItsFirstMoveKeepsTheMoveOrder) {
