@@ -128,7 +128,8 @@ Move Book::probe(const Position& position, const std::string& fileName, bool pic
   if (promotion > MaxBookPromotion) return NoMove;
   Move wanted = chosen & BookSquaresMask;
   if (promotion != 0)
-    wanted = makePromotionMove(originOf(wanted), destinationOf(wanted), PieceType(Pawn + promotion));
+    wanted = makePromotionMove(originOf(wanted), destinationOf(wanted),
+                               PieceType(Pawn + promotion));
 
   // 6. The legal move with these squares and promotion; it brings its own kind (castling is
   //    king takes rook in the book as in the engine, en passant, promotion). A plain move word

@@ -145,9 +145,11 @@ TEST_F(BookFiles, WeightsChooseTheEntry) {
 }
 
 TEST_F(BookFiles, DrawsInProportionToWeight) {
-  const std::string path = writeBook(directory, "31.bin", {{startKey, E2E4, 3}, {startKey, D2D4, 1}});
+  const std::string path =
+      writeBook(directory, "31.bin", {{startKey, E2E4, 3}, {startKey, D2D4, 1}});
   std::map<std::string, int> counts;
-  for (int probe = 0; probe < 400; ++probe) ++counts[moveText(book.probe(start.position, path, false))];
+  for (int probe = 0; probe < 400; ++probe)
+    ++counts[moveText(book.probe(start.position, path, false))];
   EXPECT_EQ(counts.size(), 2u);
   EXPECT_GT(counts["e2e4"], 2 * counts["d2d4"]);
   EXPECT_GT(counts["d2d4"], 0);
@@ -240,7 +242,8 @@ TEST(RealBook, AnswersTheStartPositionWithItsMoves) {
   Game start;
   Book book(0);
   std::map<std::string, int> counts;
-  for (int probe = 0; probe < 1000; ++probe) ++counts[moveText(book.probe(start.position, path, false))];
+  for (int probe = 0; probe < 1000; ++probe)
+    ++counts[moveText(book.probe(start.position, path, false))];
   for (const auto& [move, count] : counts) EXPECT_TRUE(startMoves.count(move)) << move;
   // Weights 12135, 11257, 3745 and 3294 of 30767: all four come up in a thousand draws.
   for (const char* move : {"e2e4", "d2d4", "g1f3", "c2c4"}) EXPECT_GT(counts[move], 0) << move;
