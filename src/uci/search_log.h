@@ -23,7 +23,8 @@ void logSearchHeader(const Position& root, const SearchLimits& limits);
 
 // One completed iteration: depth in plies, value, milliseconds since the start, the root
 // position's node count and the line (up to its first NoMove) in short algebraic notation. The
-// position is left as it was.
+// value and the line are those of the same root move, the first, even when several lines are
+// searched. The position is left as it was.
 void logIteration(Position& root, int depth, Value value, int64_t elapsed, const Move* line);
 
 // Nodes, speed, best move and ponder move, with `elapsed` the milliseconds since the search
