@@ -26,7 +26,7 @@ struct Outcome {
 };
 
 // Runs the engine with its address space capped at `kilobytes` and asks for the most threads.
-Outcome runWithAddressSpace(long kilobytes, const std::string& errorFile) {
+[[maybe_unused]] Outcome runWithAddressSpace(long kilobytes, const std::string& errorFile) {
   const std::string command = "ulimit -v " + std::to_string(kilobytes) +
                               " && printf 'setoption name Threads value 32\\nisready\\nquit\\n' | " +
                               QUENMOOR_BINARY + " > /dev/null 2> " + errorFile;
