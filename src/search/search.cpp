@@ -477,7 +477,8 @@ FixedDepthResult searchToDepth(Position& position, int plies) {
     for (RootMove& rootMove : RootMoves) rootMove.prevScore = rootMove.score;
     search<RootNode>(position, stack + 1, -InfiniteValue, InfiniteValue, depth * OnePly);
     std::stable_sort(RootMoves.begin(), RootMoves.end());
-    RootMoves[0].writeLineToTable(position);
+    // A stopped iteration leaves the table as the stop found it.
+    if (!Signals.stopRequested) RootMoves[0].writeLineToTable(position);
   }
 
   result.score = RootMoves[0].score;
