@@ -7,12 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -364,30 +362,37 @@ TEST_F(SearchTest, NodeLimitStopsTheSearch) {
   ASSERT_FALSE(result.line.empty());
 }
 
-TEST_F(SearchTest, NothingIsStoredAfterAStop) {
-  // A watcher opens a new table generation as soon as the stop is raised: an entry written or
-  // touched after that carries the new generation.
-  Position pos = at("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-  const uint8_t before = SharedTable.generation();
-  Limits.nodes = 20000;
-  std::atomic<bool> finished{false};
-  std::thread watcher([&] {
-    while (!Signals.stopRequested && !finished.load()) std::this_thread::yield();
-    SharedTable.nextGeneration();
-  });
-  searchToDepth(pos, 30);
-  finished = true;
-  watcher.join();
+TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
+  // The same search is deterministic, so a node limit just past the end of iteration k stops
+  // it early in iteration k + 1, inside its first root move. Nothing of that iteration may
+  // remain: the root's entry and the root moves are exactly as iteration k left them.
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  const int completed = 6;
+  Position reference = at(fen);
+  const FixedDepthResult done = searchToDepth(reference, completed);
+  const std::vector<RootMove> rootMovesDone = RootMoves;
+  const TableEntry* rootEntry = SharedTable.probe(reference.positionKey());
+  ASSERT_NE(rootEntry, nullptr);
+  const TableEntry entryDone = *rootEntry;
+
+  SharedTable.clear();
+  SharedHistory.clear();
+  Limits.nodes = int(done.nodes) + 10;
+  Position cut = at(fen);
+  searchToDepth(cut, completed + 5);
   ASSERT_TRUE(Signals.stopRequested);
 
-  const uint8_t after = SharedTable.generation();
-  ASSERT_NE(before, after);
-  const TableCluster* clusters = SharedTable.clusterOf(0);
-  for (uint64_t i = 0; i < SharedTable.clusterCount(); ++i)
-    for (const TableEntry& entry : clusters[i].entries)
-      if (entry.keyHigh()) {
-        ASSERT_EQ(entry.generation(), before) << "cluster " << i;
-      }
+  ASSERT_EQ(RootMoves.size(), rootMovesDone.size());
+  for (size_t i = 0; i < RootMoves.size(); ++i) {
+    EXPECT_EQ(RootMoves[i].line[0], rootMovesDone[i].line[0]) << i;
+    EXPECT_EQ(RootMoves[i].score, rootMovesDone[i].score) << i;
+  }
+  rootEntry = SharedTable.probe(cut.positionKey());
+  ASSERT_NE(rootEntry, nullptr);
+  EXPECT_EQ(rootEntry->depth(), entryDone.depth());
+  EXPECT_EQ(rootEntry->value(), entryDone.value());
+  EXPECT_EQ(rootEntry->bound(), entryDone.bound());
+  EXPECT_EQ(rootEntry->move(), entryDone.move());
 }
 
 TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
