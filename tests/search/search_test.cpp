@@ -150,6 +150,30 @@ TEST_F(SearchTest, StaticNullMoveAtDepthSixButNotAtEight) {
   EXPECT_NE(v, eval - 605);
 }
 
+TEST_F(SearchTest, NullMoveReductionAtDepthTwenty) {
+  // The null move's search leaves its entry, at its own depth, in the position with the other
+  // side to move, which nothing else in the tree reaches. Black has no queen, so passing
+  // still fails high.
+  const char* fen = "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const char* passedFen = "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1";
+  const Depth depth = 20;
+  struct Case {
+    Value belowEval;  // beta = static evaluation - this
+    Depth reduction;
+  };
+  for (const Case c : {Case{50, 11}, Case{300, 13}}) {
+    SCOPED_TRACE(c.reduction);
+    SharedTable.clear();
+    SharedHistory.clear();
+    Position pos = at(fen);
+    const Value beta = staticEvalOf(pos) - c.belowEval;
+    EXPECT_GE(search<NonPvNode>(pos, node(), beta - 1, beta, depth), beta);
+    const TableEntry* entry = SharedTable.probe(at(passedFen).positionKey());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->depth(), depth - c.reduction);
+  }
+}
+
 TEST_F(SearchTest, NullMoveThatFindsAMateClaimsOnlyBeta) {
   // If White passes, Black must play Kg8 and Ra8 mates. The table names both moves, so that
   // the null move's search tries them first and sees the mate.
