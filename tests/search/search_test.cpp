@@ -474,7 +474,8 @@ TEST_F(SearchTest, SameSearchSameResultInOneProcessAndInAnother) {
   std::string fromChild;
   char buffer[256];
   ssize_t got;
-  while ((got = read(channel[0], buffer, sizeof(buffer))) > 0) fromChild.append(buffer, size_t(got));
+  while ((got = read(channel[0], buffer, sizeof(buffer))) > 0)
+    fromChild.append(buffer, size_t(got));
   close(channel[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -494,18 +495,18 @@ struct ThreatCase {
 
 TEST_F(SearchTest, ConnectedMovesRuleByRule) {
   const ThreatCase cases[] = {
-      {"1: the piece that just moved moves again", "4k3/8/2n5/8/8/8/8/4K3 w - - 0 1", "b8c6",
+      {"the piece that just moved moves again", "4k3/8/2n5/8/8/8/8/4K3 w - - 0 1", "b8c6",
        "c6d4", true},
-      {"2: the threat goes where the last move came from", "4k1n1/8/8/4p3/8/8/8/4K3 w - - 0 1",
+      {"the threat goes where the last move came from", "4k1n1/8/8/4p3/8/8/8/4K3 w - - 0 1",
        "e7e5", "g8e7", true},
       {"unrelated knight move", "4k1n1/8/8/4p3/8/8/8/4K3 w - - 0 1", "e7e5", "g8f6", false},
-      {"3: the last move opened the slider's line", "r3k3/8/8/2n5/8/8/8/4K3 w - - 0 1", "a4c5",
+      {"the last move opened the slider's line", "r3k3/8/8/2n5/8/8/8/4K3 w - - 0 1", "a4c5",
        "a8a1", true},
-      {"4: the piece that just moved supports the threat", "3qk3/8/8/2b5/8/8/8/4K3 w - - 0 1",
+      {"the piece that just moved supports the threat", "3qk3/8/8/2b5/8/8/8/4K3 w - - 0 1",
        "f8c5", "d8d4", true},
-      {"5: the threat uncovers a check", "4r1k1/8/8/8/4n3/8/8/4K3 w - - 0 1", "h8e8", "e4c3",
+      {"the threat uncovers a check", "4r1k1/8/8/8/4n3/8/8/4K3 w - - 0 1", "h8e8", "e4c3",
        true},
-      {"5: no check behind a pawn", "4r1k1/8/8/8/4n3/8/4P3/4K3 w - - 0 1", "h8e8", "e4c3",
+      {"no check behind a pawn", "4r1k1/8/8/8/4n3/8/4P3/4K3 w - - 0 1", "h8e8", "e4c3",
        false},
   };
   for (const ThreatCase& c : cases) {
@@ -517,18 +518,18 @@ TEST_F(SearchTest, ConnectedMovesRuleByRule) {
 TEST_F(SearchTest, RefutesThreatRuleByRule) {
   // Here `first` is our quiet move and `second` the threat.
   const ThreatCase cases[] = {
-      {"1: the threatened piece steps away", "4k3/8/8/4p3/3N4/8/8/4K3 w - - 0 1", "d4f3",
+      {"the threatened piece steps away", "4k3/8/8/4p3/3N4/8/8/4K3 w - - 0 1", "d4f3",
        "e5d4", true},
-      {"2: the moving piece defends the victim", "r3k3/8/8/8/8/8/P7/2K5 w - - 0 1", "c1b1",
+      {"the moving piece defends the victim", "r3k3/8/8/8/8/8/P7/2K5 w - - 0 1", "c1b1",
        "a8a2", true},
       {"a king move that does not defend", "r3k3/8/8/8/8/8/P7/2K5 w - - 0 1", "c1d1", "a8a2",
        false},
-      {"2: the move opens a defending line", "r3k3/8/8/8/N7/8/B7/R3K3 w - - 0 1", "a2b1",
+      {"the move opens a defending line", "r3k3/8/8/8/N7/8/B7/R3K3 w - - 0 1", "a2b1",
        "a8a4", true},
       {"a pawn taking a knight is not met by defending", "4k3/8/8/1p6/N7/8/B7/R3K3 w - - 0 1",
        "a2b1", "b5a4", false},
-      {"3: a safe interposition", "4r1k1/8/8/8/8/2N5/4Q3/6K1 w - - 0 1", "c3e4", "e8e2", true},
-      {"3: an interposition that loses the piece", "4r1k1/8/8/3p4/8/2N5/4Q3/6K1 w - - 0 1",
+      {"a safe interposition", "4r1k1/8/8/8/8/2N5/4Q3/6K1 w - - 0 1", "c3e4", "e8e2", true},
+      {"an interposition that loses the piece", "4r1k1/8/8/3p4/8/2N5/4Q3/6K1 w - - 0 1",
        "c3e4", "e8e2", false},
   };
   for (const ThreatCase& c : cases) {
