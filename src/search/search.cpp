@@ -425,8 +425,10 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
 
   // Every move pruned. Pruning runs before the legality test, so a stalemated side may get
   // here: that is a draw, not a fail low.
-  if (bestValue == -InfiniteValue)
-    bestValue = !IsPv && legalMoveCount(position) == 0 ? DrawValue : alpha;
+  if (bestValue == -InfiniteValue) {
+    if (!IsPv && legalMoveCount(position) == 0) return DrawValue;
+    bestValue = alpha;
+  }
 
   // An aborted search stores nothing.
   if (Signals.stopRequested || cutoffAbove(thread)) return bestValue;
