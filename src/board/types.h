@@ -184,6 +184,19 @@ constexpr CastlingRights castlingRight(Color c, CastlingSide side) {
   return CastlingRights(1 << (2 * c + side));
 }
 
+// Wherever the king and rook start (Chess960 too), castling ends with the king on the g- or
+// c-file and the rook on the f- or d-file of their own first rank.
+constexpr Square castlingKingTo(Color c, CastlingSide side) {
+  return relativeSquare(c, side == KingSide ? SqG1 : SqC1);
+}
+constexpr Square castlingRookTo(Color c, CastlingSide side) {
+  return relativeSquare(c, side == KingSide ? SqF1 : SqD1);
+}
+// Castling is stored as the king taking its own rook: the rook's side of the king names it.
+constexpr CastlingSide castlingSideOf(Square kingFrom, Square rookFrom) {
+  return kingFrom < rookFrom ? KingSide : QueenSide;
+}
+
 // Enumerations used as loop counters.
 #define QUENMOOR_ENABLE_INCREMENT(T)                                   \
   constexpr T& operator++(T& x) { return x = T(int(x) + 1); }         \

@@ -179,9 +179,9 @@ template <Color Us> Score PawnRecord::computeShelter(const Position& pos) {
   if (relativeRank(Us, kingSq) <= Rank4) {
     midgame = shelterStorm<Us>(pos, kingSq);
     if (pos.canCastle(Us, KingSide))
-      midgame = std::max(midgame, shelterStorm<Us>(pos, relativeSquare(Us, SqG1)));
+      midgame = std::max(midgame, shelterStorm<Us>(pos, castlingKingTo(Us, KingSide)));
     if (pos.canCastle(Us, QueenSide))
-      midgame = std::max(midgame, shelterStorm<Us>(pos, relativeSquare(Us, SqC1)));
+      midgame = std::max(midgame, shelterStorm<Us>(pos, castlingKingTo(Us, QueenSide)));
   }
 
   // 4. Cache and return.

@@ -196,7 +196,7 @@ ScoredMove* generateCastling(const Position& position, ScoredMove* list) {
 
   const Square kingFrom = position.kingSquare(Us);
   const Square rookFrom = position.castlingRookSquare(Us, Side);
-  const Square kingTo = relativeSquare(Us, Side == KingSide ? SqG1 : SqC1);
+  const Square kingTo = castlingKingTo(Us, Side);
   const Bitboard enemies = position.pieces(Them);
   const int towardOrigin = kingTo > kingFrom ? -1 : 1;
 
