@@ -100,9 +100,6 @@ constexpr int TrappedRookPerSquare = 16;
 // Files c to f of the ranks behind the middle: the centre each side fights to control.
 constexpr Bitboard SpaceMask[2] = {0x3C3C3C00ULL, 0x3C3C3C00000000ULL};
 
-// a1 is a dark square.
-constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;
-
 // Opposite-coloured bishops in an ending, in 64ths: a lone pawn, several pawns, other pieces.
 constexpr ScaleFactor OppositeBishopsOnePawnScale = 8;
 constexpr ScaleFactor OppositeBishopsScale = 32;
@@ -292,14 +289,11 @@ int spaceCount(const Position& pos, const EvalContext& context) {
   const Bitboard safe = SpaceMask[Us] & ~ownPawns & ~context.attacks[Them][Pawn]
                       & (context.attacks[Us][0] | ~context.attacks[Them][0]);
 
+  // Up to three ranks behind each pawn: one step, then two more.
+  constexpr int Back = -pawnPush(Us);
   Bitboard behind = ownPawns;
-  if constexpr (Us == White) {
-    behind |= behind >> 8;
-    behind |= behind >> 16;
-  } else {
-    behind |= behind << 8;
-    behind |= behind << 16;
-  }
+  behind |= shift<Back>(behind);
+  behind |= shift<Back>(shift<Back>(behind));
   return popCount(safe) + popCount(behind & safe);
 }
 

@@ -56,14 +56,6 @@ constexpr int ShelterHole[2][8] = {{141, 0, 38, 102, 128, 141, 141, 0},
 constexpr int StormThreat[2][8] = {{26, 0, 128, 51, 26, 0, 0, 0},
                                    {13, 0, 64, 25, 13, 0, 0, 0}};
 
-// One rank toward the enemy, or toward our own side.
-template <Color Us> constexpr Bitboard shiftForward(Bitboard b) {
-  return Us == White ? b << 8 : b >> 8;
-}
-template <Color Us> constexpr Bitboard shiftBackward(Bitboard b) {
-  return Us == White ? b >> 8 : b << 8;
-}
-
 // The pawn of a set that stands nearest to Us's back rank.
 template <Color Us> Square rearmost(Bitboard b) {
   return Us == White ? lowestSquare(b) : highestSquare(b);
@@ -94,7 +86,7 @@ template <Color Us> Score evaluatePawns(const Position& pos, PawnRecord& record)
     const bool doubled = ours & FileAhead[Us][s];
     const bool opposed = theirs & FileAhead[Us][s];
     const bool passed = !(theirs & PassedPawnSpan[Us][s]);
-    const bool connected = neighbours & (RankMask[r] | shiftBackward<Us>(RankMask[r]));
+    const bool connected = neighbours & (RankMask[r] | shift<-pawnPush(Us)>(RankMask[r]));
 
     // 4. Backward: no neighbour can come up to defend the pawn, and the square it would step to
     // is watched by an enemy pawn. Walk the two attack squares forward until they meet a pawn
@@ -105,8 +97,8 @@ template <Color Us> Score evaluatePawns(const Position& pos, PawnRecord& record)
     if (!(passed || isolated || connected) && !(ours & PawnAttackSpan[Them][s])
         && !(attacks & theirs)) {
       Bitboard b = attacks;
-      while (b && !(b & allPawns)) b = shiftForward<Us>(b);
-      backward = (b | shiftForward<Us>(b)) & theirs;
+      while (b && !(b & allPawns)) b = shift<pawnPush(Us)>(b);
+      backward = (b | shift<pawnPush(Us)>(b)) & theirs;
     }
 
     // 5. Candidate passer: an unopposed pawn with at least as many own pawns beside or behind
@@ -210,10 +202,8 @@ void PawnTable::computeRecord(const Position& pos, Key key, PawnRecord& record) 
   // 3. Pawn attacks: diagonally forward, without wrapping round the board edge.
   const Bitboard white = pos.pieces(White, Pawn);
   const Bitboard black = pos.pieces(Black, Pawn);
-  record.attackedSquares[White] = ((white & ~FileMask[FileA]) << 7)
-                                | ((white & ~FileMask[FileH]) << 9);
-  record.attackedSquares[Black] = ((black & ~FileMask[FileA]) >> 9)
-                                | ((black & ~FileMask[FileH]) >> 7);
+  record.attackedSquares[White] = shift<7>(white) | shift<9>(white);
+  record.attackedSquares[Black] = shift<-9>(black) | shift<-7>(black);
 
   // 4-5. The two colours' structures, weighted as one difference.
   const Score blackValue = evaluatePawns<Black>(pos, record);
