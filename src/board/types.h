@@ -92,10 +92,20 @@ inline constexpr Value RookValueEndgame = 1278;
 inline constexpr Value QueenValueMidgame = 2521;
 inline constexpr Value QueenValueEndgame = 2558;
 
-// Indexed by Piece. Only the white entries are constant; the key initialisation copies them to
-// the black entries before any position exists, so indexing by a bare PieceType works as well.
-extern Value MidgamePieceValue[PieceCodeCount];
-extern Value EndgamePieceValue[PieceCodeCount];
+// Indexed by Piece; a black piece is worth what the white one is, and as the white codes are
+// the bare piece types, indexing by a PieceType works as well. Kings and blanks are worth 0.
+inline constexpr Value MidgamePieceValue[PieceCodeCount] = {
+    0, PawnValueMidgame, KnightValueMidgame, BishopValueMidgame, RookValueMidgame,
+    QueenValueMidgame, 0, 0,
+    0, PawnValueMidgame, KnightValueMidgame, BishopValueMidgame, RookValueMidgame,
+    QueenValueMidgame, 0, 0,
+    0};
+inline constexpr Value EndgamePieceValue[PieceCodeCount] = {
+    0, PawnValueEndgame, KnightValueEndgame, BishopValueEndgame, RookValueEndgame,
+    QueenValueEndgame, 0, 0,
+    0, PawnValueEndgame, KnightValueEndgame, BishopValueEndgame, RookValueEndgame,
+    QueenValueEndgame, 0, 0,
+    0};
 
 // ---------------------------------------------------------------------------------------------
 // Depths in half-plies
