@@ -7,8 +7,8 @@
 
 #include "board/keys.h"
 #include "board/position.h"
-#include "search/tt.h"
-#include "threads/search_thread.h"
+#include "search/tt.h"               // upward: a move prefetches its new key's table slot
+#include "threads/search_thread.h"  // upward: and the owner's material and pawn cache slots
 
 namespace {
 

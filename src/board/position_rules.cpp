@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "board/position.h"
-#include "movegen/movegen.h"
+#include "movegen/movegen.h"  // upward: isInLegalList asks the legal move list
 
 Bitboard Position::lineBlockers(Square kingSq, Color sliderColor, Color blockerColor) const {
   // Sliders that would see the king on an empty board; of those, the lines held shut by

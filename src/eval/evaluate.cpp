@@ -10,7 +10,7 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
-#include "threads/search_thread.h"
+#include "threads/search_thread.h"  // upward: the caches belong to the owning search thread
 
 Color rootColor = White;
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "board/position.h"
-#include "search/history.h"
-#include "search/search_state.h"
+#include "search/history.h"       // upward: quiet moves are ordered by the search's history
+#include "search/search_state.h"  // upward: the killers come from the node's stack record
 
 namespace {
 
