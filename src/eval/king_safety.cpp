@@ -112,7 +112,7 @@ Score kingTerm(const Position& pos, EvalContext& context) {
   units += MinorCheckUnits * popCount(bishopLines & safe & theirs[Bishop]);
   units += MinorCheckUnits * popCount(StepAttacks[WhiteKnight][king] & safe & theirs[Knight]);
 
-  // 8-10. The danger table weighs the root side's own king and the enemy king differently.
+  // 8. The danger table weighs the root side's own king and the enemy king differently.
   units = std::clamp(units, 0, MaxDangerUnits);
   const Score danger = KingDanger[Us == rootColor ? 1 : 0][units];
   context.margin[Us] += midgameValue(danger);

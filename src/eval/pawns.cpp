@@ -79,7 +79,7 @@ template <Color Us> Score evaluatePawns(const Position& pos, PawnRecord& record)
     // 1. The file holds an own pawn now.
     record.semiOpenFiles[Us] &= ~(1 << f);
 
-    // 2-3. The basic flags. Connected: a neighbour stands beside the pawn or one rank behind,
+    // 2. The basic flags. Connected: a neighbour stands beside the pawn or one rank behind,
     // so one of them defends the other or can step up to do so.
     const Bitboard neighbours = ours & NeighbourFiles[f];
     const bool isolated = !neighbours;
@@ -88,7 +88,7 @@ template <Color Us> Score evaluatePawns(const Position& pos, PawnRecord& record)
     const bool passed = !(theirs & PassedPawnSpan[Us][s]);
     const bool connected = neighbours & (RankMask[r] | shift<-pawnPush(Us)>(RankMask[r]));
 
-    // 4. Backward: no neighbour can come up to defend the pawn, and the square it would step to
+    // 3. Backward: no neighbour can come up to defend the pawn, and the square it would step to
     // is watched by an enemy pawn. Walk the two attack squares forward until they meet a pawn
     // of either colour: the pawn is backward when the enemy gets there first (on that rank or
     // the next). A non-isolated, unconnected pawn with no neighbour behind has one ahead, which
@@ -101,7 +101,7 @@ template <Color Us> Score evaluatePawns(const Position& pos, PawnRecord& record)
       backward = (b | shift<pawnPush(Us)>(b)) & theirs;
     }
 
-    // 5. Candidate passer: an unopposed pawn with at least as many own pawns beside or behind
+    // 4. Candidate passer: an unopposed pawn with at least as many own pawns beside or behind
     // it on the neighbouring files as there are enemy pawns ahead on them can force its way.
     bool candidate = false;
     if (!(opposed || passed || backward || isolated)) {
@@ -110,10 +110,10 @@ template <Color Us> Score evaluatePawns(const Position& pos, PawnRecord& record)
       candidate = supporters && popCount(supporters) >= popCount(theirs & PawnAttackSpan[Us][s]);
     }
 
-    // 6. Of two pawns on a file only the front one can promote.
+    // 5. Of two pawns on a file only the front one can promote.
     if (passed && !doubled) record.passers[Us] |= SquareBit[s];
 
-    // 7. The score.
+    // 6. The score.
     if (isolated) value -= IsolatedPenalty[opposed][f];
     if (doubled) value -= DoubledPenalty[opposed][f];
     if (backward) value -= BackwardPenalty[opposed][f];
@@ -193,19 +193,19 @@ PawnTable::PawnTable() : records(new PawnRecord[Size]()) {
 }
 
 void PawnTable::computeRecord(const Position& pos, Key key, PawnRecord& record) {
-  // 1-2. A new pawn configuration: the shelters cached for the old one are void.
+  // 1. A new pawn configuration: the shelters cached for the old one are void.
   record.key = key;
   record.passers[White] = record.passers[Black] = 0;
   record.shelterKingSquare[White] = record.shelterKingSquare[Black] = NoSquare;
   record.semiOpenFiles[White] = record.semiOpenFiles[Black] = 0xFF;
 
-  // 3. Pawn attacks: diagonally forward, without wrapping round the board edge.
+  // 2. Pawn attacks: diagonally forward, without wrapping round the board edge.
   const Bitboard white = pos.pieces(White, Pawn);
   const Bitboard black = pos.pieces(Black, Pawn);
   record.attackedSquares[White] = shift<7>(white) | shift<9>(white);
   record.attackedSquares[Black] = shift<-9>(black) | shift<-7>(black);
 
-  // 4-5. The two colours' structures, weighted as one difference.
+  // 3. The two colours' structures, weighted as one difference.
   const Score blackValue = evaluatePawns<Black>(pos, record);
   const Score whiteValue = evaluatePawns<White>(pos, record);
   record.structureScore = applyWeight(whiteValue - blackValue, PawnStructureWeight);
