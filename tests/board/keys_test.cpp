@@ -9,19 +9,13 @@
 #include "board/position.h"
 #include "board/random.h"
 #include "board/psqt.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
-void prepareKeys() {
-  static const bool ready = (initEngineTables(), true);
-  (void)ready;
-}
+using namespace quenmoor_test;
 
-class KeyTables : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { prepareKeys(); }
-};
+class KeyTables : public EngineTablesTest {};
 
 std::vector<uint64_t> firstDraws(int count) {
   RandomGenerator random;

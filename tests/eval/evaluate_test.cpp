@@ -17,8 +17,8 @@
 #include "eval/pawns.h"
 #include "eval/weights.h"
 #include "movegen/movegen.h"
+#include "support/positions.h"
 #include "threads/search_thread.h"
-#include "support/engine_tables.h"
 
 namespace {
 
@@ -34,10 +34,7 @@ class EvaluationTest : public ::testing::Test {
   void SetUp() override { rootColor = White; }
 
   static Position at(const std::string& fen, bool chess960 = false) {
-    Position pos;
-    FenStatus status = pos.setFromFen(fen, chess960, thread.get());
-    EXPECT_TRUE(status.ok) << fen << ": " << status.reason;
-    return pos;
+    return quenmoor_test::positionFromFen(fen, chess960, thread.get());
   }
 
   // The breakdown of a position that the general evaluation handles (no value endgame).

@@ -12,8 +12,8 @@
 #include "board/position.h"
 #include "eval/bitbase.h"
 #include "eval/evaluate.h"
+#include "support/positions.h"
 #include "threads/search_thread.h"
-#include "support/engine_tables.h"
 
 namespace {
 
@@ -26,10 +26,7 @@ class TraceTest : public ::testing::Test {
   static void TearDownTestSuite() { thread.reset(); }
 
   static Position at(const std::string& fen) {
-    Position pos;
-    FenStatus status = pos.setFromFen(fen, false, thread.get());
-    EXPECT_TRUE(status.ok) << fen << ": " << status.reason;
-    return pos;
+    return quenmoor_test::positionFromFen(fen, false, thread.get());
   }
 
   static std::vector<std::string> linesOf(const std::string& text) {
