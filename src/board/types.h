@@ -4,6 +4,7 @@
 // on them (colour of a piece by a shift, black piece by OR-ing 8, mirrored square by XOR 56).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 using Bitboard = uint64_t;
@@ -92,20 +93,27 @@ inline constexpr Value RookValueEndgame = 1278;
 inline constexpr Value QueenValueMidgame = 2521;
 inline constexpr Value QueenValueEndgame = 2558;
 
-// Indexed by Piece; a black piece is worth what the white one is, and as the white codes are
-// the bare piece types, indexing by a PieceType works as well. Kings and blanks are worth 0.
-inline constexpr Value MidgamePieceValue[PieceCodeCount] = {
-    0, PawnValueMidgame, KnightValueMidgame, BishopValueMidgame, RookValueMidgame,
-    QueenValueMidgame, 0, 0,
-    0, PawnValueMidgame, KnightValueMidgame, BishopValueMidgame, RookValueMidgame,
-    QueenValueMidgame, 0, 0,
-    0};
-inline constexpr Value EndgamePieceValue[PieceCodeCount] = {
-    0, PawnValueEndgame, KnightValueEndgame, BishopValueEndgame, RookValueEndgame,
-    QueenValueEndgame, 0, 0,
-    0, PawnValueEndgame, KnightValueEndgame, BishopValueEndgame, RookValueEndgame,
-    QueenValueEndgame, 0, 0,
-    0};
+// A table by piece code from one value per piece type: a black piece is worth what the white
+// one is, and kings and blanks are worth 0.
+constexpr std::array<Value, PieceCodeCount> valuesByPieceCode(Value pawn, Value knight,
+                                                              Value bishop, Value rook,
+                                                              Value queen) {
+  constexpr int BlackOffset = int(BlackPawn) - int(WhitePawn);
+  const Value byType[] = {0, pawn, knight, bishop, rook, queen};
+  std::array<Value, PieceCodeCount> values{};
+  for (int type = Pawn; type <= Queen; ++type)
+    values[type] = values[type + BlackOffset] = byType[type];
+  return values;
+}
+
+// Indexed by Piece. The white codes are the bare piece types, so indexing by a PieceType works
+// as well.
+inline constexpr std::array<Value, PieceCodeCount> MidgamePieceValue =
+    valuesByPieceCode(PawnValueMidgame, KnightValueMidgame, BishopValueMidgame,
+                      RookValueMidgame, QueenValueMidgame);
+inline constexpr std::array<Value, PieceCodeCount> EndgamePieceValue =
+    valuesByPieceCode(PawnValueEndgame, KnightValueEndgame, BishopValueEndgame,
+                      RookValueEndgame, QueenValueEndgame);
 
 // ---------------------------------------------------------------------------------------------
 // Depths in half-plies
