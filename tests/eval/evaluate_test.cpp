@@ -18,24 +18,13 @@
 #include "eval/weights.h"
 #include "movegen/movegen.h"
 #include "support/positions.h"
-#include "threads/search_thread.h"
 
 namespace {
 
 
-class EvaluationTest : public ::testing::Test {
+class EvaluationTest : public quenmoor_test::OwnedPositionsTest {
  protected:
-  static void SetUpTestSuite() {
-    initEngineTables();
-    thread = std::make_unique<SearchThread>();
-  }
-  static void TearDownTestSuite() { thread.reset(); }
-
   void SetUp() override { rootColor = White; }
-
-  static Position at(const std::string& fen, bool chess960 = false) {
-    return quenmoor_test::positionFromFen(fen, chess960, thread.get());
-  }
 
   // The breakdown of a position that the general evaluation handles (no value endgame).
   static EvaluationBreakdown breakdownOf(const std::string& fen, bool chess960 = false) {
@@ -50,8 +39,6 @@ class EvaluationTest : public ::testing::Test {
     if (margin) *margin = m;
     return v;
   }
-
-  static inline std::unique_ptr<SearchThread> thread;
 };
 
 // -------------------------------------------------------------------------------------------

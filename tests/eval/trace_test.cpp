@@ -13,22 +13,11 @@
 #include "eval/bitbase.h"
 #include "eval/evaluate.h"
 #include "support/positions.h"
-#include "threads/search_thread.h"
 
 namespace {
 
-class TraceTest : public ::testing::Test {
+class TraceTest : public quenmoor_test::OwnedPositionsTest {
  protected:
-  static void SetUpTestSuite() {
-    initEngineTables();
-    thread = std::make_unique<SearchThread>();
-  }
-  static void TearDownTestSuite() { thread.reset(); }
-
-  static Position at(const std::string& fen) {
-    return quenmoor_test::positionFromFen(fen, false, thread.get());
-  }
-
   static std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -43,8 +32,6 @@ class TraceTest : public ::testing::Test {
         return line;
     return {};
   }
-
-  static inline std::unique_ptr<SearchThread> thread;
 };
 
 const std::string Header =

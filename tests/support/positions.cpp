@@ -48,6 +48,10 @@ Position positionFromFen(const std::string& fen, bool chess960, SearchThread* ow
   return position;
 }
 
+Position OwnedPositionsTest::at(const std::string& fen, bool chess960) {
+  return positionFromFen(fen, chess960, thread.get());
+}
+
 Square square(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 Bitboard squares(std::initializer_list<Square> list) {

@@ -4,14 +4,14 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "board/position.h"
 #include "support/engine_tables.h"
-
-class SearchThread;
+#include "threads/search_thread.h"
 
 namespace quenmoor_test {
 
@@ -19,6 +19,22 @@ namespace quenmoor_test {
 class EngineTablesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { initEngineTables(); }
+};
+
+// Also gives the suite a search thread whose material and pawn caches its positions use, as
+// in a search.
+class OwnedPositionsTest : public EngineTablesTest {
+ protected:
+  static void SetUpTestSuite() {
+    EngineTablesTest::SetUpTestSuite();
+    thread = std::make_unique<SearchThread>();
+  }
+  static void TearDownTestSuite() { thread.reset(); }
+
+  // The position of a FEN, owned by the suite's thread.
+  static Position at(const std::string& fen, bool chess960 = false);
+
+  static inline std::unique_ptr<SearchThread> thread;
 };
 
 // The position a FEN describes; a FEN the position refuses fails the running test.
