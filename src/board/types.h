@@ -147,7 +147,8 @@ constexpr Square makeSquare(File f, Rank r) { return Square(r * 8 + f); }
 constexpr Square makeSquare(int f, int r) { return Square(r * 8 + f); }
 constexpr File fileOf(Square s) { return File(s & 7); }
 constexpr Rank rankOf(Square s) { return Rank(s >> 3); }
-constexpr Square flipSquare(Square s) { return Square(s ^ 56); }
+constexpr Square flipSquare(Square s) { return Square(s ^ 56); }  // rank mirror: e2 <-> e7
+constexpr Square mirrorFile(Square s) { return Square(s ^ 7); }   // file mirror: b3 <-> g3
 constexpr Rank relativeRank(Color c, Rank r) { return Rank(r ^ (c * 7)); }
 constexpr Rank relativeRank(Color c, Square s) { return relativeRank(c, rankOf(s)); }
 constexpr Square relativeSquare(Color c, Square s) { return Square(s ^ (c * 56)); }

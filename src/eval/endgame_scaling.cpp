@@ -12,8 +12,6 @@
 
 namespace {
 
-Square mirrorFile(Square s) { return Square(s ^ 7); }
-
 // Rook and two pawns against rook and pawn with the defending king in front: the scale by the
 // relative rank of the more advanced pawn. From the seventh rank the blockade no longer holds.
 constexpr ScaleFactor BlockadeScaleByTopRank[8] = {ScaleNone, 10, 10, 15, 20, 40, ScaleNone,
