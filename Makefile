@@ -4,12 +4,11 @@
 # WERROR=ON turns warnings into errors (CI sets it); JOBS sets the parallelism.
 BUILD_DIR ?= build/release
 BUILD_TYPE ?= Release
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUENMOOR_WERROR=$(WERROR)
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 CMAKE_EXTRA ?=
-
-CONFIGURE = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUENMOOR_WERROR=$(WERROR)
 
 .PHONY: all build run test asan tsan clean
 
