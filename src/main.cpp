@@ -5,10 +5,10 @@
 #include "board/bitboard.h"
 #include "board/keys.h"
 #include "eval/bitbase.h"
-#include "eval/weights.h"
 #include "search/tables.h"
 #include "search/tt.h"
 #include "threads/thread_pool.h"
+#include "uci/evaluation_options.h"
 #include "uci/options.h"
 #include "uci/uci.h"
 

@@ -8,8 +8,6 @@
 #include "board/random.h"
 
 Bitboard SquareBit[SquareCount];
-Bitboard FileMask[8];
-Bitboard RankMask[8];
 Bitboard NeighbourFiles[8];
 Bitboard AheadRanks[2][8];
 Bitboard FileAhead[2][SquareCount];
@@ -142,11 +140,9 @@ void initBitboards() {
   // 1. Byte population counts, used to screen magic candidates.
   for (int i = 0; i < 256; ++i) PopCount8[i] = std::popcount(unsigned(i));
 
-  // 2. Single squares, files, ranks and the files beside each file.
+  // 2. Single squares, the files beside each file and the ranks ahead of each rank.
   Bitboard ownAndNeighbourFiles[8];
   for (Square s = SqA1; s <= SqH8; ++s) SquareBit[s] = Bitboard(1) << s;
-  for (int f = FileA; f <= FileH; ++f) FileMask[f] = 0x0101010101010101ULL << f;
-  for (int r = Rank1; r <= Rank8; ++r) RankMask[r] = 0xFFULL << (8 * r);
   for (int f = FileA; f <= FileH; ++f) {
     NeighbourFiles[f] = (f > FileA ? FileMask[f - 1] : 0) | (f < FileH ? FileMask[f + 1] : 0);
     ownAndNeighbourFiles[f] = FileMask[f] | NeighbourFiles[f];

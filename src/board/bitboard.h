@@ -4,9 +4,34 @@
 
 #include "board/types.h"
 
+// Files, ranks and square colours are constant sets, usable at compile time.
+inline constexpr Bitboard FileABits = 0x0101010101010101ULL;
+inline constexpr Bitboard Rank1Bits = 0xFFULL;
+inline constexpr Bitboard FileMask[8] = {FileABits,      FileABits << 1, FileABits << 2,
+                                         FileABits << 3, FileABits << 4, FileABits << 5,
+                                         FileABits << 6, FileABits << 7};
+inline constexpr Bitboard RankMask[8] = {Rank1Bits,       Rank1Bits << 8,  Rank1Bits << 16,
+                                         Rank1Bits << 24, Rank1Bits << 32, Rank1Bits << 40,
+                                         Rank1Bits << 48, Rank1Bits << 56};
+// The squares isDarkSquare names, a1 among them.
+inline constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;
+
+// Moves every square of a set one step (a square number difference: 8 is one rank up, 9 and
+// 7 the diagonals up toward the h- and a-file). Squares that would leave the board over a side
+// edge are dropped by masking that edge first; off the top or bottom they fall away by
+// themselves.
+template <int Step>
+constexpr Bitboard shift(Bitboard b) {
+  if constexpr (Step == 8) return b << 8;
+  else if constexpr (Step == -8) return b >> 8;
+  else if constexpr (Step == 9) return (b & ~FileMask[FileH]) << 9;
+  else if constexpr (Step == 7) return (b & ~FileMask[FileA]) << 7;
+  else if constexpr (Step == -9) return (b & ~FileMask[FileA]) >> 9;
+  else if constexpr (Step == -7) return (b & ~FileMask[FileH]) >> 7;
+  else static_assert(Step == 8, "not a one-rank step");
+}
+
 extern Bitboard SquareBit[SquareCount];
-extern Bitboard FileMask[8];
-extern Bitboard RankMask[8];
 extern Bitboard NeighbourFiles[8];
 extern Bitboard AheadRanks[2][8];
 extern Bitboard FileAhead[2][SquareCount];

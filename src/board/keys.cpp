@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "board/random.h"
-#include "eval/psqt.h"
+#include "board/psqt.h"
 
 Key PieceSquareKey[2][8][SquareCount];
 Key EnPassantKey[8];
@@ -41,13 +41,11 @@ void initKeys() {
   SideKey = random.next();
   ExclusionKey = random.next();
 
-  // 5. Black piece values copy White's, then each piece's value and placement bonus become
-  //    one Score. Black's entry is White's on the rank-mirrored square with the sign turned.
+  // 5. Each piece's value and placement bonus become one Score. Black's entry is White's on
+  //    the rank-mirrored square with the sign turned.
   for (PieceType type = Pawn; type <= King; ++type) {
     Piece white = makePiece(White, type);
     Piece black = makePiece(Black, type);
-    MidgamePieceValue[black] = MidgamePieceValue[white];
-    EndgamePieceValue[black] = EndgamePieceValue[white];
     for (Square s = SqA1; s <= SqH8; ++s) {
       Score v = makeScore(MidgamePieceValue[white], EndgamePieceValue[white]) +
                 PieceSquareBonus[type][s];

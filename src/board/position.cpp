@@ -50,8 +50,8 @@ void Position::addCastlingRight(Color c, Square rookSquare) {
   castlingLossMask[rookSquare] |= right;
   castlingRookSquares[index] = rookSquare;
 
-  const Square kingTo = relativeSquare(c, side == KingSide ? SqG1 : SqC1);
-  const Square rookTo = relativeSquare(c, side == KingSide ? SqF1 : SqD1);
+  const Square kingTo = castlingKingTo(c, side);
+  const Square rookTo = castlingRookTo(c, side);
 
   // Everything the king and the rook pass over or land on must be empty, apart from the two
   // of them: in Chess960 either may stand on the other's path or destination.

@@ -227,6 +227,9 @@ class Position {
   template <Color Us> void doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
                                   bool moveGivesCheck);
   template <Color Us> void doCastling(Square kingFrom, Square rookFrom, Key key);
+  // Moves our king and rook together in the three placement forms; unmaking swaps the ends.
+  void moveCastlingPieces(Color us, Square kingFrom, Square rookFrom, Square kingTo,
+                          Square rookTo);
   template <Color Us> void undoMove(Move m);
 
   void removeFromList(Color c, PieceType t, Square s);

@@ -7,8 +7,8 @@
 
 #include "board/keys.h"
 #include "board/position.h"
-#include "search/tt.h"
-#include "threads/search_thread.h"
+#include "search/tt.h"               // upward: a move prefetches its new key's table slot
+#include "threads/search_thread.h"  // upward: and the owner's material and pawn cache slots
 
 namespace {
 
@@ -206,35 +206,18 @@ void Position::doCastling(Square kingFrom, Square rookFrom, Key key) {
   constexpr Color Them = ~Us;
   UndoInfo& st = *current;
 
-  // 1. Castling is stored as the king taking its own rook; the real destinations are the g-
-  //    and f-files on the king side, the c- and d-files on the queen side.
-  const bool kingSide = kingFrom < rookFrom;
-  const Square kingTo = relativeSquare(Us, kingSide ? SqG1 : SqC1);
-  const Square rookTo = relativeSquare(Us, kingSide ? SqF1 : SqD1);
+  // 1. Castling is stored as the king taking its own rook; the real destinations depend only
+  //    on the side castled to.
+  const CastlingSide side = castlingSideOf(kingFrom, rookFrom);
+  const Square kingTo = castlingKingTo(Us, side);
+  const Square rookTo = castlingRookTo(Us, side);
   const Piece king = makePiece(Us, King);
   const Piece rook = makePiece(Us, Rook);
 
-  // 2. Bitboards by XOR, so squares that are both an origin and a destination (Chess960)
-  //    come out right.
-  const Bitboard kingBits = SquareBit[kingFrom] ^ SquareBit[kingTo];
-  const Bitboard rookBits = SquareBit[rookFrom] ^ SquareBit[rookTo];
-  piecesByType[King] ^= kingBits;
-  piecesByType[Rook] ^= rookBits;
-  piecesByType[NoPieceType] ^= kingBits ^ rookBits;
-  piecesByColor[Us] ^= kingBits ^ rookBits;
+  // 2. Both pieces move in the three placement forms.
+  moveCastlingPieces(Us, kingFrom, rookFrom, kingTo, rookTo);
 
-  // 3. Squares and list slots: both origins are read before either destination is written.
-  const int kingSlot = listIndex[kingFrom];
-  const int rookSlot = listIndex[rookFrom];
-  squares[kingFrom] = squares[rookFrom] = NoPiece;
-  squares[kingTo] = king;
-  squares[rookTo] = rook;
-  pieceSquares[Us][King][kingSlot] = kingTo;
-  pieceSquares[Us][Rook][rookSlot] = rookTo;
-  listIndex[kingTo] = kingSlot;
-  listIndex[rookTo] = rookSlot;
-
-  // 4. Score, keys and rights: the king's square holds both rights of our side.
+  // 3. Score, keys and rights: the king's square holds both rights of our side.
   st.capturedPieceType = NoPieceType;
   st.placementScore += PieceSquareScore[king][kingTo] - PieceSquareScore[king][kingFrom]
                      + PieceSquareScore[rook][rookTo] - PieceSquareScore[rook][rookFrom];
@@ -248,11 +231,34 @@ void Position::doCastling(Square kingFrom, Square rookFrom, Key key) {
   key ^= CastlingKey[lost];
   st.castlingRights &= ~lost;
 
-  // 5. Checkers are always computed here: a castling rook checks often enough, and the
+  // 4. Checkers are always computed here: a castling rook checks often enough, and the
   //    context's check squares know nothing of two pieces moving at once.
   st.positionKey = key;
   st.checkers = attackersOf(kingSquare(Them)) & pieces(Us);
   toMove = Them;
+}
+
+void Position::moveCastlingPieces(Color us, Square kingFrom, Square rookFrom, Square kingTo,
+                                  Square rookTo) {
+  // 1. Bitboards by XOR, so squares that are both an origin and a destination (Chess960)
+  //    come out right.
+  const Bitboard kingBits = SquareBit[kingFrom] ^ SquareBit[kingTo];
+  const Bitboard rookBits = SquareBit[rookFrom] ^ SquareBit[rookTo];
+  piecesByType[King] ^= kingBits;
+  piecesByType[Rook] ^= rookBits;
+  piecesByType[NoPieceType] ^= kingBits ^ rookBits;
+  piecesByColor[us] ^= kingBits ^ rookBits;
+
+  // 2. Squares and list slots: both origins are read before either destination is written.
+  const int kingSlot = listIndex[kingFrom];
+  const int rookSlot = listIndex[rookFrom];
+  squares[kingFrom] = squares[rookFrom] = NoPiece;
+  squares[kingTo] = makePiece(us, King);
+  squares[rookTo] = makePiece(us, Rook);
+  pieceSquares[us][King][kingSlot] = kingTo;
+  pieceSquares[us][Rook][rookSlot] = rookTo;
+  listIndex[kingTo] = kingSlot;
+  listIndex[rookTo] = rookSlot;
 }
 
 template <Color Us>
@@ -263,27 +269,10 @@ void Position::undoMove(Move m) {
   const Square from = originOf(m);
   const Square to = destinationOf(m);
 
-  // 1. Castling: the same toggles as making it, then the pieces back on their origins.
+  // 1. Castling: the pieces go back from the castled squares to their origins.
   if (isCastling(m)) {
-    const bool kingSide = from < to;
-    const Square kingTo = relativeSquare(Us, kingSide ? SqG1 : SqC1);
-    const Square rookTo = relativeSquare(Us, kingSide ? SqF1 : SqD1);
-    const Bitboard kingBits = SquareBit[from] ^ SquareBit[kingTo];
-    const Bitboard rookBits = SquareBit[to] ^ SquareBit[rookTo];
-    piecesByType[King] ^= kingBits;
-    piecesByType[Rook] ^= rookBits;
-    piecesByType[NoPieceType] ^= kingBits ^ rookBits;
-    piecesByColor[Us] ^= kingBits ^ rookBits;
-
-    const int kingSlot = listIndex[kingTo];
-    const int rookSlot = listIndex[rookTo];
-    squares[kingTo] = squares[rookTo] = NoPiece;
-    squares[from] = makePiece(Us, King);
-    squares[to] = makePiece(Us, Rook);
-    pieceSquares[Us][King][kingSlot] = from;
-    pieceSquares[Us][Rook][rookSlot] = to;
-    listIndex[from] = kingSlot;
-    listIndex[to] = rookSlot;
+    const CastlingSide side = castlingSideOf(from, to);
+    moveCastlingPieces(Us, castlingKingTo(Us, side), castlingRookTo(Us, side), from, to);
     current = current->prior;
     return;
   }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "board/position.h"
-#include "movegen/movegen.h"
+#include "movegen/movegen.h"  // upward: isInLegalList asks the legal move list
 
 Bitboard Position::lineBlockers(Square kingSq, Color sliderColor, Color blockerColor) const {
   // Sliders that would see the king on an empty board; of those, the lines held shut by
@@ -55,9 +55,9 @@ bool Position::givesCheck(Move m, const CheckContext& context) const {
     }
 
     case CastlingMove: {
-      const bool kingSide = from < to;
-      const Square kingTo = relativeSquare(us, kingSide ? SqG1 : SqC1);
-      const Square rookTo = relativeSquare(us, kingSide ? SqF1 : SqD1);
+      const CastlingSide side = castlingSideOf(from, to);
+      const Square kingTo = castlingKingTo(us, side);
+      const Square rookTo = castlingRookTo(us, side);
       const Bitboard occupancy = (pieces() ^ SquareBit[from] ^ SquareBit[to])
                                | SquareBit[kingTo] | SquareBit[rookTo];
       return rookAttacks(rookTo, occupancy) & SquareBit[enemyKing];

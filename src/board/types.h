@@ -4,6 +4,7 @@
 // on them (colour of a piece by a shift, black piece by OR-ing 8, mirrored square by XOR 56).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 using Bitboard = uint64_t;
@@ -92,10 +93,27 @@ inline constexpr Value RookValueEndgame = 1278;
 inline constexpr Value QueenValueMidgame = 2521;
 inline constexpr Value QueenValueEndgame = 2558;
 
-// Indexed by Piece. Only the white entries are constant; the key initialisation copies them to
-// the black entries before any position exists, so indexing by a bare PieceType works as well.
-extern Value MidgamePieceValue[PieceCodeCount];
-extern Value EndgamePieceValue[PieceCodeCount];
+// A table by piece code from one value per piece type: a black piece is worth what the white
+// one is, and kings and blanks are worth 0.
+constexpr std::array<Value, PieceCodeCount> valuesByPieceCode(Value pawn, Value knight,
+                                                              Value bishop, Value rook,
+                                                              Value queen) {
+  constexpr int BlackOffset = int(BlackPawn) - int(WhitePawn);
+  const Value byType[] = {0, pawn, knight, bishop, rook, queen};
+  std::array<Value, PieceCodeCount> values{};
+  for (int type = Pawn; type <= Queen; ++type)
+    values[type] = values[type + BlackOffset] = byType[type];
+  return values;
+}
+
+// Indexed by Piece. The white codes are the bare piece types, so indexing by a PieceType works
+// as well.
+inline constexpr std::array<Value, PieceCodeCount> MidgamePieceValue =
+    valuesByPieceCode(PawnValueMidgame, KnightValueMidgame, BishopValueMidgame,
+                      RookValueMidgame, QueenValueMidgame);
+inline constexpr std::array<Value, PieceCodeCount> EndgamePieceValue =
+    valuesByPieceCode(PawnValueEndgame, KnightValueEndgame, BishopValueEndgame,
+                      RookValueEndgame, QueenValueEndgame);
 
 // ---------------------------------------------------------------------------------------------
 // Depths in half-plies
@@ -129,7 +147,8 @@ constexpr Square makeSquare(File f, Rank r) { return Square(r * 8 + f); }
 constexpr Square makeSquare(int f, int r) { return Square(r * 8 + f); }
 constexpr File fileOf(Square s) { return File(s & 7); }
 constexpr Rank rankOf(Square s) { return Rank(s >> 3); }
-constexpr Square flipSquare(Square s) { return Square(s ^ 56); }
+constexpr Square flipSquare(Square s) { return Square(s ^ 56); }  // rank mirror: e2 <-> e7
+constexpr Square mirrorFile(Square s) { return Square(s ^ 7); }   // file mirror: b3 <-> g3
 constexpr Rank relativeRank(Color c, Rank r) { return Rank(r ^ (c * 7)); }
 constexpr Rank relativeRank(Color c, Square s) { return relativeRank(c, rankOf(s)); }
 constexpr Square relativeSquare(Color c, Square s) { return Square(s ^ (c * 56)); }
@@ -182,6 +201,19 @@ constexpr Score applyWeight(Score s, Score weight) {
 
 constexpr CastlingRights castlingRight(Color c, CastlingSide side) {
   return CastlingRights(1 << (2 * c + side));
+}
+
+// Wherever the king and rook start (Chess960 too), castling ends with the king on the g- or
+// c-file and the rook on the f- or d-file of their own first rank.
+constexpr Square castlingKingTo(Color c, CastlingSide side) {
+  return relativeSquare(c, side == KingSide ? SqG1 : SqC1);
+}
+constexpr Square castlingRookTo(Color c, CastlingSide side) {
+  return relativeSquare(c, side == KingSide ? SqF1 : SqD1);
+}
+// Castling is stored as the king taking its own rook: the rook's side of the king names it.
+constexpr CastlingSide castlingSideOf(Square kingFrom, Square rookFrom) {
+  return kingFrom < rookFrom ? KingSide : QueenSide;
 }
 
 // Enumerations used as loop counters.

@@ -138,9 +138,9 @@ bool probeKpkForSide(Color pawnSide, Square pawnSideKing, Square pawn, Square de
     sideToMove = ~sideToMove;
   }
   if (fileOf(pawn) >= FileE) {
-    pawnSideKing = Square(pawnSideKing ^ 7);
-    pawn = Square(pawn ^ 7);
-    defendingKing = Square(defendingKing ^ 7);
+    pawnSideKing = mirrorFile(pawnSideKing);
+    pawn = mirrorFile(pawn);
+    defendingKing = mirrorFile(defendingKing);
   }
   if (rankOf(pawn) == Rank1 || rankOf(pawn) == Rank8) return false;
   return probeKpk(pawnSideKing, pawn, defendingKing, sideToMove);

@@ -180,8 +180,8 @@ Value Endgame<KBNK, Value>::operator()(const Position& pos) const {
   Square strongKing = pos.kingSquare(strongColor);
   Square weakKing = pos.kingSquare(weakColor);
   if (!isDarkSquare(pos.pieceList(strongColor, Bishop)[0])) {
-    strongKing = Square(strongKing ^ 7);
-    weakKing = Square(weakKing ^ 7);
+    strongKing = mirrorFile(strongKing);
+    weakKing = mirrorFile(weakKing);
   }
   const Value result = KnownWinValue + CloseKingBonus[Distance[strongKing][weakKing]] +
                        BishopKnightMateTable[weakKing];

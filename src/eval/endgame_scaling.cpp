@@ -12,8 +12,6 @@
 
 namespace {
 
-Square mirrorFile(Square s) { return Square(s ^ 7); }
-
 // Rook and two pawns against rook and pawn with the defending king in front: the scale by the
 // relative rank of the more advanced pawn. From the seventh rank the blockade no longer holds.
 constexpr ScaleFactor BlockadeScaleByTopRank[8] = {ScaleNone, 10, 10, 15, 20, 40, ScaleNone,
@@ -24,6 +22,15 @@ Square stepAhead(Square s, Color c) {
   const Square next = s + pawnPush(c);
   return isSquare(next) ? next : s;
 }
+
+// Rook and pawn against rook. A won set-up scales down from ScaleMax by these for each step
+// the strong king, or the pawn, still has to go to the queening square.
+constexpr ScaleFactor PerKingStep = 2;
+constexpr ScaleFactor PerPawnStep = 8;
+// A pawn held back by the defending king ahead of it: on the pawn's file, or on a neighbouring
+// file, less PerKingStep for each step between the kings.
+constexpr ScaleFactor KingAheadOnFileScale = 10;
+constexpr ScaleFactor KingAheadBesideFileScale = 24;
 
 }  // namespace
 
@@ -262,44 +269,44 @@ ScaleFactor Endgame<KRPKR, ScaleFactor>::operator()(const Position& pos) const {
   // A pawn on the last rank would have no square in front; such positions cannot arise.
   if (rankOf(wp) == Rank8) return ScaleNone;
 
+  // Every rank below is White's, the strong side's, after the normalisation.
   const File f = fileOf(wp);
-  const int r = int(rankOf(wp)) + 1;  // 1..8
+  const Rank r = rankOf(wp);
   const Square queening = makeSquare(f, Rank8);
-  const Square front = wp + 8;
+  const Square front = wp + pawnPush(White);
   const int tempo = pos.sideToMove() == strongColor;
-  const auto rankNumber = [](Square s) { return int(rankOf(s)) + 1; };
 
   // 1. The defending king on the queening square with its rook on the sixth rank (the
   // third-rank defence), or the pawn still far back.
-  if (r <= 5 && Distance[bk][queening] <= 1 && rankNumber(wk) <= 5 &&
-      (rankNumber(br) == 6 || (r <= 3 && rankNumber(wr) != 6)))
+  if (r <= Rank5 && Distance[bk][queening] <= 1 && rankOf(wk) <= Rank5 &&
+      (rankOf(br) == Rank6 || (r <= Rank3 && rankOf(wr) != Rank6)))
     return ScaleDraw;
 
   // 2. The pawn on the sixth: the rook checks from the first rank, or from far on the side.
-  if (r == 6 && Distance[bk][queening] <= 1 && rankNumber(wk) + tempo <= 6 &&
-      (rankNumber(br) == 1 || (!tempo && fileDistance(br, wp) >= 3)))
+  if (r == Rank6 && Distance[bk][queening] <= 1 && rankOf(wk) + tempo <= Rank6 &&
+      (rankOf(br) == Rank1 || (!tempo && fileDistance(br, wp) >= 3)))
     return ScaleDraw;
 
   // 3. The king on the queening square and the rook behind the pawn on the first rank.
-  if (r >= 6 && bk == queening && rankNumber(br) == 1 && (!tempo || Distance[wk][wp] >= 2))
+  if (r >= Rank6 && bk == queening && rankOf(br) == Rank1 && (!tempo || Distance[wk][wp] >= 2))
     return ScaleDraw;
 
   // 4. The rook pawn on a7 with its rook in front: the defending king on g7 or h7 and the
   // defending rook behind the pawn hold it.
   if (wp == SqA7 && wr == SqA8 && (bk == SqH7 || bk == SqG7) && fileOf(br) == FileA &&
-      (rankNumber(br) <= 3 || fileOf(wk) >= FileD || rankNumber(wk) <= 5))
+      (rankOf(br) <= Rank3 || fileOf(wk) >= FileD || rankOf(wk) <= Rank5))
     return ScaleDraw;
 
   // 5. The king right in front of the pawn, the other king too far to chase it away.
-  if (r <= 5 && bk == front && Distance[wk][wp] - tempo >= 2 && Distance[wk][br] - tempo >= 2)
+  if (r <= Rank5 && bk == front && Distance[wk][wp] - tempo >= 2 && Distance[wk][br] - tempo >= 2)
     return ScaleDraw;
 
   // 6. The pawn on the seventh with the rook behind it and the king closer to the queening
   // square: a win.
-  if (r == 7 && f != FileA && fileOf(wr) == f && wr != queening &&
+  if (r == Rank7 && f != FileA && fileOf(wr) == f && wr != queening &&
       Distance[wk][queening] < Distance[bk][queening] - 2 + tempo &&
       Distance[wk][queening] < Distance[bk][wr] + tempo)
-    return ScaleMax - 2 * Distance[wk][queening];
+    return ScaleMax - PerKingStep * Distance[wk][queening];
 
   // 7. The rook behind the pawn and the king ahead of the defender on the pawn's path: a win,
   // surer as the pawn advances.
@@ -308,13 +315,14 @@ ScaleFactor Endgame<KRPKR, ScaleFactor>::operator()(const Position& pos) const {
       Distance[wk][front] < Distance[bk][front] - 2 + tempo) {
     const int escape = Distance[bk][wr] + tempo;
     if (escape >= 3 || (escape > Distance[wk][queening] && escape > Distance[wk][front]))
-      return ScaleMax - 8 * Distance[wp][queening] - 2 * Distance[wk][queening];
+      return ScaleMax - PerPawnStep * Distance[wp][queening] - PerKingStep * Distance[wk][queening];
   }
 
   // 8. A pawn not beyond its fourth rank with the defending king ahead of it.
-  if (r <= 4 && bk > wp) {
-    if (fileOf(bk) == f) return 10;
-    if (fileDistance(bk, wp) == 1 && Distance[wk][bk] > 2) return 24 - 2 * Distance[wk][bk];
+  if (r <= Rank4 && bk > wp) {
+    if (fileOf(bk) == f) return KingAheadOnFileScale;
+    if (fileDistance(bk, wp) == 1 && Distance[wk][bk] > 2)
+      return KingAheadBesideFileScale - PerKingStep * Distance[wk][bk];
   }
   return ScaleNone;
 }

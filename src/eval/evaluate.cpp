@@ -10,7 +10,7 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
-#include "threads/search_thread.h"
+#include "threads/search_thread.h"  // upward: the caches belong to the owning search thread
 
 Color rootColor = White;
 
@@ -99,9 +99,6 @@ constexpr int TrappedRookPerSquare = 16;
 
 // Files c to f of the ranks behind the middle: the centre each side fights to control.
 constexpr Bitboard SpaceMask[2] = {0x3C3C3C00ULL, 0x3C3C3C00000000ULL};
-
-// a1 is a dark square.
-constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;
 
 // Opposite-coloured bishops in an ending, in 64ths: a lone pawn, several pawns, other pieces.
 constexpr ScaleFactor OppositeBishopsOnePawnScale = 8;
@@ -292,14 +289,11 @@ int spaceCount(const Position& pos, const EvalContext& context) {
   const Bitboard safe = SpaceMask[Us] & ~ownPawns & ~context.attacks[Them][Pawn]
                       & (context.attacks[Us][0] | ~context.attacks[Them][0]);
 
+  // Up to three ranks behind each pawn: one step, then two more.
+  constexpr int Back = -pawnPush(Us);
   Bitboard behind = ownPawns;
-  if constexpr (Us == White) {
-    behind |= behind >> 8;
-    behind |= behind >> 16;
-  } else {
-    behind |= behind << 8;
-    behind |= behind << 16;
-  }
+  behind |= shift<Back>(behind);
+  behind |= shift<Back>(shift<Back>(behind));
   return popCount(safe) + popCount(behind & safe);
 }
 
@@ -366,42 +360,42 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* break
   }
   context.material = material;
 
-  // 3-4. Material with the placement bonuses, the imbalance and the pawn structure, all cached.
+  // 3. Material with the placement bonuses, the imbalance and the pawn structure, all cached.
   PawnRecord* pawns = caches.pawns.probe(pos);
   context.pawns = pawns;
   const Score imbalance = makeScore(material->imbalance, material->imbalance);
   score += pos.placementScore() + imbalance + pawns->structureScore;
 
-  // 5. King zones and the king and pawn attack sets, which every piece term reads.
+  // 4. King zones and the king and pawn attack sets, which every piece term reads.
   setupKingZone<White>(pos, context);
   setupKingZone<Black>(pos, context);
 
-  // 6. Pieces and mobility. Both colours' attack sets are complete before any later term.
+  // 5. Pieces and mobility. Both colours' attack sets are complete before any later term.
   Score mobility[2];
   score += evaluatePieces<White>(pos, context, mobility[White], breakdown)
          - evaluatePieces<Black>(pos, context, mobility[Black], breakdown);
   score += applyWeight(mobility[White] - mobility[Black], mobilityWeight);
 
-  // 7. King safety; each side's danger is also its margin.
+  // 6. King safety; each side's danger is also its margin.
   const Score king[2] = {kingTerm<White>(pos, context), kingTerm<Black>(pos, context)};
   score += king[White] - king[Black];
 
-  // 8. Threats.
+  // 7. Threats.
   const Score threats[2] = {evaluateThreats<White>(pos, context),
                             evaluateThreats<Black>(pos, context)};
   score += threats[White] - threats[Black];
 
-  // 9. Passed pawns.
+  // 8. Passed pawns.
   const Score passed[2] = {passedTerm<White>(pos, context), passedTerm<Black>(pos, context)};
   score += passed[White] - passed[Black];
 
-  // 10. Once a side has no pieces, a passer its king cannot catch may decide the game.
+  // 9. Once a side has no pieces, a passer its king cannot catch may decide the game.
   const bool pieceless = !pos.nonPawnMaterial(White) || !pos.nonPawnMaterial(Black);
   Score unstoppable = 0;
   if (Traced || pieceless) unstoppable = unstoppableTerm(pos, context);
   if (pieceless) score += unstoppable;
 
-  // 11. Space matters only with many pieces on the board.
+  // 10. Space matters only with many pieces on the board.
   int space[2] = {0, 0};
   if (material->spaceMultiplier) {
     space[White] = spaceCount<White>(pos, context);
@@ -411,17 +405,17 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* break
                        0);
   }
 
-  // 12-13. The end-game half is scaled down for drawish material.
+  // 11. The end-game half is scaled down for drawish material.
   const ScaleFactor scale = scaleFactorFor(pos, *material, score);
 
-  // 14. Blend by phase and round to the grain, halves up.
+  // 12. Blend by phase and round to the grain, halves up.
   const int phase = material->phase;
   const int endgame = endgameValue(score) * scale / ScaleNormal;
   const Value unrounded =
       (midgameValue(score) * phase + endgame * (GamePhaseMax - phase)) / GamePhaseMax;
   const Value value = (unrounded + ValueGrain / 2) & ~(ValueGrain - 1);
 
-  // 15. Back to the side to move's point of view.
+  // 13. Back to the side to move's point of view.
   margin = context.margin[stm];
   const Value result = stm == White ? value : -value;
 

@@ -50,7 +50,7 @@ void setupKingZone(const Position& pos, EvalContext& context) {
 
   if (pos.pieceCount(Us, Queen) && pos.nonPawnMaterial(Us) > KingAttackMaterialMin) {
     // The zone reaches one rank further toward the attacker, where its pieces come from.
-    context.kingZone[Them] = aroundKing | (Us == White ? aroundKing >> 8 : aroundKing << 8);
+    context.kingZone[Them] = aroundKing | shift<-pawnPush(Us)>(aroundKing);
     // Pawns storming the king count as attackers too, two of them as one piece.
     context.kingAttackers[Us] = popCount(aroundKing & context.attacks[Us][Pawn]) / 2;
   } else {
@@ -112,7 +112,7 @@ Score kingTerm(const Position& pos, EvalContext& context) {
   units += MinorCheckUnits * popCount(bishopLines & safe & theirs[Bishop]);
   units += MinorCheckUnits * popCount(StepAttacks[WhiteKnight][king] & safe & theirs[Knight]);
 
-  // 8-10. The danger table weighs the root side's own king and the enemy king differently.
+  // 8. The danger table weighs the root side's own king and the enemy king differently.
   units = std::clamp(units, 0, MaxDangerUnits);
   const Score danger = KingDanger[Us == rootColor ? 1 : 0][units];
   context.margin[Us] += midgameValue(danger);

@@ -100,21 +100,21 @@ void MaterialTable::computeRecord(const Position& pos, Key key, MaterialRecord& 
   const int whitePawns = pos.pieceCount(White, Pawn);
   const int blackPawns = pos.pieceCount(Black, Pawn);
 
-  // 1-2. A fresh record: no imbalance, no endgames, both sides at normal scale.
+  // 1. A fresh record: no imbalance, no endgames, both sides at normal scale.
   record = MaterialRecord{};
   record.key = key;
   record.scaleFactor[White] = record.scaleFactor[Black] = uint8_t(ScaleNormal);
 
-  // 3. The phase, from the pieces left.
+  // 2. The phase, from the pieces left.
   record.phase = gamePhase(totalMaterial);
 
-  // 4. A named balance with its own evaluator decides everything.
+  // 3. A named balance with its own evaluator decides everything.
   if (EndgameBase<Value>* endgame = registry->valueEndgameFor(key)) {
     record.valueEndgame = endgame;
     return;
   }
 
-  // 5. A bare king against at least a rook's worth: drive it to the edge and mate.
+  // 4. A bare king against at least a rook's worth: drive it to the edge and mate.
   if (!blackMaterial && !blackPawns && whiteMaterial >= RookValueMidgame) {
     record.valueEndgame = loneKingEndgame(White);
     return;
@@ -124,7 +124,7 @@ void MaterialTable::computeRecord(const Position& pos, Key key, MaterialRecord& 
     return;
   }
 
-  // 6. At most two minor pieces each and nothing else: no side can force mate.
+  // 5. At most two minor pieces each and nothing else: no side can force mate.
   if (!pos.pieces(Pawn) && !pos.pieces(Rook) && !pos.pieces(Queen)
       && pos.pieceCount(White, Knight) + pos.pieceCount(White, Bishop) <= 2
       && pos.pieceCount(Black, Knight) + pos.pieceCount(Black, Bishop) <= 2) {
@@ -132,20 +132,20 @@ void MaterialTable::computeRecord(const Position& pos, Key key, MaterialRecord& 
     return;
   }
 
-  // 7. A named balance that only scales: its evaluator stands in for all the generic rules.
+  // 6. A named balance that only scales: its evaluator stands in for all the generic rules.
   if (EndgameBase<ScaleFactor>* endgame = registry->scalingEndgameFor(key)) {
     record.scalingEndgame[endgame->strongSide()] = endgame;
     return;
   }
 
-  // 8. Generic drawish patterns, each watched for the side that would be scaled down.
-  // 8.1 A lone bishop with pawns may have only rook pawns and the wrong bishop.
+  // 7. Generic drawish patterns follow, each watched for the side that would be scaled down.
+  //    A lone bishop with pawns may have only rook pawns and the wrong bishop.
   if (whiteMaterial == BishopValueMidgame && pos.pieceCount(White, Bishop) == 1 && whitePawns)
     record.scalingEndgame[White] = bishopRookPawnsEndgame(White);
   if (blackMaterial == BishopValueMidgame && pos.pieceCount(Black, Bishop) == 1 && blackPawns)
     record.scalingEndgame[Black] = bishopRookPawnsEndgame(Black);
 
-  // 8.2 A lone queen against a rook and pawns may meet a fortress.
+  // 8. A lone queen against a rook and pawns may meet a fortress.
   if (!whitePawns && whiteMaterial == QueenValueMidgame && pos.pieceCount(White, Queen) == 1
       && pos.pieceCount(Black, Rook) == 1 && blackPawns)
     record.scalingEndgame[White] = queenVsRookPawnsEndgame(White);
@@ -153,7 +153,7 @@ void MaterialTable::computeRecord(const Position& pos, Key key, MaterialRecord& 
            && pos.pieceCount(Black, Queen) == 1 && pos.pieceCount(White, Rook) == 1 && whitePawns)
     record.scalingEndgame[Black] = queenVsRookPawnsEndgame(Black);
 
-  // 8.3 Kings and pawns only.
+  // 9. Kings and pawns only.
   if (!totalMaterial) {
     if (!whitePawns)
       record.scalingEndgame[Black] = rookPawnsVsKingEndgame(Black);
@@ -165,18 +165,18 @@ void MaterialTable::computeRecord(const Position& pos, Key key, MaterialRecord& 
     }
   }
 
-  // 9. Sides without pawns.
+  // 10. Sides without pawns.
   scalePawnlessSide(pos, White, record);
   scalePawnlessSide(pos, Black, record);
 
-  // 10. Space counts for more the more minor pieces there are to use it.
+  // 11. Space counts for more the more minor pieces there are to use it.
   if (totalMaterial > SpaceMaterialMin) {
     const int minors = pos.pieceCount(White, Knight) + pos.pieceCount(White, Bishop)
                      + pos.pieceCount(Black, Knight) + pos.pieceCount(Black, Bishop);
     record.spaceMultiplier = minors * minors;
   }
 
-  // 11. The imbalance, truncated toward zero.
+  // 12. The imbalance, truncated toward zero.
   MaterialCounts white, black;
   countMaterial(pos, White, white);
   countMaterial(pos, Black, black);

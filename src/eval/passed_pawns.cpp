@@ -21,8 +21,10 @@ constexpr int ContestedPathBonus = 8;
 // An unstoppable pawn is worth this much, less per ply it still needs to queen.
 constexpr int UnstoppableBase = 1280;
 constexpr int UnstoppablePerPly = 32;
-// Plies to queen of a side without an unstoppable pawn.
+// Plies to queen of a side without an unstoppable pawn, and of a sacrifice nobody makes.
 constexpr int NeverQueens = 256;
+// The distance of a square no pawn or king will reach: far beyond any race.
+constexpr int Unreachable = 256;
 
 // A side with at most a knight cannot stop a rook pawn as well as it stops others; rooks and
 // queens stop it better.
@@ -42,6 +44,50 @@ int movesToQueen(Color c, Square s) {
 // Plies for that many pawn moves: the side to move makes its first one at once.
 int pliesFor(int moves, Color c, Color sideToMove) {
   return 2 * moves - (c == sideToMove ? 1 : 0);
+}
+
+// The plies the fastest passer of colour c needs to queen when the enemy has no pieces and its
+// king cannot catch the pawn; NeverQueens when c has no such passer.
+int fastestUnstoppablePlies(const Position& pos, const EvalContext& context, Color c) {
+  const Color stm = pos.sideToMove();
+  int fastest = NeverQueens;
+  if (pos.nonPawnMaterial(~c)) return fastest;
+  for (Bitboard b = context.pawns->passers[c]; b;) {
+    const Square s = popLowest(b);
+    const Square queening = makeSquare(fileOf(s), relativeRank(c, Rank8));
+    const Bitboard path = FileAhead[c][s];
+
+    int moves = movesToQueen(c, s);
+    const int kingMoves = Distance[pos.kingSquare(~c)][queening] - (c != stm ? 1 : 0);
+    const bool defended = !(path & ~context.attacks[c][0]);
+
+    // The rule of the square, then again with our own pieces in the way to step aside.
+    if (moves >= kingMoves && !defended) continue;
+    moves += popCount(path & pos.pieces(c));
+    if (moves >= kingMoves && !defended) continue;
+
+    fastest = std::min(fastest, pliesFor(moves, c, stm));
+  }
+  return fastest;
+}
+
+// How far the loser's nearest pawn is from forcing a trade with the winner's pawn on blocker,
+// less the two steps such a lever takes anyway: a neighbour of an unopposed candidate that can
+// come level with the blocker, or another candidate whose advance would attack it.
+// Unreachable when no pawn can.
+int leverDistance(Square blocker, Color winner, bool candidateOpposed, Bitboard neighbours,
+                  Bitboard otherCandidates) {
+  int distance = Unreachable;
+  if (!candidateOpposed) {
+    const Square ahead = squareAhead(winner, blocker);
+    const Bitboard levers =
+        ahead == NoSquare ? 0 : neighbours & AheadRanks[winner][rankOf(ahead)];
+    for (Bitboard a = levers; a;)
+      distance = std::min(distance, Distance[blocker][popLowest(a)] - 2);
+  }
+  for (Bitboard a = otherCandidates & PawnAttackSpan[winner][blocker]; a;)
+    distance = std::min(distance, Distance[blocker][popLowest(a)] - 2);
+  return distance;
 }
 
 }  // namespace
@@ -117,26 +163,8 @@ Score unstoppableTerm(const Position& pos, const EvalContext& context) {
 
   // 1. The fastest passer of each side that the enemy king cannot catch, when the enemy has no
   // pieces to stop it with.
-  int plies[2] = {NeverQueens, NeverQueens};
-  for (Color c : {White, Black}) {
-    if (pos.nonPawnMaterial(~c)) continue;
-    for (Bitboard b = context.pawns->passers[c]; b;) {
-      const Square s = popLowest(b);
-      const Square queening = makeSquare(fileOf(s), relativeRank(c, Rank8));
-      const Bitboard path = FileAhead[c][s];
-
-      int moves = movesToQueen(c, s);
-      const int kingMoves = Distance[pos.kingSquare(~c)][queening] - (c != stm ? 1 : 0);
-      const bool defended = !(path & ~context.attacks[c][0]);
-
-      // The rule of the square, then again with our own pieces in the way to step aside.
-      if (moves >= kingMoves && !defended) continue;
-      moves += popCount(path & pos.pieces(c));
-      if (moves >= kingMoves && !defended) continue;
-
-      plies[c] = std::min(plies[c], pliesFor(moves, c, stm));
-    }
-  }
+  const int plies[2] = {fastestUnstoppablePlies(pos, context, White),
+                        fastestUnstoppablePlies(pos, context, Black)};
 
   // 2. A race too close to call is left to the search.
   if (std::abs(plies[White] - plies[Black]) <= 2) return 0;
@@ -151,7 +179,8 @@ Score unstoppableTerm(const Position& pos, const EvalContext& context) {
   Bitboard candidates = loserPawns;
   for (Bitboard b = loserPawns; b;) {
     const Square s = popLowest(b);
-    if (pliesFor(movesToQueen(loser, s), loser, stm) > winnerPlies + 2 || (loserPawns & FileAhead[loser][s]))
+    if (pliesFor(movesToQueen(loser, s), loser, stm) > winnerPlies + 2
+        || (loserPawns & FileAhead[loser][s]))
       candidates &= ~SquareBit[s];
   }
 
@@ -163,29 +192,19 @@ Score unstoppableTerm(const Position& pos, const EvalContext& context) {
   for (Bitboard b = candidates; b;) {
     const Square s = popLowest(b);
     const int ownPlies = pliesFor(movesToQueen(loser, s), loser, stm);
-    const Bitboard adjacent = candidates & NeighbourFiles[fileOf(s)];
-    const Bitboard opposed = winnerPawns & FileAhead[loser][s];
+    const Bitboard neighbours = candidates & NeighbourFiles[fileOf(s)];
+    const bool opposed = winnerPawns & FileAhead[loser][s];
     const Bitboard others = candidates & ~SquareBit[s];
 
     int kingPlies = 0;
     int blockerCount = 0;
-    int nearest = NeverQueens;
+    int nearest = Unreachable;
     int sacrificePlies = NeverQueens;
 
+    // A blocker that no lever removes at once must be caught: the king's plies to it add up.
     for (Bitboard blockers = winnerPawns & PassedPawnSpan[loser][s]; blockers;) {
       const Square blocker = popLowest(blockers);
-      int d = NeverQueens;
-
-      // A neighbour that can come level with the blocker can force a lever against it.
-      if (!opposed) {
-        const Square ahead = squareAhead(winner, blocker);
-        const Bitboard levers =
-            ahead == NoSquare ? 0 : adjacent & AheadRanks[winner][rankOf(ahead)];
-        for (Bitboard a = levers; a;) d = std::min(d, Distance[blocker][popLowest(a)] - 2);
-      }
-      for (Bitboard a = others & PawnAttackSpan[winner][blocker]; a;)
-        d = std::min(d, Distance[blocker][popLowest(a)] - 2);
-
+      const int d = leverDistance(blocker, winner, opposed, neighbours, others);
       if (d > 0) {
         kingPlies += 2 * d;
         blockerCount++;

@@ -56,14 +56,6 @@ constexpr int ShelterHole[2][8] = {{141, 0, 38, 102, 128, 141, 141, 0},
 constexpr int StormThreat[2][8] = {{26, 0, 128, 51, 26, 0, 0, 0},
                                    {13, 0, 64, 25, 13, 0, 0, 0}};
 
-// One rank toward the enemy, or toward our own side.
-template <Color Us> constexpr Bitboard shiftForward(Bitboard b) {
-  return Us == White ? b << 8 : b >> 8;
-}
-template <Color Us> constexpr Bitboard shiftBackward(Bitboard b) {
-  return Us == White ? b >> 8 : b << 8;
-}
-
 // The pawn of a set that stands nearest to Us's back rank.
 template <Color Us> Square rearmost(Bitboard b) {
   return Us == White ? lowestSquare(b) : highestSquare(b);
@@ -87,16 +79,16 @@ template <Color Us> Score evaluatePawns(const Position& pos, PawnRecord& record)
     // 1. The file holds an own pawn now.
     record.semiOpenFiles[Us] &= ~(1 << f);
 
-    // 2-3. The basic flags. Connected: a neighbour stands beside the pawn or one rank behind,
+    // 2. The basic flags. Connected: a neighbour stands beside the pawn or one rank behind,
     // so one of them defends the other or can step up to do so.
     const Bitboard neighbours = ours & NeighbourFiles[f];
     const bool isolated = !neighbours;
     const bool doubled = ours & FileAhead[Us][s];
     const bool opposed = theirs & FileAhead[Us][s];
     const bool passed = !(theirs & PassedPawnSpan[Us][s]);
-    const bool connected = neighbours & (RankMask[r] | shiftBackward<Us>(RankMask[r]));
+    const bool connected = neighbours & (RankMask[r] | shift<-pawnPush(Us)>(RankMask[r]));
 
-    // 4. Backward: no neighbour can come up to defend the pawn, and the square it would step to
+    // 3. Backward: no neighbour can come up to defend the pawn, and the square it would step to
     // is watched by an enemy pawn. Walk the two attack squares forward until they meet a pawn
     // of either colour: the pawn is backward when the enemy gets there first (on that rank or
     // the next). A non-isolated, unconnected pawn with no neighbour behind has one ahead, which
@@ -105,11 +97,11 @@ template <Color Us> Score evaluatePawns(const Position& pos, PawnRecord& record)
     if (!(passed || isolated || connected) && !(ours & PawnAttackSpan[Them][s])
         && !(attacks & theirs)) {
       Bitboard b = attacks;
-      while (b && !(b & allPawns)) b = shiftForward<Us>(b);
-      backward = (b | shiftForward<Us>(b)) & theirs;
+      while (b && !(b & allPawns)) b = shift<pawnPush(Us)>(b);
+      backward = (b | shift<pawnPush(Us)>(b)) & theirs;
     }
 
-    // 5. Candidate passer: an unopposed pawn with at least as many own pawns beside or behind
+    // 4. Candidate passer: an unopposed pawn with at least as many own pawns beside or behind
     // it on the neighbouring files as there are enemy pawns ahead on them can force its way.
     bool candidate = false;
     if (!(opposed || passed || backward || isolated)) {
@@ -118,10 +110,10 @@ template <Color Us> Score evaluatePawns(const Position& pos, PawnRecord& record)
       candidate = supporters && popCount(supporters) >= popCount(theirs & PawnAttackSpan[Us][s]);
     }
 
-    // 6. Of two pawns on a file only the front one can promote.
+    // 5. Of two pawns on a file only the front one can promote.
     if (passed && !doubled) record.passers[Us] |= SquareBit[s];
 
-    // 7. The score.
+    // 6. The score.
     if (isolated) value -= IsolatedPenalty[opposed][f];
     if (doubled) value -= DoubledPenalty[opposed][f];
     if (backward) value -= BackwardPenalty[opposed][f];
@@ -179,9 +171,9 @@ template <Color Us> Score PawnRecord::computeShelter(const Position& pos) {
   if (relativeRank(Us, kingSq) <= Rank4) {
     midgame = shelterStorm<Us>(pos, kingSq);
     if (pos.canCastle(Us, KingSide))
-      midgame = std::max(midgame, shelterStorm<Us>(pos, relativeSquare(Us, SqG1)));
+      midgame = std::max(midgame, shelterStorm<Us>(pos, castlingKingTo(Us, KingSide)));
     if (pos.canCastle(Us, QueenSide))
-      midgame = std::max(midgame, shelterStorm<Us>(pos, relativeSquare(Us, SqC1)));
+      midgame = std::max(midgame, shelterStorm<Us>(pos, castlingKingTo(Us, QueenSide)));
   }
 
   // 4. Cache and return.
@@ -201,21 +193,19 @@ PawnTable::PawnTable() : records(new PawnRecord[Size]()) {
 }
 
 void PawnTable::computeRecord(const Position& pos, Key key, PawnRecord& record) {
-  // 1-2. A new pawn configuration: the shelters cached for the old one are void.
+  // 1. A new pawn configuration: the shelters cached for the old one are void.
   record.key = key;
   record.passers[White] = record.passers[Black] = 0;
   record.shelterKingSquare[White] = record.shelterKingSquare[Black] = NoSquare;
   record.semiOpenFiles[White] = record.semiOpenFiles[Black] = 0xFF;
 
-  // 3. Pawn attacks: diagonally forward, without wrapping round the board edge.
+  // 2. Pawn attacks: diagonally forward, without wrapping round the board edge.
   const Bitboard white = pos.pieces(White, Pawn);
   const Bitboard black = pos.pieces(Black, Pawn);
-  record.attackedSquares[White] = ((white & ~FileMask[FileA]) << 7)
-                                | ((white & ~FileMask[FileH]) << 9);
-  record.attackedSquares[Black] = ((black & ~FileMask[FileA]) >> 9)
-                                | ((black & ~FileMask[FileH]) >> 7);
+  record.attackedSquares[White] = shift<7>(white) | shift<9>(white);
+  record.attackedSquares[Black] = shift<-9>(black) | shift<-7>(black);
 
-  // 4-5. The two colours' structures, weighted as one difference.
+  // 3. The two colours' structures, weighted as one difference.
   const Score blackValue = evaluatePawns<Black>(pos, record);
   const Score whiteValue = evaluatePawns<White>(pos, record);
   record.structureScore = applyWeight(whiteValue - blackValue, PawnStructureWeight);

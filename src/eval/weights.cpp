@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "uci/options.h"
-
 Score mobilityWeight = WeightDefaults::Mobility;
 Score passedWeight = WeightDefaults::PassedPawns;
 Score spaceWeight = WeightDefaults::Space;
@@ -39,26 +37,23 @@ int dangerCurve(int units) {
   return danger;
 }
 
-Score weightFromOptions(const std::string& midgameOption, const std::string& endgameOption,
-                        Score builtIn) {
-  // The options are percentages; 100 turns into the neutral factor 256.
-  int midgame = Options[midgameOption].asInt();
-  int endgame = Options[endgameOption].asInt();
-  return applyWeight(makeScore(midgame * 256 / 100, endgame * 256 / 100), builtIn);
+Score weightFromPercentages(int midgamePercent, int endgamePercent, Score builtIn) {
+  // 100 percent turns into the neutral factor 256.
+  return applyWeight(makeScore(midgamePercent * 256 / 100, endgamePercent * 256 / 100), builtIn);
 }
 
-void initEvaluation() {
+void setEvaluationWeights(const WeightPercentages& p) {
   mobilityWeight =
-      weightFromOptions("Mobility (Middle Game)", "Mobility (Endgame)", WeightDefaults::Mobility);
-  passedWeight = weightFromOptions("Passed Pawns (Middle Game)", "Passed Pawns (Endgame)",
-                                   WeightDefaults::PassedPawns);
-  spaceWeight = weightFromOptions("Space", "Space", WeightDefaults::Space);
-  ownKingWeight = weightFromOptions("Cowardice", "Cowardice", WeightDefaults::OwnKing);
+      weightFromPercentages(p.mobilityMidgame, p.mobilityEndgame, WeightDefaults::Mobility);
+  passedWeight =
+      weightFromPercentages(p.passedMidgame, p.passedEndgame, WeightDefaults::PassedPawns);
+  spaceWeight = weightFromPercentages(p.space, p.space, WeightDefaults::Space);
+  ownKingWeight = weightFromPercentages(p.cowardice, p.cowardice, WeightDefaults::OwnKing);
   enemyKingWeight =
-      weightFromOptions("Aggressiveness", "Aggressiveness", WeightDefaults::EnemyKing);
+      weightFromPercentages(p.aggressiveness, p.aggressiveness, WeightDefaults::EnemyKing);
 
   // When analysing, neither side is "ours": weigh the danger to both kings alike.
-  if (Options["UCI_AnalyseMode"].asInt()) {
+  if (p.analyseMode) {
     Score average = makeScore((midgameValue(ownKingWeight) + midgameValue(enemyKingWeight)) / 2,
                               (endgameValue(ownKingWeight) + endgameValue(enemyKingWeight)) / 2);
     ownKingWeight = enemyKingWeight = average;

@@ -1,14 +1,12 @@
 // The user-tunable evaluation weights and the two king-danger tables built from them.
 //
 // Each weight is a Score whose halves are the built-in middle-game and end-game weights scaled
-// by the percentage options (100 = the built-in value). The evaluation multiplies its raw
+// by the user's percentages (100 = the built-in value). The evaluation multiplies its raw
 // mobility, passed-pawn and space terms by these with applyWeight(). The tables hold their
-// built-in values from program start; initEvaluation() rebuilds them from the options at
-// start-up and whenever a weight option changes, always between searches, so the search reads
-// them without locks.
+// built-in values from program start; setEvaluationWeights() rebuilds them, always between
+// searches, so the search reads them without locks. Reading the percentages from the options
+// is the protocol's business (uci/evaluation_options.h).
 #pragma once
-
-#include <string>
 
 #include "board/types.h"
 
@@ -35,13 +33,23 @@ extern Score enemyKingWeight;   // danger to the other king
 // KingDanger[0][units] for the other king; both end-game halves are zero.
 extern Score KingDanger[2][KingDangerSize];
 
-// Reads the five weights (and "UCI_AnalyseMode") from the option registry and rebuilds
-// KingDanger. The registry must have been built (initOptions) before this runs.
-void initEvaluation();
+// The user's percentages of the built-in weights; the defaults reproduce them.
+struct WeightPercentages {
+  int mobilityMidgame = 100;
+  int mobilityEndgame = 100;
+  int passedMidgame = 100;
+  int passedEndgame = 100;
+  int space = 100;
+  int cowardice = 100;       // the own king's danger
+  int aggressiveness = 100;  // the other king's danger
+  bool analyseMode = false;  // neither side is ours: weigh both kings' danger alike
+};
 
-// A weight from two percentage options applied to a built-in default.
-Score weightFromOptions(const std::string& midgameOption, const std::string& endgameOption,
-                        Score builtIn);
+// Sets the five weights from the percentages and rebuilds KingDanger.
+void setEvaluationWeights(const WeightPercentages& percentages);
+
+// A built-in weight with each half scaled by its percentage, truncating toward zero.
+Score weightFromPercentages(int midgamePercent, int endgamePercent, Score builtIn);
 
 // The raw danger curve: 0 at no attack units, quadratic at first, then at most 30 per unit,
 // capped at 1280. Exposed so the tables can be checked against it.

@@ -1,10 +1,11 @@
 #include "movegen/move_selector.h"
 
+#include <cassert>
 #include <utility>
 
 #include "board/position.h"
-#include "search/history.h"
-#include "search/search_state.h"
+#include "search/history.h"       // upward: quiet moves are ordered by the search's history
+#include "search/search_state.h"  // upward: the killers come from the node's stack record
 
 namespace {
 
@@ -74,10 +75,11 @@ void MoveSelector::startWith(Stage first, Move validatedTtMove) {
   endBadCaptures = moves + MaxMoves - 1;
 }
 
-MoveSelector::MoveSelector(const Position& position, Move ttMove, Depth depth,
-                           const HistoryTable& history, SearchStackEntry* entry, Value beta)
-    : position(position), history(history), depth(depth) {
-  const Move validTt = ttMove != NoMove && position.isPseudoLegal(ttMove) ? ttMove : NoMove;
+MoveSelector::MoveSelector(const Position& pos, Move tableMove, Depth nodeDepth,
+                           const HistoryTable& historyTable, SearchStackEntry* entry, Value beta)
+    : position(pos), history(historyTable), depth(nodeDepth) {
+  const Move validTt =
+      tableMove != NoMove && position.isPseudoLegal(tableMove) ? tableMove : NoMove;
   if (position.inCheck()) {
     startWith(EvasionTt, validTt);
     return;
@@ -96,32 +98,33 @@ MoveSelector::MoveSelector(const Position& position, Move ttMove, Depth depth,
     captureThreshold = beta - eval;
 }
 
-MoveSelector::MoveSelector(const Position& position, Move ttMove, Depth depth,
-                           const HistoryTable& history, Square recaptureSquare)
-    : position(position), history(history), depth(depth) {
+MoveSelector::MoveSelector(const Position& pos, Move tableMove, Depth nodeDepth,
+                           const HistoryTable& historyTable, Square lastMoveSquare)
+    : position(pos), history(historyTable), depth(nodeDepth) {
+  const bool playable = tableMove != NoMove && position.isPseudoLegal(tableMove);
   if (position.inCheck()) {
-    startWith(EvasionTt, ttMove != NoMove && position.isPseudoLegal(ttMove) ? ttMove : NoMove);
+    startWith(EvasionTt, playable ? tableMove : NoMove);
   } else if (depth > QuietCheckDepthLimit) {
-    startWith(QsChecksTt, ttMove != NoMove && position.isPseudoLegal(ttMove) ? ttMove : NoMove);
+    startWith(QsChecksTt, playable ? tableMove : NoMove);
   } else if (depth > AllCapturesDepthLimit) {
-    const bool usable = ttMove != NoMove && position.isCaptureOrPromotion(ttMove) &&
-                        position.isPseudoLegal(ttMove);
-    startWith(QsTt, usable ? ttMove : NoMove);
+    const bool usable = tableMove != NoMove && position.isCaptureOrPromotion(tableMove) &&
+                        position.isPseudoLegal(tableMove);
+    startWith(QsTt, usable ? tableMove : NoMove);
   } else {
     // Deep in quiescence only the exchange on the last move's square is followed.
     startWith(RecaptureTt, NoMove);
-    this->recaptureSquare = recaptureSquare;
+    recaptureSquare = lastMoveSquare;
   }
 }
 
-MoveSelector::MoveSelector(const Position& position, Move ttMove, const HistoryTable& history,
-                           PieceType capturedType)
-    : position(position), history(history), depth(0) {
+MoveSelector::MoveSelector(const Position& pos, Move tableMove,
+                           const HistoryTable& historyTable, PieceType capturedType)
+    : position(pos), history(historyTable), depth(0) {
   captureThreshold = MidgamePieceValue[capturedType];
-  const bool usable = ttMove != NoMove && position.isPseudoLegal(ttMove) &&
-                      position.isCapture(ttMove) &&
-                      position.exchangeValue(ttMove) > captureThreshold;
-  startWith(ProbCutTt, usable ? ttMove : NoMove);
+  const bool usable = tableMove != NoMove && position.isPseudoLegal(tableMove) &&
+                      position.isCapture(tableMove) &&
+                      position.exchangeValue(tableMove) > captureThreshold;
+  startWith(ProbCutTt, usable ? tableMove : NoMove);
 }
 
 // Most valuable victim first, then least valuable attacker; a promotion adds its new piece.
@@ -178,6 +181,10 @@ void MoveSelector::prepareStage() {
     case MainGoodQuiets:
       cur = moves;
       end = endQuiets = generateMoves<GenQuiets>(position, moves);
+      // The quiets, written upward from the front, stop short of the bad captures stored
+      // downward from the back: both are pseudo-legal moves of one position, and no position
+      // that can be set up has MaxMoves of them (see the member array).
+      assert(endQuiets <= endBadCaptures + 1);
       scoreQuiets();
       end = partitionPositive(moves, endQuiets);
       sortByScore(cur, end);

@@ -15,26 +15,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Board geometry seen from the mover's side
 
-constexpr Bitboard FileABits = 0x0101010101010101ULL;
-constexpr Bitboard FileHBits = FileABits << 7;
-constexpr Bitboard Rank3Bits = 0xFFULL << 16;
-constexpr Bitboard Rank6Bits = 0xFFULL << 40;
-constexpr Bitboard Rank2Bits = 0xFFULL << 8;
-constexpr Bitboard Rank7Bits = 0xFFULL << 48;
-
-// Shifts every square of a set one step; steps that would leave the board over a side edge
-// are dropped by masking that edge first.
-template <int Step>
-constexpr Bitboard shifted(Bitboard b) {
-  if constexpr (Step == 8) return b << 8;
-  else if constexpr (Step == -8) return b >> 8;
-  else if constexpr (Step == 9) return (b & ~FileHBits) << 9;
-  else if constexpr (Step == 7) return (b & ~FileABits) << 7;
-  else if constexpr (Step == -9) return (b & ~FileABits) >> 9;
-  else if constexpr (Step == -7) return (b & ~FileHBits) >> 7;
-  else static_assert(Step == 8, "not a pawn step");
-}
-
 template <Color Us>
 struct PawnGeometry {
   static constexpr Color Them = Us == White ? Black : White;
@@ -42,8 +22,8 @@ struct PawnGeometry {
   // The first capture direction leans toward file h for White and file a for Black.
   static constexpr int FirstCapture = Us == White ? 9 : -9;
   static constexpr int SecondCapture = Us == White ? 7 : -7;
-  static constexpr Bitboard ThirdRank = Us == White ? Rank3Bits : Rank6Bits;
-  static constexpr Bitboard SeventhRank = Us == White ? Rank7Bits : Rank2Bits;
+  static constexpr Bitboard ThirdRank = RankMask[relativeRank(Us, Rank3)];
+  static constexpr Bitboard SeventhRank = RankMask[relativeRank(Us, Rank7)];
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -109,8 +89,8 @@ ScoredMove* generatePawnMoves(const Position& position, ScoredMove* list, Bitboa
   // 1. Single and double pushes. The double push starts from the squares a single push
   //    reached on the third rank, so both squares it crosses are known to be empty.
   if constexpr (Kind != GenCaptures) {
-    const Bitboard single = shifted<G::Forward>(ordinary) & empty;
-    const Bitboard twice = shifted<G::Forward>(single & G::ThirdRank) & pushTargets;
+    const Bitboard single = shift<G::Forward>(ordinary) & empty;
+    const Bitboard twice = shift<G::Forward>(single & G::ThirdRank) & pushTargets;
     list = writePawnMoves<G::Forward>(list, single & pushTargets);
     list = writePawnMoves<2 * G::Forward>(list, twice);
   }
@@ -118,17 +98,17 @@ ScoredMove* generatePawnMoves(const Position& position, ScoredMove* list, Bitboa
   // 2. Promotions: captures in both directions, then the push.
   if (promoting) {
     list = writePromotions<Kind, G::FirstCapture>(
-        list, shifted<G::FirstCapture>(promoting) & enemies, NoSquare);
+        list, shift<G::FirstCapture>(promoting) & enemies, NoSquare);
     list = writePromotions<Kind, G::SecondCapture>(
-        list, shifted<G::SecondCapture>(promoting) & enemies, NoSquare);
+        list, shift<G::SecondCapture>(promoting) & enemies, NoSquare);
     list = writePromotions<Kind, G::Forward>(
-        list, shifted<G::Forward>(promoting) & pushTargets, NoSquare);
+        list, shift<G::Forward>(promoting) & pushTargets, NoSquare);
   }
 
   // 3. Ordinary captures, then en passant.
   if constexpr (Kind != GenQuiets) {
-    list = writePawnMoves<G::FirstCapture>(list, shifted<G::FirstCapture>(ordinary) & enemies);
-    list = writePawnMoves<G::SecondCapture>(list, shifted<G::SecondCapture>(ordinary) & enemies);
+    list = writePawnMoves<G::FirstCapture>(list, shift<G::FirstCapture>(ordinary) & enemies);
+    list = writePawnMoves<G::SecondCapture>(list, shift<G::SecondCapture>(ordinary) & enemies);
 
     const Square enPassant = position.enPassantSquare();
     if (enPassant != NoSquare) {
@@ -196,7 +176,7 @@ ScoredMove* generateCastling(const Position& position, ScoredMove* list) {
 
   const Square kingFrom = position.kingSquare(Us);
   const Square rookFrom = position.castlingRookSquare(Us, Side);
-  const Square kingTo = relativeSquare(Us, Side == KingSide ? SqG1 : SqC1);
+  const Square kingTo = castlingKingTo(Us, Side);
   const Bitboard enemies = position.pieces(Them);
   const int towardOrigin = kingTo > kingFrom ? -1 : 1;
 
@@ -322,16 +302,16 @@ ScoredMove* generateQuietChecks(const Position& position, ScoredMove* list) {
   const Bitboard pawns = position.pieces(Us, Pawn);
   const Bitboard ordinary = pawns & ~G::SeventhRank;
   const Bitboard promoting = pawns & G::SeventhRank;
-  const Bitboard single = shifted<G::Forward>(ordinary) & empty;
-  const Bitboard twice = shifted<G::Forward>(single & G::ThirdRank) & empty;
+  const Bitboard single = shift<G::Forward>(ordinary) & empty;
+  const Bitboard twice = shift<G::Forward>(single & G::ThirdRank) & empty;
   Bitboard singleChecks = single & context.checkSquares[Pawn];
   Bitboard doubleChecks = twice & context.checkSquares[Pawn];
   const Bitboard blockingPawns = ordinary & context.discoveryCandidates;
   if (blockingPawns) {
     const Bitboard offLine =
-        shifted<G::Forward>(blockingPawns) & empty & ~(FileABits << fileOf(context.enemyKing));
+        shift<G::Forward>(blockingPawns) & empty & ~FileMask[fileOf(context.enemyKing)];
     singleChecks |= offLine;
-    doubleChecks |= shifted<G::Forward>(offLine & G::ThirdRank) & empty;
+    doubleChecks |= shift<G::Forward>(offLine & G::ThirdRank) & empty;
   }
   list = writePawnMoves<G::Forward>(list, singleChecks);
   list = writePawnMoves<2 * G::Forward>(list, doubleChecks);
@@ -339,11 +319,11 @@ ScoredMove* generateQuietChecks(const Position& position, ScoredMove* list) {
   if (promoting) {
     const Bitboard enemies = position.pieces(G::Them);
     list = writePromotions<GenQuietChecks, G::FirstCapture>(
-        list, shifted<G::FirstCapture>(promoting) & enemies, context.enemyKing);
+        list, shift<G::FirstCapture>(promoting) & enemies, context.enemyKing);
     list = writePromotions<GenQuietChecks, G::SecondCapture>(
-        list, shifted<G::SecondCapture>(promoting) & enemies, context.enemyKing);
+        list, shift<G::SecondCapture>(promoting) & enemies, context.enemyKing);
     list = writePromotions<GenQuietChecks, G::Forward>(
-        list, shifted<G::Forward>(promoting) & empty, context.enemyKing);
+        list, shift<G::Forward>(promoting) & empty, context.enemyKing);
   }
 
   // 3. Direct checks by the pieces that are not candidates.
@@ -410,15 +390,15 @@ inline int countPawnMoves(Bitboard pawns, Bitboard empty, Bitboard enemies, Bitb
   using G = PawnGeometry<Us>;
   const Bitboard promoting = pawns & G::SeventhRank;
   const Bitboard ordinary = pawns & ~G::SeventhRank;
-  const Bitboard single = shifted<G::Forward>(ordinary) & empty;
-  const Bitboard twice = shifted<G::Forward>(single & G::ThirdRank) & empty;
+  const Bitboard single = shift<G::Forward>(ordinary) & empty;
+  const Bitboard twice = shift<G::Forward>(single & G::ThirdRank) & empty;
   int count = popCount(single & allowed) + popCount(twice & allowed)
-            + popCount(shifted<G::FirstCapture>(ordinary) & enemies & allowed)
-            + popCount(shifted<G::SecondCapture>(ordinary) & enemies & allowed);
+            + popCount(shift<G::FirstCapture>(ordinary) & enemies & allowed)
+            + popCount(shift<G::SecondCapture>(ordinary) & enemies & allowed);
   if (promoting)
-    count += 4 * (popCount(shifted<G::Forward>(promoting) & empty & allowed)
-                + popCount(shifted<G::FirstCapture>(promoting) & enemies & allowed)
-                + popCount(shifted<G::SecondCapture>(promoting) & enemies & allowed));
+    count += 4 * (popCount(shift<G::Forward>(promoting) & empty & allowed)
+                + popCount(shift<G::FirstCapture>(promoting) & enemies & allowed)
+                + popCount(shift<G::SecondCapture>(promoting) & enemies & allowed));
   return count;
 }
 
@@ -501,7 +481,7 @@ int countLegal(const Position& position) {
 int moveBound(const Position& position) {
   const Color us = position.sideToMove();
   const Bitboard pawns = position.pieces(us, Pawn);
-  const Bitboard promoting = pawns & (us == White ? Rank7Bits : Rank2Bits);
+  const Bitboard promoting = pawns & RankMask[relativeRank(us, Rank7)];
   return 27 * popCount(position.pieces(us, Queen)) + 14 * popCount(position.pieces(us, Rook))
        + 13 * popCount(position.pieces(us, Bishop)) + 8 * popCount(position.pieces(us, Knight))
        + 12 * popCount(promoting) + 4 * popCount(pawns & ~promoting) + 10;

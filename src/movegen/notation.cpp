@@ -20,9 +20,10 @@ std::string uciMove(Move m, bool chess960) {
   const Square from = originOf(m);
   Square to = destinationOf(m);
 
-  // Castling is stored as the king taking its own rook. Standard notation names the king's
-  // real destination instead: the g-file toward the rook's side, the c-file otherwise.
-  if (isCastling(m) && !chess960) to = makeSquare(from < to ? FileG : FileC, rankOf(from));
+  // Castling is stored as the king taking its own rook, on the king's first rank. Standard
+  // notation names the king's real destination instead.
+  if (isCastling(m) && !chess960)
+    to = castlingKingTo(rankOf(from) == Rank1 ? White : Black, castlingSideOf(from, to));
 
   std::string text = squareText(from) + squareText(to);
   if (isPromotion(m)) text += PieceLetters[8 | promotionTypeOf(m)];

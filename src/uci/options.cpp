@@ -7,8 +7,8 @@
 #include <istream>
 #include <thread>
 
-#include "eval/weights.h"
 #include "uci/debug_log.h"
+#include "uci/evaluation_options.h"
 
 OptionRegistry Options;
 

@@ -281,6 +281,24 @@ TEST_F(BitboardTables, FilesRanksAndPawnSpans) {
       EXPECT_EQ(PassedPawnSpan[c][s], FileAhead[c][s] | PawnAttackSpan[c][s]);
 }
 
+// Each square shifted alone must land where its file and rank offsets put it, or nowhere when
+// that is off the board: a step over the a- or h-file edge must not wrap to the other side.
+TEST_F(BitboardTables, ShiftsMoveEverySquareByItsOffsetAndDropWhatLeavesTheBoard) {
+  for (Square s = SqA1; s <= SqH8; ++s) {
+    const Bitboard b = SquareBit[s];
+    EXPECT_EQ(shift<8>(b), offsetsFrom(s, {{0, 1}})) << s;
+    EXPECT_EQ(shift<-8>(b), offsetsFrom(s, {{0, -1}})) << s;
+    EXPECT_EQ(shift<9>(b), offsetsFrom(s, {{1, 1}})) << s;
+    EXPECT_EQ(shift<7>(b), offsetsFrom(s, {{-1, 1}})) << s;
+    EXPECT_EQ(shift<-9>(b), offsetsFrom(s, {{-1, -1}})) << s;
+    EXPECT_EQ(shift<-7>(b), offsetsFrom(s, {{1, -1}})) << s;
+    // a1 is dark, and the colours alternate along files and ranks.
+    const bool dark = (int(fileOf(s)) + int(rankOf(s))) % 2 == 0;
+    EXPECT_EQ(isDarkSquare(s), dark) << s;
+    EXPECT_EQ((DarkSquares & b) != 0, dark) << s;
+  }
+}
+
 TEST_F(BitboardTables, BitOperations) {
   for (int i = 0; i < 256; ++i) {
     int count = 0;

@@ -8,20 +8,14 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "board/random.h"
-#include "eval/psqt.h"
-#include "support/engine_tables.h"
+#include "board/psqt.h"
+#include "support/positions.h"
 
 namespace {
 
-void prepareKeys() {
-  static const bool ready = (initEngineTables(), true);
-  (void)ready;
-}
+using namespace quenmoor_test;
 
-class KeyTables : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { prepareKeys(); }
-};
+class KeyTables : public EngineTablesTest {};
 
 std::vector<uint64_t> firstDraws(int count) {
   RandomGenerator random;
@@ -77,20 +71,6 @@ TEST_F(KeyTables, CastlingKeysAreTheXorOfTheirRights) {
   EXPECT_EQ(CastlingKey[5], CastlingKey[1] ^ CastlingKey[4]);
   // Losing the white king-side right from full rights is one XOR.
   EXPECT_EQ(CastlingKey[AllCastling] ^ CastlingKey[WhiteKingSide], CastlingKey[14]);
-}
-
-TEST_F(KeyTables, BlackPieceValuesCopyWhite) {
-  for (PieceType t = Pawn; t <= King; ++t) {
-    EXPECT_EQ(MidgamePieceValue[makePiece(Black, t)], MidgamePieceValue[t]);
-    EXPECT_EQ(EndgamePieceValue[makePiece(Black, t)], EndgamePieceValue[t]);
-  }
-  EXPECT_EQ(MidgamePieceValue[BlackKnight], 817);
-  EXPECT_EQ(EndgamePieceValue[BlackQueen], 2558);
-  EXPECT_EQ(MidgamePieceValue[BlackPawn], 198);
-  for (int code : {0, 6, 7, 8, 14, 15, 16}) {
-    EXPECT_EQ(MidgamePieceValue[code], 0) << code;
-    EXPECT_EQ(EndgamePieceValue[code], 0) << code;
-  }
 }
 
 TEST_F(KeyTables, PieceSquareScoresAddValueAndBonusAndMirrorForBlack) {

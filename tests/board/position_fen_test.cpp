@@ -2,10 +2,7 @@
 // copying and mirroring.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,62 +10,15 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
-void prepareTables() {
-  static const bool ready = (initEngineTables(), true);
-  (void)ready;
-}
+using namespace quenmoor_test;
 
-class PositionFen : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { prepareTables(); }
-};
+class PositionFen : public EngineTablesTest {};
 
 
-Position fromFen(const std::string& fen, bool chess960 = false) {
-  Position position;
-  FenStatus status = position.setFromFen(fen, chess960);
-  EXPECT_TRUE(status) << fen << ": " << status.reason;
-  return position;
-}
-
-// The colour-mirrored FEN written by hand from the text alone: ranks in reverse order, letter
-// case swapped, the other side to move, the en-passant rank mirrored.
-std::string mirroredFenText(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string placement, side, castling, enPassant, fifty, fullMove;
-  in >> placement >> side >> castling >> enPassant >> fifty >> fullMove;
-
-  std::vector<std::string> ranks;
-  std::stringstream rankStream(placement);
-  for (std::string rank; std::getline(rankStream, rank, '/');) ranks.push_back(rank);
-  std::reverse(ranks.begin(), ranks.end());
-  std::string mirrored;
-  for (size_t i = 0; i < ranks.size(); ++i) mirrored += (i ? "/" : "") + ranks[i];
-
-  auto swapCase = [](std::string text) {
-    for (char& c : text)
-      c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
-    return text;
-  };
-  mirrored = swapCase(mirrored);
-  std::string rights = castling == "-" ? "-" : swapCase(castling);
-  // White's letters first; within a colour the king side first ("K", or the higher file).
-  auto order = [](char c) {
-    const char upper = char(std::toupper(static_cast<unsigned char>(c)));
-    const int side = upper == 'K' ? 100 : upper == 'Q' ? 99 : upper;
-    return (std::isupper(static_cast<unsigned char>(c)) ? 1000 : 0) + side;
-  };
-  std::sort(rights.begin(), rights.end(), [&](char a, char b) { return order(a) > order(b); });
-  if (enPassant != "-") enPassant[1] = enPassant[1] == '3' ? '6' : '3';
-  return mirrored + (side == "w" ? " b " : " w ") + rights + " " + enPassant + " " + fifty + " "
-       + fullMove;
-}
-
-std::string withoutFullMove(const std::string& fen) { return fen.substr(0, fen.rfind(' ')); }
 
 TEST_F(PositionFen, RoundTripsThroughText) {
   struct Case {
@@ -88,14 +38,14 @@ TEST_F(PositionFen, RoundTripsThroughText) {
       {"rkr5/8/8/8/8/8/8/RKR5 b CAca - 0 1", true},
   };
   for (const Case& c : cases) {
-    Position position = fromFen(c.fen, c.chess960);
+    Position position = positionFromFen(c.fen, c.chess960);
     EXPECT_EQ(position.toFen(), c.fen);
     EXPECT_TRUE(position.isConsistent()) << c.fen;
   }
 }
 
 TEST_F(PositionFen, StartPositionMaterialAndPlacement) {
-  Position position = fromFen(StartFen);
+  Position position = positionFromFen(StartFen);
   // The two sides' placement scores cancel exactly.
   EXPECT_EQ(position.placementScore(), 0);
   const Value npm = 2 * KnightValueMidgame + 2 * BishopValueMidgame + 2 * RookValueMidgame
@@ -139,7 +89,7 @@ TEST_F(PositionFen, EnPassantSquareKeptOnlyWhenTheCaptureExists) {
       {"4k3/8/8/3Pp3/8/8/8/4K3 w - x6 0 1", NoSquare},
   };
   for (const Case& c : cases) {
-    Position position = fromFen(c.fen);
+    Position position = positionFromFen(c.fen);
     EXPECT_EQ(position.enPassantSquare(), c.expected) << c.fen;
     EXPECT_EQ(position.positionKey(), position.computeKey()) << c.fen;
   }
@@ -148,8 +98,8 @@ TEST_F(PositionFen, EnPassantSquareKeptOnlyWhenTheCaptureExists) {
 TEST_F(PositionFen, CastlingLetters) {
   // File letters in either mode; the writer uses the mode's own notation.
   const char* fileLetters = "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1";
-  EXPECT_EQ(fromFen(fileLetters, false).toFen(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-  Position chess960 = fromFen(fileLetters, true);
+  EXPECT_EQ(positionFromFen(fileLetters, false).toFen(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  Position chess960 = positionFromFen(fileLetters, true);
   EXPECT_EQ(chess960.toFen(), fileLetters);
   EXPECT_EQ(chess960.castlingRookSquare(White, KingSide), SqH1);
   EXPECT_EQ(chess960.castlingRookSquare(White, QueenSide), SqA1);
@@ -157,7 +107,7 @@ TEST_F(PositionFen, CastlingLetters) {
   EXPECT_EQ(chess960.castlingRookSquare(Black, QueenSide), SqA8);
 
   // "K" and "Q" take the outermost rook on their side.
-  Position twoRooks = fromFen("1r2k1r1/8/8/8/8/8/8/RR2K1RR w KQkq - 0 1", true);
+  Position twoRooks = positionFromFen("1r2k1r1/8/8/8/8/8/8/RR2K1RR w KQkq - 0 1", true);
   EXPECT_EQ(twoRooks.castlingRookSquare(White, KingSide), SqH1);
   EXPECT_EQ(twoRooks.castlingRookSquare(White, QueenSide), SqA1);
   EXPECT_EQ(twoRooks.castlingRookSquare(Black, KingSide), SqG8);
@@ -180,7 +130,7 @@ TEST_F(PositionFen, CastlingLetters) {
       {"r3k3/8/8/8/8/8/8/4K3 w kq - 0 1", BlackQueenSide},
   };
   for (const Case& c : cases) {
-    Position position = fromFen(c.fen, true);
+    Position position = positionFromFen(c.fen, true);
     EXPECT_EQ(position.castlingRights(), c.rights) << c.fen;
     EXPECT_EQ(position.positionKey(), position.computeKey()) << c.fen;
   }
@@ -188,7 +138,7 @@ TEST_F(PositionFen, CastlingLetters) {
 
 TEST_F(PositionFen, CountersAndLenientForm) {
   // Missing counters are zero: fifty-move counter 0, full move 1.
-  Position noCounters = fromFen("4k3/8/8/8/8/8/8/4K3 b -");
+  Position noCounters = positionFromFen("4k3/8/8/8/8/8/8/4K3 b -");
   EXPECT_EQ(noCounters.fiftyMoveCounter(), 0);
   EXPECT_EQ(noCounters.startPly(), 1);
   EXPECT_EQ(noCounters.toFen(), "4k3/8/8/8/8/8/8/4K3 b - - 0 1");
@@ -208,7 +158,7 @@ TEST_F(PositionFen, CountersAndLenientForm) {
       // Stray placement characters are skipped; a side letter other than "w" means Black.
       {"4k3/8/8/8/8/8/8/4K3x? z - - 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(fromFen(c.fen).toFen(), c.expected) << c.fen;
+  for (const Case& c : cases) EXPECT_EQ(positionFromFen(c.fen).toFen(), c.expected) << c.fen;
 }
 
 TEST_F(PositionFen, RefusedTextLeavesThePositionUntouched) {
@@ -231,7 +181,7 @@ TEST_F(PositionFen, RefusedTextLeavesThePositionUntouched) {
       "1k6/8/8/8/8/QQQQQQQ1/QQQQQQ2/K7 w - - 0 1",                  // 13 queens: too much to score
       "k7/8/8/8/QQQQQ3/8/PPPPPPPP/7K w - - 0 1",                    // as much once pawns promote
   };
-  Position position = fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 20");
+  Position position = positionFromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 20");
   UndoInfo record;
   position.makeMove(makeMove(SqE1, SqE2), record);
   const std::string fenBefore = position.toFen();
@@ -255,7 +205,7 @@ TEST_F(PositionFen, RefusedTextLeavesThePositionUntouched) {
   for (const char* fen : mostMaterial) EXPECT_TRUE(position.setFromFen(fen)) << fen;
 
   // At the limit of the piece lists: 7 knights and 8 pawns fit, with room for promotions.
-  Position full = fromFen("k7/8/8/8/NNNNNNN1/8/PPPPPPPP/7K w - - 0 1");
+  Position full = positionFromFen("k7/8/8/8/NNNNNNN1/8/PPPPPPPP/7K w - - 0 1");
   EXPECT_EQ(full.pieceCount(White, Knight), 7);
   EXPECT_EQ(full.pieceList(White, Knight)[7], NoSquare);
 }
@@ -309,10 +259,10 @@ TEST_F(PositionFen, MirrorMatchesTheMirroredText) {
       "4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1",  // Black to move, White in check-free castling set-up
   };
   for (const char* fen : fens) {
-    Position original = fromFen(fen);
+    Position original = positionFromFen(fen);
     Position mirrored = original;
     mirrored.mirror();
-    Position direct = fromFen(mirroredFenText(fen));
+    Position direct = positionFromFen(colourMirroredFen(fen));
 
     // The full-move number differs: the mirror continues the game from the present ply.
     EXPECT_EQ(withoutFullMove(mirrored.toFen()), withoutFullMove(direct.toFen())) << fen;
@@ -333,7 +283,7 @@ TEST_F(PositionFen, MirrorMatchesTheMirroredText) {
 
   // Mirroring in the middle of a game carries on from the present ply; the fifty-move count
   // starts again and the en-passant square is mirrored.
-  Position played = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  Position played = positionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   UndoInfo records[4];
   const Move moves[] = {makeMove(SqE2, SqE4), makeMove(SqA7, SqA6), makeMove(SqE4, SqE5),
                         makeMove(SqD7, SqD5)};
@@ -347,7 +297,7 @@ TEST_F(PositionFen, MirrorMatchesTheMirroredText) {
   EXPECT_TRUE(played.isConsistent());
 
   // Chess960 rights travel with their rooks.
-  Position chess960 = fromFen("1r2k1r1/8/8/8/8/8/8/RR2K1RR w KQkq - 0 1", true);
+  Position chess960 = positionFromFen("1r2k1r1/8/8/8/8/8/8/RR2K1RR w KQkq - 0 1", true);
   chess960.mirror();
   EXPECT_EQ(chess960.toFen(), "rr2k1rr/8/8/8/8/8/8/1R2K1R1 b GBha - 0 1");
   EXPECT_EQ(chess960.castlingRookSquare(Black, KingSide), SqH8);
@@ -356,7 +306,7 @@ TEST_F(PositionFen, MirrorMatchesTheMirroredText) {
 }
 
 TEST_F(PositionFen, CopyOwnsItsRecordButSeesTheEarlierOnes) {
-  Position source = fromFen(StartFen);
+  Position source = positionFromFen(StartFen);
   UndoInfo records[4];
   const Move shuffle[] = {makeMove(SqG1, SqF3), makeMove(SqG8, SqF6), makeMove(SqF3, SqG1),
                           makeMove(SqF6, SqG8)};

@@ -11,21 +11,13 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
-void prepareTables() {
-  static const bool ready = (initEngineTables(), true);
-  (void)ready;
-}
+using namespace quenmoor_test;
 
-class PositionMoves : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { prepareTables(); }
-};
-
-Square square(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+class PositionMoves : public EngineTablesTest {};
 
 enum class Kind { Normal, Promotion, EnPassant, Castling };
 
@@ -41,8 +33,6 @@ Move buildMove(Kind kind, const char* text, PieceType promotion = Queen) {
   }
   return makeMove(from, to);
 }
-
-std::string withoutFullMove(const std::string& fen) { return fen.substr(0, fen.rfind(' ')); }
 
 // Everything observable about a position; piece lists as sets, since a capture and its undo
 // may reorder them.

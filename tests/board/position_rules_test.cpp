@@ -10,21 +10,13 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
-void prepareTables() {
-  static const bool ready = (initEngineTables(), true);
-  (void)ready;
-}
+using namespace quenmoor_test;
 
-class PositionRules : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { prepareTables(); }
-};
-
-Square square(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+class PositionRules : public EngineTablesTest {};
 
 Move normal(const char* text) { return makeMove(square(text), square(text + 2)); }
 Move promotion(const char* text, PieceType type) {
@@ -33,23 +25,10 @@ Move promotion(const char* text, PieceType type) {
 Move enPassant(const char* text) { return makeEnPassantMove(square(text), square(text + 2)); }
 Move castling(const char* text) { return makeCastlingMove(square(text), square(text + 2)); }
 
-Position fromFen(const char* fen, bool chess960 = false) {
-  Position position;
-  FenStatus status = position.setFromFen(fen, chess960);
-  EXPECT_TRUE(status) << fen << ": " << status.reason;
-  return position;
-}
-
-Bitboard squares(std::initializer_list<const char*> names) {
-  Bitboard b = 0;
-  for (const char* name : names) b |= SquareBit[square(name)];
-  return b;
-}
-
 TEST_F(PositionRules, PinnedPiecesAndDiscoveryCandidates) {
   // Bishop b4, rook e8 and queen h4 pin three white pieces; the knight on f6 alone blocks the
   // bishop a1's diagonal to the black king.
-  Position position = fromFen("4r2k/8/5N2/8/1b2P2q/6P1/3N4/B3K3 w - - 0 1");
+  Position position = positionFromFen("4r2k/8/5N2/8/1b2P2q/6P1/3N4/B3K3 w - - 0 1");
   EXPECT_EQ(position.pinnedPieces(), squares({"d2", "e4", "g3"}));
   EXPECT_EQ(position.discoveryCandidates(), squares({"f6"}));
   const CheckContext context(position);
@@ -60,7 +39,7 @@ TEST_F(PositionRules, PinnedPiecesAndDiscoveryCandidates) {
   EXPECT_EQ(context.checkSquares[Pawn], squares({"g7"}));
 
   // Two pieces on the line pin neither.
-  Position twoBlockers = fromFen("4r2k/8/8/8/4P3/8/4N3/4K3 w - - 0 1");
+  Position twoBlockers = positionFromFen("4r2k/8/8/8/4P3/8/4N3/4K3 w - - 0 1");
   EXPECT_EQ(twoBlockers.pinnedPieces(), 0u);
 }
 
@@ -107,7 +86,7 @@ TEST_F(PositionRules, GivesCheck) {
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", enPassant("e5d6"), false},
   };
   for (const Case& c : cases) {
-    Position position = fromFen(c.fen, true);
+    Position position = positionFromFen(c.fen, true);
     const CheckContext context(position);
     EXPECT_EQ(position.givesCheck(c.move, context), c.expected) << c.fen << " " << c.move;
     // Making the move must agree, both in its incremental checkers and from scratch.
@@ -143,7 +122,7 @@ TEST_F(PositionRules, IsLegal) {
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", castling("e1h1"), true},
   };
   for (const Case& c : cases) {
-    Position position = fromFen(c.fen);
+    Position position = positionFromFen(c.fen);
     EXPECT_EQ(position.isLegal(c.move, position.pinnedPieces()), c.expected)
         << c.fen << " " << c.move;
   }
@@ -202,7 +181,7 @@ TEST_F(PositionRules, IsPseudoLegal) {
       {start, promotion("a2a3", Queen), false},
   };
   for (const Case& c : cases) {
-    Position position = fromFen(c.fen);
+    Position position = positionFromFen(c.fen);
     EXPECT_EQ(position.isPseudoLegal(c.move), c.expected) << c.fen << " " << c.move;
   }
 }
@@ -216,7 +195,7 @@ TEST_F(PositionRules, LegalMovesAreAllPseudoLegalAndLegal) {
       "4r2k/8/8/8/1b6/8/8/4K1N1 w - - 0 1",
   };
   for (const char* fen : fens) {
-    Position position = fromFen(fen);
+    Position position = positionFromFen(fen);
     const Bitboard pinned = position.pinnedPieces();
     for (const ScoredMove& entry : MoveList(position)) {
       EXPECT_TRUE(position.isPseudoLegal(entry.move)) << fen << " " << entry.move;
@@ -257,7 +236,7 @@ TEST_F(PositionRules, ExchangeValue) {
       {"4k3/8/4p3/3p4/8/2N5/8/3QK3 w - - 0 1", normal("c3d5"), 198 - 817 + 198},
   };
   for (const Case& c : cases) {
-    Position position = fromFen(c.fen);
+    Position position = positionFromFen(c.fen);
     EXPECT_EQ(position.exchangeValue(c.move), c.expected) << c.fen << " " << c.move;
   }
 }
@@ -347,7 +326,7 @@ TEST_F(PositionRules, ExchangeValueMatchesAnExchangePlayedOutOnTheBoard) {
   int weighed = 0;
   for (const char* start : starts) {
     for (int game = 0; game < 8; ++game) {
-      Position position = fromFen(start);
+      Position position = positionFromFen(start);
       UndoInfo records[40];
       for (int ply = 0; ply < 40; ++ply) {
         const MoveList moves(position);
@@ -393,11 +372,11 @@ TEST_F(PositionRules, DrawByMaterialAndFiftyMoves) {
       {"4k3/8/8/8/8/8/8/4R1K1 b - - 100 80", true},
       {"R3k3/8/4K3/8/8/8/8/8 b - - 100 80", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(fromFen(c.fen).isDraw(), c.expected) << c.fen;
+  for (const Case& c : cases) EXPECT_EQ(positionFromFen(c.fen).isDraw(), c.expected) << c.fen;
 }
 
 TEST_F(PositionRules, DrawByRepetition) {
-  Position position = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  Position position = positionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   UndoInfo records[5];
   const Move shuffle[] = {normal("g1f3"), normal("g8f6"), normal("f3g1"), normal("f6g8")};
   for (int i = 0; i < 4; ++i) {
@@ -411,7 +390,7 @@ TEST_F(PositionRules, DrawByRepetition) {
   position.unmakeMove(normal("e2e4"));
 
   // A pawn move in between cuts the repetition off.
-  Position pawnMove = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  Position pawnMove = positionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   UndoInfo pawnRecords[7];
   const Move withPawn[] = {normal("g1f3"), normal("e7e6"), normal("f3g1"), normal("f8e7"),
                            normal("g1f3"), normal("e7f8"), normal("f3g1")};
@@ -420,7 +399,7 @@ TEST_F(PositionRules, DrawByRepetition) {
   EXPECT_TRUE(pawnMove.isDraw());
 
   // Null moves: the keys match the start position again, but no repetition reaches across.
-  Position nulls = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  Position nulls = positionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   const Key startKey = nulls.positionKey();
   NullMoveBackup backups[2];
   UndoInfo nullRecords[2];

@@ -41,3 +41,17 @@ TEST(Squares, FlipAndColourOfNoPiece) {
   EXPECT_EQ(relativeRank(Black, Rank2), Rank7);
   EXPECT_EQ(castlingRight(Black, QueenSide), BlackQueenSide);
 }
+
+TEST(PieceValues, BlackPiecesAreWorthWhatWhiteOnesAre) {
+  for (PieceType t = Pawn; t <= King; ++t) {
+    EXPECT_EQ(MidgamePieceValue[makePiece(Black, t)], MidgamePieceValue[t]);
+    EXPECT_EQ(EndgamePieceValue[makePiece(Black, t)], EndgamePieceValue[t]);
+  }
+  EXPECT_EQ(MidgamePieceValue[BlackKnight], 817);
+  EXPECT_EQ(EndgamePieceValue[BlackQueen], 2558);
+  EXPECT_EQ(MidgamePieceValue[BlackPawn], 198);
+  for (int code : {0, 6, 7, 8, 14, 15, 16}) {
+    EXPECT_EQ(MidgamePieceValue[code], 0) << code;
+    EXPECT_EQ(EndgamePieceValue[code], 0) << code;
+  }
+}

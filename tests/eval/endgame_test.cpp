@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,9 +11,11 @@
 #include "eval/bitbase.h"
 #include "eval/endgame.h"
 #include "eval/material.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
+
+using namespace quenmoor_test;
 
 
 const EndgameRegistry& registry() {
@@ -23,64 +23,7 @@ const EndgameRegistry& registry() {
   return instance;
 }
 
-// ---- Mirror images of a FEN, built on the text so that they do not rely on the code under test
-
-std::vector<std::string> splitFields(const std::string& fen) {
-  std::istringstream in(fen);
-  std::vector<std::string> fields;
-  for (std::string field; in >> field;) fields.push_back(field);
-  return fields;
-}
-
-std::vector<std::string> expandedRanks(const std::string& placement) {
-  std::vector<std::string> ranks(1);
-  for (char c : placement) {
-    if (c == '/') ranks.emplace_back();
-    else if (std::isdigit(static_cast<unsigned char>(c))) ranks.back().append(c - '0', '.');
-    else ranks.back() += c;
-  }
-  return ranks;
-}
-
-std::string joinedRanks(const std::vector<std::string>& ranks) {
-  std::string placement;
-  for (size_t r = 0; r < ranks.size(); ++r) {
-    int empty = 0;
-    for (char c : ranks[r]) {
-      if (c == '.') {
-        ++empty;
-        continue;
-      }
-      if (empty) placement += char('0' + empty);
-      empty = 0;
-      placement += c;
-    }
-    if (empty) placement += char('0' + empty);
-    if (r + 1 < ranks.size()) placement += '/';
-  }
-  return placement;
-}
-
-// The board reflected in the line between the d- and e-files. Endgame positions have no
-// castling rights or en-passant squares.
-std::string mirrorFiles(const std::string& fen) {
-  std::vector<std::string> fields = splitFields(fen);
-  std::vector<std::string> ranks = expandedRanks(fields[0]);
-  for (std::string& rank : ranks) std::reverse(rank.begin(), rank.end());
-  return joinedRanks(ranks) + " " + fields[1] + " - - 0 1";
-}
-
-// The same position with the colours exchanged: the board turned upside down, upper and lower
-// case swapped, and the other side to move.
-std::string swapColours(const std::string& fen) {
-  std::vector<std::string> fields = splitFields(fen);
-  std::vector<std::string> ranks = expandedRanks(fields[0]);
-  std::reverse(ranks.begin(), ranks.end());
-  for (std::string& rank : ranks)
-    for (char& c : rank)
-      c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
-  return joinedRanks(ranks) + (fields[1] == "w" ? " b" : " w") + " - - 0 1";
-}
+// ---- Mirror images of a FEN: all four must evaluate alike
 
 struct Variant {
   std::string fen;
@@ -89,9 +32,9 @@ struct Variant {
 
 std::vector<Variant> mirrorImages(const std::string& fen) {
   return {{fen, false},
-          {mirrorFiles(fen), false},
-          {swapColours(fen), true},
-          {swapColours(mirrorFiles(fen)), true}};
+          {fileMirroredFen(fen), false},
+          {colourMirroredFen(fen), true},
+          {colourMirroredFen(fileMirroredFen(fen)), true}};
 }
 
 // Chooses the evaluator for a position; `coloursSwapped` tells a generic one to take the other
@@ -124,10 +67,7 @@ void expectOnEveryMirror(const std::string& fen, const EvaluatorChoice& choose, 
   }
 }
 
-class Endgames : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { initEngineTables(); }
-};
+class Endgames : public EngineTablesTest {};
 
 // ---------------------------------------------------------------------------------------------
 // Registry
@@ -161,7 +101,7 @@ TEST_F(Endgames, CodesHaveTheMaterialKeysOfRealPositions) {
     SCOPED_TRACE(c.code);
     Position white, black;
     ASSERT_TRUE(white.setFromFen(c.whiteStrongFen));
-    ASSERT_TRUE(black.setFromFen(swapColours(c.whiteStrongFen)));
+    ASSERT_TRUE(black.setFromFen(colourMirroredFen(c.whiteStrongFen)));
     EXPECT_EQ(materialKeyOf(c.code, White), white.materialSignature());
     EXPECT_EQ(materialKeyOf(c.code, Black), black.materialSignature());
     seen.push_back(white.materialSignature());
@@ -359,12 +299,8 @@ TEST_F(Endgames, RookAndPawnAgainstRook) {
 TEST_F(Endgames, RookPawnWithRookInFrontDrawsWhereverTheAttackingKingStands) {
   int placements = 0;
   for (Square king = SqA1; king <= SqH8; ++king) {
-    std::string fen = "R7/P5k1/8/8/8/8/8/r7 w - - 0 1";
-    std::vector<std::string> ranks = expandedRanks(splitFields(fen)[0]);
-    char& square = ranks[7 - rankOf(king)][fileOf(king)];
-    if (square != '.') continue;
-    square = 'K';
-    fen = joinedRanks(ranks) + " w - - 0 1";
+    const std::string fen = withPieceAdded("R7/P5k1/8/8/8/8/8/r7 w - - 0 1", king, 'K');
+    if (fen.empty()) continue;
     Position pos;
     if (!pos.setFromFen(fen)) continue;  // the king would touch the other
     ++placements;

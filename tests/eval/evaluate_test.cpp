@@ -17,28 +17,14 @@
 #include "eval/pawns.h"
 #include "eval/weights.h"
 #include "movegen/movegen.h"
-#include "threads/search_thread.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
 
-class EvaluationTest : public ::testing::Test {
+class EvaluationTest : public quenmoor_test::OwnedPositionsTest {
  protected:
-  static void SetUpTestSuite() {
-    initEngineTables();
-    thread = std::make_unique<SearchThread>();
-  }
-  static void TearDownTestSuite() { thread.reset(); }
-
   void SetUp() override { rootColor = White; }
-
-  static Position at(const std::string& fen, bool chess960 = false) {
-    Position pos;
-    FenStatus status = pos.setFromFen(fen, chess960, thread.get());
-    EXPECT_TRUE(status.ok) << fen << ": " << status.reason;
-    return pos;
-  }
 
   // The breakdown of a position that the general evaluation handles (no value endgame).
   static EvaluationBreakdown breakdownOf(const std::string& fen, bool chess960 = false) {
@@ -53,8 +39,6 @@ class EvaluationTest : public ::testing::Test {
     if (margin) *margin = m;
     return v;
   }
-
-  static inline std::unique_ptr<SearchThread> thread;
 };
 
 // -------------------------------------------------------------------------------------------

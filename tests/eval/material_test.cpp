@@ -8,26 +8,20 @@
 #include "board/position.h"
 #include "eval/endgame.h"
 #include "eval/material.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
 
-Position positionFrom(const std::string& fen) {
-  Position pos;
-  const FenStatus status = pos.setFromFen(fen);
-  EXPECT_TRUE(status.ok) << fen << ": " << status.reason;
-  return pos;
-}
+using namespace quenmoor_test;
 
-class MaterialTableTest : public ::testing::Test {
+class MaterialTableTest : public EngineTablesTest {
  protected:
-  static void SetUpTestSuite() { initEngineTables(); }
   MaterialTable table;
 };
 
 TEST_F(MaterialTableTest, StartingPosition) {
-  const Position pos = positionFrom("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const Position pos = positionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   const MaterialRecord* record = table.probe(pos);
   EXPECT_EQ(record->key, pos.materialSignature());
   EXPECT_EQ(record->phase, GamePhaseMax);
@@ -52,7 +46,7 @@ TEST_F(MaterialTableTest, PhaseLimits) {
   EXPECT_EQ(gamePhase(20000), GamePhaseMax);
 
   // Two rooks against a queen: 5061 of material, (1063 x 128) / 11583.
-  const Position pos = positionFrom("3qk3/8/8/8/8/8/8/R3K2R w - - 0 1");
+  const Position pos = positionFromFen("3qk3/8/8/8/8/8/8/R3K2R w - - 0 1");
   EXPECT_EQ(table.probe(pos)->phase, 11);
 }
 
@@ -77,7 +71,7 @@ TEST_F(MaterialTableTest, ImbalanceAndSpace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
-    const Position pos = positionFrom(c.fen);
+    const Position pos = positionFromFen(c.fen);
     const MaterialRecord* record = table.probe(pos);
     EXPECT_EQ(record->imbalance, c.imbalance);
     EXPECT_EQ(record->spaceMultiplier, c.spaceMultiplier);
@@ -105,7 +99,7 @@ TEST_F(MaterialTableTest, DefaultScaleOfSidesWithoutPawns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
-    const Position pos = positionFrom(c.fen);
+    const Position pos = positionFromFen(c.fen);
     const MaterialRecord* record = table.probe(pos);
     EXPECT_EQ(record->scaleFactor[White], c.white);
     EXPECT_EQ(record->scaleFactor[Black], c.black);
@@ -157,7 +151,7 @@ TEST_F(MaterialTableTest, EndgameEvaluatorsAttachedByMaterial) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     MaterialTable fresh;
-    const Position pos = positionFrom(c.fen);
+    const Position pos = positionFromFen(c.fen);
     const Key key = pos.materialSignature();
     const MaterialRecord* record = fresh.probe(pos);
 
@@ -203,10 +197,10 @@ TEST_F(MaterialTableTest, EndgameEvaluatorsAttachedByMaterial) {
 
 TEST_F(MaterialTableTest, ScaleFactorAsksTheScalingEvaluatorFirst) {
   // Rook pawns against a bare king on the file in front of them: the evaluator draws.
-  const Position drawn = positionFrom("8/8/8/k7/8/P7/P7/4K3 w - - 0 1");
+  const Position drawn = positionFromFen("8/8/8/k7/8/P7/P7/4K3 w - - 0 1");
   EXPECT_EQ(table.probe(drawn)->scaleFactorFor(drawn, White), ScaleDraw);
   // The king off the file and away from the corner: the pattern is absent, so the default.
-  const Position open = positionFrom("8/8/8/1k6/8/P7/P7/4K3 w - - 0 1");
+  const Position open = positionFromFen("8/8/8/1k6/8/P7/P7/4K3 w - - 0 1");
   EXPECT_EQ(table.probe(open)->scaleFactorFor(open, White), ScaleNormal);
   // A side without its own evaluator gets its default factor: here 0 for the bare king.
   EXPECT_EQ(table.probe(open)->scaleFactorFor(open, Black), ScaleDraw);
@@ -265,9 +259,9 @@ TEST_F(MaterialTableTest, SlotCollisionGivesTheFreshResult) {
           }
   ASSERT_TRUE(found) << "no two balances share a slot";
 
-  const Position one = positionFrom(
+  const Position one = positionFromFen(
       fenWithWhiteMaterial(first.pawns, first.knights, first.bishops, first.rooks, first.queens));
-  const Position two = positionFrom(fenWithWhiteMaterial(second.pawns, second.knights,
+  const Position two = positionFromFen(fenWithWhiteMaterial(second.pawns, second.knights,
                                                          second.bishops, second.rooks,
                                                          second.queens));
   ASSERT_NE(one.materialSignature(), two.materialSignature());
@@ -306,7 +300,7 @@ TEST_F(MaterialTableTest, MirroredPositionsGiveMirroredRecords) {
   };
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
-    const Position pos = positionFrom(fen);
+    const Position pos = positionFromFen(fen);
     Position mirrored = pos;
     mirrored.mirror();
     MaterialTable mirrorTable;

@@ -7,30 +7,18 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "eval/pawns.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
 
-Position positionFrom(const std::string& fen) {
-  Position pos;
-  const FenStatus status = pos.setFromFen(fen);
-  EXPECT_TRUE(status.ok) << fen << ": " << status.reason;
-  return pos;
-}
-
-Bitboard squares(std::initializer_list<Square> list) {
-  Bitboard b = 0;
-  for (Square s : list) b |= SquareBit[s];
-  return b;
-}
+using namespace quenmoor_test;
 
 // The same set seen from the other side of the board.
 Bitboard flipped(Bitboard b) { return __builtin_bswap64(b); }
 
-class PawnTableTest : public ::testing::Test {
+class PawnTableTest : public EngineTablesTest {
  protected:
-  static void SetUpTestSuite() { initEngineTables(); }
   PawnTable table;
 };
 
@@ -69,7 +57,7 @@ TEST_F(PawnTableTest, StructureScoreAndPassersFollowThePawnRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
-    const Position pos = positionFrom(c.fen);
+    const Position pos = positionFromFen(c.fen);
     const PawnRecord* record = table.probe(pos);
     EXPECT_EQ(midgameValue(record->structureScore), c.midgame);
     EXPECT_EQ(endgameValue(record->structureScore), c.endgame);
@@ -79,7 +67,7 @@ TEST_F(PawnTableTest, StructureScoreAndPassersFollowThePawnRules) {
 }
 
 TEST_F(PawnTableTest, AttackedSquaresAndFilesWithoutPawns) {
-  const Position pos = positionFrom("4k3/1p6/8/8/4P3/8/P6P/4K3 w - - 0 1");
+  const Position pos = positionFromFen("4k3/1p6/8/8/4P3/8/P6P/4K3 w - - 0 1");
   const PawnRecord* record = table.probe(pos);
   // Edge pawns attack one square only: nothing wraps round the board.
   EXPECT_EQ(record->attackedSquares[White], squares({SqB3, SqG3, SqD5, SqF5}));
@@ -93,7 +81,7 @@ TEST_F(PawnTableTest, AttackedSquaresAndFilesWithoutPawns) {
 // Positions without pawns all have pawn key 0; a fresh table must not take its zeroed slot 0
 // for a record of that key.
 TEST_F(PawnTableTest, PositionWithoutPawnsOnAFreshTable) {
-  const Position pos = positionFrom("4k3/8/8/8/8/8/8/K7 w - - 0 1");
+  const Position pos = positionFromFen("4k3/8/8/8/8/8/8/K7 w - - 0 1");
   ASSERT_EQ(pos.pawnsKey(), 0u);
   PawnRecord* record = table.probe(pos);
   EXPECT_EQ(record->structureScore, 0);
@@ -138,7 +126,7 @@ TEST_F(PawnTableTest, KingShelterCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     PawnTable fresh;
-    const Position pos = positionFrom(c.fen);
+    const Position pos = positionFromFen(c.fen);
     EXPECT_EQ(fresh.probe(pos)->kingShelter(pos, c.side), makeScore(c.midgame, c.endgame));
   }
 }
@@ -146,9 +134,9 @@ TEST_F(PawnTableTest, KingShelterCases) {
 // The shelter cache is keyed by king square and castling bits, not only by the pawns: losing a
 // right or moving the king recomputes it inside the same record.
 TEST_F(PawnTableTest, ShelterCacheFollowsKingSquareAndCastlingRights) {
-  const Position canCastle = positionFrom("4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1");
-  const Position lostRight = positionFrom("4k3/8/8/8/8/8/5PPP/4K2R w - - 0 1");
-  const Position castled = positionFrom("4k3/8/8/8/8/8/5PPP/5RK1 w - - 0 1");
+  const Position canCastle = positionFromFen("4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1");
+  const Position lostRight = positionFromFen("4k3/8/8/8/8/8/5PPP/4K2R w - - 0 1");
+  const Position castled = positionFromFen("4k3/8/8/8/8/8/5PPP/5RK1 w - - 0 1");
 
   PawnRecord* record = table.probe(canCastle);
   EXPECT_EQ(midgameValue(record->kingShelter(canCastle, White)), 185);
@@ -165,7 +153,7 @@ TEST_F(PawnTableTest, ShelterCacheFollowsKingSquareAndCastlingRights) {
 
   EXPECT_EQ(midgameValue(record->kingShelter(canCastle, White)), 185);
   // Black's cache is separate and Black's rights are its own bits.
-  const Position blackRights = positionFrom("r3k3/ppp5/8/8/8/8/5PPP/4K2R w Kq - 0 1");
+  const Position blackRights = positionFromFen("r3k3/ppp5/8/8/8/8/5PPP/4K2R w Kq - 0 1");
   record = table.probe(blackRights);
   record->kingShelter(blackRights, Black);
   EXPECT_EQ(record->shelterCastling[Black], BlackQueenSide);
@@ -223,8 +211,8 @@ TEST_F(PawnTableTest, SlotCollisionGivesTheFreshResult) {
     }
   ASSERT_TRUE(first && second) << "no two pawn sets share a slot";
 
-  const Position one = positionFrom(fenWithPawns(first, black));
-  const Position two = positionFrom(fenWithPawns(second, black));
+  const Position one = positionFromFen(fenWithPawns(first, black));
+  const Position two = positionFromFen(fenWithPawns(second, black));
   ASSERT_NE(one.pawnsKey(), two.pawnsKey());
   ASSERT_EQ(one.pawnsKey() & (PawnTable::Size - 1), two.pawnsKey() & (PawnTable::Size - 1));
 
@@ -258,7 +246,7 @@ TEST_F(PawnTableTest, MirroredPositionsGiveMirroredRecords) {
   };
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
-    const Position pos = positionFrom(fen);
+    const Position pos = positionFromFen(fen);
     Position mirrored = pos;
     mirrored.mirror();
     PawnTable mirrorTable;

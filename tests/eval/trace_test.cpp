@@ -12,26 +12,12 @@
 #include "board/position.h"
 #include "eval/bitbase.h"
 #include "eval/evaluate.h"
-#include "threads/search_thread.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
-class TraceTest : public ::testing::Test {
+class TraceTest : public quenmoor_test::OwnedPositionsTest {
  protected:
-  static void SetUpTestSuite() {
-    initEngineTables();
-    thread = std::make_unique<SearchThread>();
-  }
-  static void TearDownTestSuite() { thread.reset(); }
-
-  static Position at(const std::string& fen) {
-    Position pos;
-    FenStatus status = pos.setFromFen(fen, false, thread.get());
-    EXPECT_TRUE(status.ok) << fen << ": " << status.reason;
-    return pos;
-  }
-
   static std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -46,8 +32,6 @@ class TraceTest : public ::testing::Test {
         return line;
     return {};
   }
-
-  static inline std::unique_ptr<SearchThread> thread;
 };
 
 const std::string Header =

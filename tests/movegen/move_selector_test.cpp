@@ -12,17 +12,12 @@
 #include "board/random.h"
 #include "search/history.h"
 #include "search/search_state.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
-class MoveSelectorTest : public ::testing::Test {
+class MoveSelectorTest : public quenmoor_test::EngineTablesTest {
  protected:
-  static void SetUpTestSuite() {
-    static const bool ready = (initEngineTables(), true);
-    (void)ready;
-  }
-
   void SetUp() override {
     history.clear();
     entry = SearchStackEntry{};

@@ -17,17 +17,12 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "movegen/notation.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
-class MoveGenerationTest : public ::testing::Test {
+class MoveGenerationTest : public quenmoor_test::EngineTablesTest {
  protected:
-  static void SetUpTestSuite() {
-    static const bool ready = (initEngineTables(), true);
-    (void)ready;
-  }
-
   void setUp(const std::string& fen, bool chess960 = false) {
     ASSERT_TRUE(position.setFromFen(fen, chess960)) << fen;
   }

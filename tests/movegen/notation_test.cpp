@@ -10,17 +10,12 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
-class NotationTest : public ::testing::Test {
+class NotationTest : public quenmoor_test::EngineTablesTest {
  protected:
-  static void SetUpTestSuite() {
-    static const bool ready = (initEngineTables(), true);
-    (void)ready;
-  }
-
   Position& at(const std::string& fen, bool chess960 = false) {
     EXPECT_TRUE(position.setFromFen(fen, chess960)) << fen;
     return position;

@@ -9,7 +9,7 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
-#include "support/engine_tables.h"
+#include "support/positions.h"
 
 namespace {
 
@@ -19,13 +19,8 @@ struct PerftCase {
   uint64_t leaves;
 };
 
-class PerftTest : public ::testing::Test {
+class PerftTest : public quenmoor_test::EngineTablesTest {
  protected:
-  static void SetUpTestSuite() {
-    static const bool ready = (initEngineTables(), true);
-    (void)ready;
-  }
-
   static void expectCounts(const PerftCase* cases, size_t count, bool chess960) {
     for (size_t i = 0; i < count; ++i) {
       const PerftCase& c = cases[i];

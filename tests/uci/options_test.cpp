@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "eval/weights.h"
+#include "uci/evaluation_options.h"
 #include "uci/options.h"
 
 namespace {

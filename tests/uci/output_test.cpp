@@ -1,4 +1,7 @@
+#include <chrono>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,13 +73,22 @@ TEST(OutputLockTest, LinesFromManyThreadsNeverInterleave) {
   EXPECT_EQ(count, Threads * LinesPerThread);
 }
 
+// A guard that kept the lock would leave the next writer blocked for good, so the next write
+// runs on its own thread and the test gives up on it after a bound instead of hanging.
 TEST(OutputLockTest, GuardReleasesTheLockAtScopeEnd) {
+  constexpr std::chrono::seconds HangBound{20};
   CapturedOutput capture;
   {
     OutputGuard guard;
     guard.stream() << "first" << std::endl;
   }
-  writeLine("second");  // would deadlock if the guard had kept the lock
+  auto written = std::make_shared<std::promise<void>>();
+  std::future<void> done = written->get_future();
+  std::thread([written] {
+    writeLine("second");
+    written->set_value();
+  }).detach();
+  ASSERT_EQ(done.wait_for(HangBound), std::future_status::ready) << "the guard kept the lock";
   EXPECT_EQ(capture.text(), "first\nsecond\n");
 }
 

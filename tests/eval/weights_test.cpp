@@ -1,26 +1,16 @@
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "eval/weights.h"
-#include "uci/options.h"
 
 namespace {
 
 class EvaluationWeightsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    initOptions(Options, 4);
-    initEvaluation();
-  }
-  void TearDown() override {
-    initOptions(Options, processorCount());
-    initEvaluation();
-  }
+  void SetUp() override { setEvaluationWeights({}); }
+  void TearDown() override { setEvaluationWeights({}); }
 
-  static void set(const std::string& name, const std::string& value) {
-    ASSERT_TRUE(Options[name].assign(value)) << name << " = " << value;
-  }
+  WeightPercentages percentages;
+  void apply() { setEvaluationWeights(percentages); }
 };
 
 void expectScore(Score s, int midgame, int endgame) {
@@ -28,7 +18,7 @@ void expectScore(Score s, int midgame, int endgame) {
   EXPECT_EQ(endgameValue(s), endgame);
 }
 
-TEST_F(EvaluationWeightsTest, DefaultOptionsGiveTheBuiltInWeights) {
+TEST_F(EvaluationWeightsTest, DefaultPercentagesGiveTheBuiltInWeights) {
   expectScore(mobilityWeight, 252, 344);
   expectScore(passedWeight, 216, 266);
   expectScore(spaceWeight, 46, 0);
@@ -37,40 +27,43 @@ TEST_F(EvaluationWeightsTest, DefaultOptionsGiveTheBuiltInWeights) {
 }
 
 TEST_F(EvaluationWeightsTest, PercentagesScaleEachHalfWithTruncation) {
-  set("Mobility (Middle Game)", "50");  // 128/256 of 252
+  percentages.mobilityMidgame = 50;  // 128/256 of 252
+  apply();
   expectScore(mobilityWeight, 126, 344);
-  set("Mobility (Middle Game)", "0");
+  percentages.mobilityMidgame = 0;
+  apply();
   expectScore(mobilityWeight, 0, 344);
-  set("Mobility (Endgame)", "33");  // 33 * 256 / 100 = 84; 84 * 344 / 256 = 112.875
+  percentages.mobilityEndgame = 33;  // 33 * 256 / 100 = 84; 84 * 344 / 256 = 112.875
+  apply();
   expectScore(mobilityWeight, 0, 112);
 
-  set("Space", "200");
+  percentages.space = 200;
+  percentages.passedMidgame = 1;    // 2 * 216 / 256 = 1.69
+  percentages.passedEndgame = 199;  // 509 * 266 / 256 = 528.9
+  apply();
   expectScore(spaceWeight, 92, 0);
-  set("Passed Pawns (Middle Game)", "1");  // 2 * 216 / 256 = 1.69
-  set("Passed Pawns (Endgame)", "199");    // 509 * 266 / 256 = 528.9
   expectScore(passedWeight, 1, 528);
 
-  // A rejected value leaves the weights as they were.
-  EXPECT_FALSE(Options["Space"].assign("201"));
-  expectScore(spaceWeight, 92, 0);
-  EXPECT_EQ(weightFromOptions("Space", "Mobility (Endgame)", makeScore(100, 100)),
-            makeScore(200, 32));
+  EXPECT_EQ(weightFromPercentages(200, 33, makeScore(100, 100)), makeScore(200, 32));
 }
 
 TEST_F(EvaluationWeightsTest, AnalyseModeWeighsBothKingsAlike) {
-  set("Cowardice", "150");      // 384 * 247 / 256 = 370.5
-  set("Aggressiveness", "50");  // 128 * 259 / 256 = 129.5
+  percentages.cowardice = 150;      // 384 * 247 / 256 = 370.5
+  percentages.aggressiveness = 50;  // 128 * 259 / 256 = 129.5
+  apply();
   expectScore(ownKingWeight, 370, 0);
   expectScore(enemyKingWeight, 129, 0);
   EXPECT_NE(KingDanger[0][50], KingDanger[1][50]);
 
-  set("UCI_AnalyseMode", "true");
+  percentages.analyseMode = true;
+  apply();
   expectScore(ownKingWeight, 249, 0);
   expectScore(enemyKingWeight, 249, 0);
   for (int units = 0; units < KingDangerSize; ++units)
     ASSERT_EQ(KingDanger[0][units], KingDanger[1][units]) << units;
 
-  set("UCI_AnalyseMode", "false");
+  percentages.analyseMode = false;
+  apply();
   expectScore(ownKingWeight, 370, 0);
 }
 
@@ -98,7 +91,8 @@ TEST_F(EvaluationWeightsTest, KingDangerTablesFollowTheCurveAndWeights) {
   EXPECT_EQ(KingDanger[1][2], 0);  // 247 / 256 truncates away
   EXPECT_EQ(KingDanger[0][2], makeScore(1, 0));
 
-  set("Cowardice", "0");
+  percentages.cowardice = 0;
+  apply();
   EXPECT_EQ(KingDanger[1][99], 0);
   EXPECT_EQ(KingDanger[0][99], makeScore(1295, 0));
 }

@@ -1,0 +1,59 @@
+#!/bin/sh
+# Builds Quenmoor from a fresh clone, first installing the tools that are missing.
+#
+#   ./build.sh run [ARGS...]   build the engine and start it; with ARGS, run them as one
+#                              command line and exit (./build.sh run perft 5)
+#   ./build.sh test            build everything and run every test
+#   ./build.sh asan | tsan     the same suite under AddressSanitizer+UBSan or ThreadSanitizer
+#
+# The tools are Debian's make, cmake, g++ and (for the tests) libgtest-dev. As root they are
+# installed with apt-get; otherwise the script prints the one line that installs them and stops.
+# Once they are there, all the work is make's: see the Makefile for JOBS and the rest.
+set -eu
+cd "$(dirname "$0")"
+
+usage() {
+  echo "usage: $0 run [engine arguments...] | test | asan | tsan" >&2
+  exit 2
+}
+
+[ $# -ge 1 ] || usage
+target=$1
+shift
+case $target in
+  run) ;;
+  test | asan | tsan) [ $# -eq 0 ] || usage ;;
+  *) usage ;;
+esac
+
+have() { command -v "$1" >/dev/null 2>&1; }
+
+missing=
+have make || missing="$missing make"
+have cmake || missing="$missing cmake"
+have c++ || have g++ || have clang++ || missing="$missing g++"
+if [ "$target" != run ] && [ ! -f /usr/include/gtest/gtest.h ] &&
+  [ ! -f /usr/local/include/gtest/gtest.h ]; then
+  missing="$missing libgtest-dev"
+fi
+
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ] && have apt-get; then
+    echo "Installing the build tools:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    # shellcheck disable=SC2086  # one word per package
+    apt-get install -y --no-install-recommends $missing
+  else
+    echo "Building Quenmoor needs these packages, which are not installed:$missing" >&2
+    echo "Install them with this line, then run $0 $target again:" >&2
+    echo "" >&2
+    echo "    sudo apt-get install$missing" >&2
+    exit 1
+  fi
+fi
+
+if [ "$target" = run ]; then
+  exec make --no-print-directory run ARGS="$*"
+fi
+exec make --no-print-directory "$target"

@@ -1,0 +1,66 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "eval/weights.h"
+#include "uci/evaluation_options.h"
+#include "uci/options.h"
+
+namespace {
+
+class EvaluationOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initOptions(Options, 4);
+    initEvaluation();
+  }
+  void TearDown() override {
+    initOptions(Options, processorCount());
+    initEvaluation();
+  }
+
+  static void set(const std::string& name, const std::string& value) {
+    ASSERT_TRUE(Options[name].assign(value)) << name << " = " << value;
+  }
+};
+
+// Each option reaches its own weight and half, at once through its change action; the
+// arithmetic itself is the evaluation's and tested there.
+TEST_F(EvaluationOptionsTest, EachOptionChangesItsOwnWeightAtOnce) {
+  struct Case {
+    const char* option;
+    const Score* weight;
+    Score expected;  // at 50 percent
+  };
+  const Case cases[] = {
+      {"Mobility (Middle Game)", &mobilityWeight, makeScore(126, 344)},
+      {"Mobility (Endgame)", &mobilityWeight, makeScore(252, 172)},
+      {"Passed Pawns (Middle Game)", &passedWeight, makeScore(108, 266)},
+      {"Passed Pawns (Endgame)", &passedWeight, makeScore(216, 133)},
+      {"Space", &spaceWeight, makeScore(23, 0)},
+      {"Cowardice", &ownKingWeight, makeScore(123, 0)},
+      {"Aggressiveness", &enemyKingWeight, makeScore(129, 0)},
+  };
+  for (const Case& c : cases) {
+    set(c.option, "50");
+    EXPECT_EQ(*c.weight, c.expected) << c.option;
+    set(c.option, "100");
+  }
+
+  // A rejected value leaves the weights as they were.
+  set("Space", "200");
+  EXPECT_FALSE(Options["Space"].assign("201"));
+  EXPECT_EQ(spaceWeight, makeScore(92, 0));
+}
+
+TEST_F(EvaluationOptionsTest, AnalyseModeOptionWeighsBothKingsAlike) {
+  set("Cowardice", "150");
+  set("Aggressiveness", "50");
+  set("UCI_AnalyseMode", "true");
+  EXPECT_EQ(ownKingWeight, makeScore(249, 0));
+  EXPECT_EQ(enemyKingWeight, makeScore(249, 0));
+  set("UCI_AnalyseMode", "false");
+  EXPECT_EQ(ownKingWeight, makeScore(370, 0));
+}
+
+}  // namespace
