@@ -89,7 +89,7 @@ bool isPlayableCastling(const Position& position, Move m) {
       continue;
     if (position.castlingPath(us, side) & position.pieces()) return false;
 
-    const Square kingTo = relativeSquare(us, side == KingSide ? SqG1 : SqC1);
+    const Square kingTo = castlingKingTo(us, side);
     const Bitboard enemies = position.pieces(~us);
     const int towardOrigin = kingTo > kingFrom ? -1 : 1;
     for (Square s = kingTo; s != kingFrom; s += towardOrigin)

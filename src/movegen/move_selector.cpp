@@ -5,7 +5,6 @@
 
 #include "board/position.h"
 #include "search/history.h"       // upward: quiet moves are ordered by the search's history
-#include "search/search_state.h"  // upward: the killers come from the node's stack record
 
 namespace {
 
@@ -76,7 +75,8 @@ void MoveSelector::startWith(Stage first, Move validatedTtMove) {
 }
 
 MoveSelector::MoveSelector(const Position& pos, Move tableMove, Depth nodeDepth,
-                           const HistoryTable& historyTable, SearchStackEntry* entry, Value beta)
+                           const HistoryTable& historyTable, const Move (&killerMoves)[2],
+                           Value staticEval, Value beta)
     : position(pos), history(historyTable), depth(nodeDepth) {
   const Move validTt =
       tableMove != NoMove && position.isPseudoLegal(tableMove) ? tableMove : NoMove;
@@ -86,16 +86,15 @@ MoveSelector::MoveSelector(const Position& pos, Move tableMove, Depth nodeDepth,
   }
 
   startWith(MainTt, validTt);
-  killers[0].move = entry->killerMoves[0];
-  killers[1].move = entry->killerMoves[1];
+  killers[0].move = killerMoves[0];
+  killers[1].move = killerMoves[1];
 
   // Far below beta near the horizon only material can help, so mildly losing captures still
   // count as good; far above beta a capture may lose up to the surplus.
-  const Value eval = entry->staticEval;
-  if (eval < beta - LosingCaptureAllowance && depth <= ShallowCaptureDepth)
+  if (staticEval < beta - LosingCaptureAllowance && depth <= ShallowCaptureDepth)
     captureThreshold = -LosingCaptureAllowance;
-  else if (eval > beta)
-    captureThreshold = beta - eval;
+  else if (staticEval > beta)
+    captureThreshold = beta - staticEval;
 }
 
 MoveSelector::MoveSelector(const Position& pos, Move tableMove, Depth nodeDepth,

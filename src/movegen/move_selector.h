@@ -18,14 +18,13 @@
 
 class Position;
 class HistoryTable;
-struct SearchStackEntry;
 
 class MoveSelector {
  public:
   // Main search. In check every evasion comes out; otherwise the stage order above, with the
-  // node's killers and a good-capture threshold drawn from its static evaluation and beta.
+  // node's two killers and a good-capture threshold drawn from its static evaluation and beta.
   MoveSelector(const Position& position, Move ttMove, Depth depth, const HistoryTable& history,
-               SearchStackEntry* entry, Value beta);
+               const Move (&killerMoves)[2], Value staticEval, Value beta);
 
   // Quiescence at a depth of 0 or below: quiet checks while depth > -4, captures and
   // promotions only while depth > -10, and below that only captures onto recaptureSquare.

@@ -266,8 +266,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   }
 
   // 7. The moves, best guesses first.
-  MoveSelector selector(position, tableMove, depth, SharedHistory, entry,
-                        IsPv ? -InfiniteValue : beta);
+  MoveSelector selector(position, tableMove, depth, SharedHistory, entry->killerMoves,
+                        entry->staticEval, IsPv ? -InfiniteValue : beta);
   const CheckContext context(position);
 
   // A node whose table move was a deep enough fail high may find that move singular.

@@ -90,7 +90,7 @@ TEST_F(MoveSelectorTest, MainSearchOrdersCapturesAroundTheQuietMoves) {
   };
   for (const Case& c : cases) {
     entry.staticEval = c.staticEval;
-    MoveSelector selector(position, NoMove, c.depth, history, &entry, c.beta);
+    MoveSelector selector(position, NoMove, c.depth, history, entry.killerMoves, entry.staticEval, c.beta);
     const std::vector<Move> moves = drain(selector);
     const std::vector<Move> all = generated<GenNonEvasions>(position);
     ASSERT_EQ(sorted(moves), sorted(all)) << c.name;
@@ -113,7 +113,7 @@ TEST_F(MoveSelectorTest, TableMoveComesFirstAndNeverAgain) {
       {quiet, {quiet, ExD5, NxD5, QxA7}, {BxF6, NxB5, QxB5}},
   };
   for (const auto& c : cases) {
-    MoveSelector selector(position, c.ttMove, 8, history, &entry, 0);
+    MoveSelector selector(position, c.ttMove, 8, history, entry.killerMoves, entry.staticEval, 0);
     const std::vector<Move> moves = drain(selector);
     EXPECT_EQ(std::count(moves.begin(), moves.end(), c.ttMove), 1);
     EXPECT_EQ(std::vector<Move>(moves.begin(), moves.begin() + c.head.size()), c.head);
@@ -127,10 +127,10 @@ TEST_F(MoveSelectorTest, UnplayableTableMoveIsDropped) {
   const Move bogus[] = {makeMove(SqH2, SqH4), makeMove(SqA4, SqH4) /* through e4 */,
                         makeMove(SqE4, SqE6), makePromotionMove(SqE4, SqE5, Queen)};
   entry.staticEval = 0;
-  MoveSelector reference(position, NoMove, 8, history, &entry, 0);
+  MoveSelector reference(position, NoMove, 8, history, entry.killerMoves, entry.staticEval, 0);
   const std::vector<Move> expected = drain(reference);
   for (Move ttMove : bogus) {
-    MoveSelector selector(position, ttMove, 8, history, &entry, 0);
+    MoveSelector selector(position, ttMove, 8, history, entry.killerMoves, entry.staticEval, 0);
     EXPECT_EQ(drain(selector), expected) << ttMove;
   }
 }
@@ -154,7 +154,7 @@ TEST_F(MoveSelectorTest, KillersFollowGoodCapturesUnlessNoLongerQuietOrPlayable)
   for (const auto& c : cases) {
     entry.killerMoves[0] = c.killers[0];
     entry.killerMoves[1] = c.killers[1];
-    MoveSelector selector(position, c.ttMove, 8, history, &entry, 0);
+    MoveSelector selector(position, c.ttMove, 8, history, entry.killerMoves, entry.staticEval, 0);
     std::vector<Move> moves = drain(selector);
     if (c.ttMove != NoMove) moves.erase(moves.begin());
     const std::vector<Move> afterCaptures(moves.begin() + 3,
@@ -191,7 +191,7 @@ TEST_F(MoveSelectorTest, QuietMoveOrderDependsOnDepth) {
       {20, {kb1, ka2, kb2, h4}},
   };
   for (const auto& c : cases) {
-    MoveSelector selector(position, NoMove, c.depth, history, &entry, 0);
+    MoveSelector selector(position, NoMove, c.depth, history, entry.killerMoves, entry.staticEval, 0);
     EXPECT_EQ(drain(selector), c.expected) << c.depth;
   }
 }
@@ -202,7 +202,7 @@ TEST_F(MoveSelectorTest, GoodQuietsComeOutByDescendingHistory) {
   history.addBonus(WhiteKing, SqB1, 9);
   history.addBonus(WhiteKing, SqA2, 1);
   history.addBonus(WhiteKing, SqB2, 5);
-  MoveSelector selector(position, NoMove, 2, history, &entry, 0);
+  MoveSelector selector(position, NoMove, 2, history, entry.killerMoves, entry.staticEval, 0);
   EXPECT_EQ(drain(selector), (std::vector<Move>{makeMove(SqA1, SqB1), makeMove(SqA1, SqB2),
                                                 makeMove(SqH3, SqH4), makeMove(SqA1, SqA2)}));
 }
@@ -220,13 +220,13 @@ TEST_F(MoveSelectorTest, EvasionsRankCapturesThenQuietsByHistoryThenLosingMoves)
   const std::vector<Move> expected = {
       makeMove(SqH8, SqE8), makeMove(SqE1, SqD2), makeMove(SqE1, SqD1), makeMove(SqE1, SqF1),
       makeMove(SqE1, SqF2), makeMove(SqC3, SqE2), makeMove(SqC3, SqE4)};
-  MoveSelector main(position, NoMove, 8, history, &entry, 0);
+  MoveSelector main(position, NoMove, 8, history, entry.killerMoves, entry.staticEval, 0);
   EXPECT_EQ(drain(main), expected);
   MoveSelector quiescence(position, NoMove, -10, history, SqA1);
   EXPECT_EQ(drain(quiescence), expected);
 
   // The table move goes first and is skipped later.
-  MoveSelector withTt(position, makeMove(SqC3, SqE4), 8, history, &entry, 0);
+  MoveSelector withTt(position, makeMove(SqC3, SqE4), 8, history, entry.killerMoves, entry.staticEval, 0);
   std::vector<Move> rotated = {makeMove(SqC3, SqE4)};
   rotated.insert(rotated.end(), expected.begin(), expected.end() - 1);
   EXPECT_EQ(drain(withTt), rotated);
@@ -238,7 +238,7 @@ TEST_F(MoveSelectorTest, KingCaptureOfAnUndefendedCheckerOutranksKingSteps) {
   setUp("7k/8/8/8/8/8/3p4/4K3 w - - 0 1");
   history.addBonus(WhiteKing, SqF1, 1999);
   history.addBonus(WhiteKing, SqE2, 5);
-  MoveSelector selector(position, NoMove, 8, history, &entry, 0);
+  MoveSelector selector(position, NoMove, 8, history, entry.killerMoves, entry.staticEval, 0);
   const std::vector<Move> moves = drain(selector);
   ASSERT_EQ(sorted(moves), sorted(generated<GenEvasions>(position)));
   ASSERT_EQ(moves.size(), 5u);
@@ -252,7 +252,7 @@ TEST_F(MoveSelectorTest, SingleEvasionIsHandedOutOnce) {
   setUp("3R4/8/8/5k2/8/8/6PP/r6K w - - 0 1");
   const Move block = makeMove(SqD8, SqD1);
   for (Move ttMove : {NoMove, block}) {
-    MoveSelector selector(position, ttMove, 4, history, &entry, 0);
+    MoveSelector selector(position, ttMove, 4, history, entry.killerMoves, entry.staticEval, 0);
     EXPECT_EQ(drain(selector), std::vector<Move>{block});
   }
 }
@@ -330,7 +330,7 @@ TEST_F(MoveSelectorTest, ProbCutHandsOutOnlyCapturesBeatingTheThreshold) {
 
 TEST_F(MoveSelectorTest, EveryCallAfterTheEndReturnsNoMove) {
   setUp("7k/8/8/8/8/8/8/K7 w - - 0 1");
-  MoveSelector selector(position, NoMove, 8, history, &entry, 0);
+  MoveSelector selector(position, NoMove, 8, history, entry.killerMoves, entry.staticEval, 0);
   EXPECT_EQ(drain(selector).size(), 3u);
   for (int i = 0; i < 100; ++i) ASSERT_EQ(selector.nextMove(), NoMove);
 }
@@ -382,7 +382,7 @@ TEST_F(MoveSelectorTest, SequencesHandOutEachMoveOfTheirKindExactlyOnce) {
 
         // Main search (or evasions in check).
         {
-          MoveSelector selector(position, ttMove, Depth(random.next() % 20), history, &entry,
+          MoveSelector selector(position, ttMove, Depth(random.next() % 20), history, entry.killerMoves, entry.staticEval,
                                 Value(random.next() % 401) - 200);
           const std::vector<Move> moves = drain(selector);
           EXPECT_EQ(sorted(moves), sorted(nonEvasions)) << position.toFen();
