@@ -337,11 +337,13 @@ Caches cachesFor(const Position& pos) {
 // The evaluation proper. With a breakdown every term is recorded on the way; the value is the
 // same either way.
 template <bool Traced>
-Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* breakdown) {
+Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* breakdown,
+                  Color rootSide) {
   const Color stm = pos.sideToMove();
   const Caches caches = cachesFor(pos);
   EvalContext context;
   context.margin[White] = context.margin[Black] = 0;
+  context.rootSide = rootSide;
 
   // 1. The side to move is a tempo ahead.
   Score score = stm == White ? TempoBonus : -TempoBonus;
@@ -449,12 +451,12 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* break
 }  // namespace
 
 Value evaluate(const Position& pos, Value& margin) {
-  return evaluateAll<false>(pos, margin, nullptr);
+  return evaluateAll<false>(pos, margin, nullptr, rootColor);
 }
 
-EvaluationBreakdown evaluateWithBreakdown(const Position& pos) {
+EvaluationBreakdown evaluateWithBreakdown(const Position& pos, Color rootSide) {
   EvaluationBreakdown breakdown{};
   Value margin;
-  evaluateAll<true>(pos, margin, &breakdown);
+  evaluateAll<true>(pos, margin, &breakdown, rootSide);
   return breakdown;
 }

@@ -11,8 +11,8 @@
 class Position;
 
 // The side to move at the root of the current search. Its own king is weighed by the
-// "Cowardice" danger row, the other king by the "Aggressiveness" row. Written only while no
-// search runs (by the search entry and by the evaluation breakdown).
+// "Cowardice" danger row, the other king by the "Aggressiveness" row. Written by the search
+// entry before every search, and by the "eval" command while no search runs.
 extern Color rootColor;
 
 // The value of the position from the side to move's point of view, a multiple of 8. `margin`
@@ -25,6 +25,7 @@ extern Color rootColor;
 Value evaluate(const Position& pos, Value& margin);
 
 // The text of the "eval" console command: a table of every evaluation term per colour and
-// phase, the king-danger margins, the blend and the final value. Sets rootColor to the side to
-// move first. The final value printed equals evaluate() of the position.
+// phase, the king-danger margins, the blend and the final value, with the side to move's own
+// king weighed as the root side's. Leaves rootColor alone: the final value printed equals
+// evaluate() of the position when rootColor is the side to move.
 std::string traceEvaluation(const Position& pos);

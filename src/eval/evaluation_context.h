@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/types.h"
+#include "eval/evaluate.h"
 
 class Position;
 struct MaterialRecord;
@@ -30,6 +31,9 @@ struct EvalContext {
 
   // Middle-game king danger of each colour's own king.
   Value margin[2];
+
+  // The side whose own king is weighed by the "Cowardice" row, the other by "Aggressiveness".
+  Color rootSide;
 };
 
 // King safety: the zone around `Us`'s enemy king and the attack counters of `Us`, set before
@@ -81,5 +85,6 @@ struct EvaluationBreakdown {
   bool decidedByEndgame;
 };
 
-// The evaluation with every term recorded. Returns what evaluate() would.
-EvaluationBreakdown evaluateWithBreakdown(const Position& pos);
+// The evaluation with every term recorded, `rootSide`'s own king weighed as the root side's.
+// Returns what evaluate() would with rootColor = rootSide.
+EvaluationBreakdown evaluateWithBreakdown(const Position& pos, Color rootSide = rootColor);

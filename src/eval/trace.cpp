@@ -55,9 +55,9 @@ void writeRow(std::ostream& out, const char* label, EvaluationTerm term,
 }  // namespace
 
 std::string traceEvaluation(const Position& pos) {
-  // The side to move's own king is weighed as the root side's.
-  rootColor = pos.sideToMove();
-  const EvaluationBreakdown breakdown = evaluateWithBreakdown(pos);
+  // The side to move's own king is weighed as the root side's (whatever a running search
+  // uses; the breakdown never changes rootColor).
+  const EvaluationBreakdown breakdown = evaluateWithBreakdown(pos, pos.sideToMove());
 
   std::ostringstream out;
   out << std::fixed << std::setprecision(2);

@@ -96,6 +96,9 @@ bool evalCommand(LoopState& state, std::istringstream&) {
   // using: the breakdown is made on a copy that evaluates through this thread's own caches.
   Position copy(state.position);
   copy.setOwner(nullptr);
+  // Between searches the evaluation that follows weighs the kings as the breakdown did; a
+  // running search keeps the root side it started with.
+  if (!Threads.searching()) rootColor = copy.sideToMove();
   writeLine(traceEvaluation(copy));
   return true;
 }

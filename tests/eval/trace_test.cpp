@@ -126,11 +126,14 @@ TEST_F(TraceTest, FinalValueIsTheEvaluationAndTheSideToMoveIsTheRoot) {
   };
   for (const char* fen : fens) {
     const Position pos = at(fen);
+    // The breakdown weighs the side to move's king as the root side's and leaves rootColor
+    // as a running search set it.
     rootColor = ~pos.sideToMove();
     const std::string text = traceEvaluation(pos);
-    EXPECT_EQ(rootColor, pos.sideToMove()) << fen;
+    EXPECT_EQ(rootColor, ~pos.sideToMove()) << fen;
 
     // Evaluated with the same root, the value printed is the evaluation from White's side.
+    rootColor = pos.sideToMove();
     Value margin = 0;
     const Value value = evaluate(pos, margin);
     const Value whiteValue = pos.sideToMove() == White ? value : -value;

@@ -348,9 +348,8 @@ TEST(GoCommandTest, OptionChangesDuringASearchWaitForItsEnd) {
 
 // "eval" during a search must leave the search's state alone: the breakdown uses a copy of the
 // position with this thread's caches, and the root side the search evaluates with stays. Under
-// ThreadSanitizer a race ends the engine with a non-zero status. Disabled until the breakdown
-// can be made without setting the root side.
-TEST(GoCommandTest, DISABLED_EvalDuringASearchLeavesTheSearchAlone) {
+// ThreadSanitizer a race ends the engine with a non-zero status.
+TEST(GoCommandTest, EvalDuringASearchLeavesTheSearchAlone) {
   Engine engine;
   engine.send("go infinite");
   engine.send("eval");
