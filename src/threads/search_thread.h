@@ -115,7 +115,9 @@ class SearchThread : public SleepingThread {
   // What this thread did in the current search, for reports and tests; cleared when a search
   // starts. Moves it searched at split points, and moves it made itself (on the root position
   // or on its copies at split points), the nodes merged in from other threads not included.
-  std::atomic<uint64_t> splitMovesSearched{0};
+  // They change at every move at a split point, so they keep off the cache line of the flags
+  // that every splitting thread reads.
+  alignas(CacheLineSize) std::atomic<uint64_t> splitMovesSearched{0};
   std::atomic<uint64_t> nodesSearched{0};
   // Nodes merged into the positions this thread is searching, from the split points it owns.
   // Its own business: only the thread itself reads and writes it.

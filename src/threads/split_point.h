@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -17,6 +18,9 @@ class Position;
 class MoveSelector;
 class SearchThread;
 struct SearchStackEntry;
+
+// The unit of memory that processors keep coherent as a whole.
+inline constexpr std::size_t CacheLineSize = 64;
 
 struct SplitPoint {
   // Set by the owner before any worker is booked and fixed while the split point is live.
@@ -32,15 +36,19 @@ struct SplitPoint {
   SplitPoint* parentSplit = nullptr;
 
   // Guards the selector and everything below. `workerMask`, `alpha` and `cutoff` are also
-  // polled without it, so they are atomics; a stale poll only costs one more round.
-  std::mutex lock;
+  // polled without it, so they are atomics; a stale poll only costs one more round. The
+  // fields the threads here write at every move start a cache line of their own, so that the
+  // fixed fields above stay shared in every thread's cache.
+  alignas(CacheLineSize) std::mutex lock;
   std::atomic<uint64_t> workerMask{0};   // bit i: the thread with pool index i works here
   uint64_t nodes = 0;                    // nodes of the threads that have finished here
   std::atomic<Value> alpha{0};
   Value bestValue = 0;
   Move bestMove = NoMove;
   int moveCount = 0;                     // moves handed out, the owner's earlier ones included
-  std::atomic<bool> cutoff{false};       // a move here reached beta: everything below stops
+  // A move here reached beta: everything below stops. Polled at every move of every node
+  // below, so it keeps a cache line to itself, away from the lock's traffic.
+  alignas(CacheLineSize) std::atomic<bool> cutoff{false};
 };
 
 // Whether the node being searched at `depth` by `thread` may share its remaining moves now:
