@@ -1,5 +1,7 @@
 // The principal-variation alpha-beta search. One skeleton serves the three node kinds; the
-// kind is a template parameter, so every test of it is settled at compile time.
+// kind is a template parameter, so every test of it is settled at compile time. A node's move
+// loop also runs in a split-point mode, a second template parameter, when several threads
+// share the node's remaining moves.
 #include "search/search.h"
 
 #include <algorithm>

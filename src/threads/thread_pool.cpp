@@ -1,6 +1,7 @@
 #include "threads/thread_pool.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "movegen/movegen.h"
 #include "search/search_entry.h"
@@ -81,8 +82,11 @@ void workerLoop(SearchThread& thread) {
       if (thread.parked || !thread.busy.load(std::memory_order_relaxed)) thread.waitForWake(lock);
     }
 
-    // 4. Booked: work at the split point.
+    // 4. Booked: work at the split point. A spinning thread offers its processor to any
+    //    other ready thread each round, so that spinning never starves the working threads
+    //    of a machine with fewer cores than search threads.
     if (thread.busy.load(std::memory_order_relaxed)) workAtSplitPoint(thread);
+    else std::this_thread::yield();
   }
 }
 

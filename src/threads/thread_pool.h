@@ -87,8 +87,9 @@ class ThreadPool {
   Position& rootPosition() { return root; }
 
   // The steps around iterative deepening, run by the main search thread. Before: every
-  // search thread starts its selective depth from 0 and leaves its park; the timer checks the
-  // clock every `timerInterval` milliseconds. After: the timer sleeps and the helpers park.
+  // search thread starts its selective depth and its counts from 0 and leaves its park; the
+  // timer checks the clock every `timerInterval` milliseconds. After: the main search thread
+  // counts its own share of the root's nodes, the timer sleeps and the helpers park.
   void startSearchThreads(int timerInterval);
   void stopSearchThreads();
 
