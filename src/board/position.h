@@ -138,8 +138,10 @@ class Position {
   bool isChess960() const { return chess960; }
   SearchThread* owner() const { return ownerThread; }
   void setOwner(SearchThread* thread) { ownerThread = thread; }
-  // Moves made on this object since it was set up or copied.
+  // Moves made on this object since it was set up or copied, and those that other threads
+  // made on their copies of it and handed back.
   uint64_t nodeCount() const { return nodeCounter; }
+  void addNodes(uint64_t nodes) { nodeCounter += nodes; }
   const UndoInfo* undoInfo() const { return current; }
 
   // ---- Attacks, pins and checks -------------------------------------------------------------

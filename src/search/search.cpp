@@ -1,9 +1,12 @@
 // The principal-variation alpha-beta search. One skeleton serves the three node kinds; the
-// kind is a template parameter, so every test of it is settled at compile time.
+// kind is a template parameter, so every test of it is settled at compile time. A node's move
+// loop also runs in a split-point mode, a second template parameter, when several threads
+// share the node's remaining moves.
 #include "search/search.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <ostream>
 
 #include "board/bitboard.h"
@@ -86,6 +89,271 @@ void reportCurrentMove(Depth depth, Move move, int moveNumber) {
   guard.stream() << "info depth " << depth / OnePly << " currmove "
                  << uciMove(move, rootChess960) << " currmovenumber " << moveNumber
                  << std::endl;
+}
+
+// Whether a quiet, harmless move at a null-window node out of check is not worth searching:
+// late in the move order unless it meets the threat, hopeless even with its kind's best
+// recent gain, or losing material near the horizon.
+bool pruneQuietMove(const Position& position, const SearchStackEntry* entry, Move move,
+                    Depth depth, Depth newDepth, int moveCount, Move threatMove, Value beta) {
+  // Late quiet moves, unless one of them meets the threat.
+  if (moveCount >= futilityMoveCount(depth) &&
+      (threatMove == NoMove || !refutesThreat(position, move, threatMove)))
+    return true;
+
+  // Futility: even the move kind's best recent gain cannot reach beta.
+  const Depth predictedDepth = newDepth - reduction(false, depth, moveCount);
+  const Value futilityValue =
+      entry->staticEval + entry->staticMargin + futilityMargin(predictedDepth, moveCount) +
+      SharedHistory.gain(position.movedPiece(move), destinationOf(move));
+  if (futilityValue < beta) return true;
+
+  // Near the horizon a move that loses material is not worth a search.
+  return predictedDepth < ExchangePruneDepth && losesExchange(position, move);
+}
+
+// What a node's move loop works on and leaves behind. A node fills it before its loop and
+// reads the result after it; a thread joining a split point fills it from the split point,
+// with its own copies of the position and the stack entry.
+struct MoveLoop {
+  Position& position;
+  SearchStackEntry* entry;
+  MoveSelector& selector;
+  const CheckContext& context;
+  Value alpha;
+  Value beta;
+  Depth depth;
+  bool inCheck;
+  Move tableMove;
+  Value tableValue;
+  bool singularNode;
+  Move threatMove;
+  Value bestValue;
+  Move bestMove;
+  int moveCount;
+  // Quiet moves searched, for the history once one of them refutes the node; none are kept
+  // at a split point.
+  Move* quietsSearched;
+  int quietCount;
+  // At a split point: the split point, and its lock, held whenever the loop touches what the
+  // threads there share.
+  SplitPoint* splitPoint;
+  std::unique_lock<std::mutex>* splitLock;
+};
+
+// The move loop of a node of kind Kind. With AtSplitPoint it continues the loop of a node
+// that several threads share: the moves come from the node's selector under the split point's
+// lock and are counted only once they are known legal; the table move plays no part and no
+// move is tested for singularity; the window, the best value and the best move are the split
+// point's, read under its lock after each move; a move that reaches beta marks the split
+// point refuted. The owner alone updates the killers, the history and the table afterwards.
+// The loop is entered and left with the lock held.
+template <NodeKind Kind, bool AtSplitPoint>
+void searchMoves(MoveLoop& node) {
+  constexpr bool IsRoot = Kind == RootNode;
+  constexpr bool IsPv = Kind != NonPvNode;
+
+  Position& position = node.position;
+  SearchStackEntry* const entry = node.entry;
+  MoveSelector& selector = node.selector;
+  const CheckContext& context = node.context;
+  const Depth depth = node.depth;
+  const Value beta = node.beta;
+  Value& alpha = node.alpha;
+  Value& bestValue = node.bestValue;
+  Move& bestMove = node.bestMove;
+  int& moveCount = node.moveCount;
+  SplitPoint* const splitPoint = node.splitPoint;
+  SearchThread* const thread = position.owner();
+  UndoInfo record;
+
+  Move move;
+  while (bestValue < beta && (move = selector.nextMove()) != NoMove &&
+         !cutoffAbove(thread) && !Signals.stopRequested) {
+    // The excluded move is not searched here, nor counted.
+    if (move == entry->excluded) continue;
+
+    if (IsRoot) {
+      // Only the root moves from the current line on are searched (earlier lines are done).
+      if (std::find(RootMoves.begin() + PVIdx, RootMoves.end(), move) == RootMoves.end())
+        continue;
+    }
+
+    // PV nodes and split points count legal moves only; a null-window node of its own
+    // counts pruned moves too and tests legality as late as possible.
+    if ((IsPv || AtSplitPoint) && !position.isLegal(move, context.pinned)) continue;
+    if constexpr (AtSplitPoint) {
+      moveCount = ++splitPoint->moveCount;
+      node.splitLock->unlock();
+    } else {
+      ++moveCount;
+    }
+    const bool isFirst = IsPv && moveCount == 1;
+
+    if (IsRoot) {
+      Signals.firstRootMoveActive = moveCount == 1;
+      if (isMainThread(position) &&
+          nowMilliseconds() - SearchStartTime > CurrentMoveReportDelay)
+        reportCurrentMove(depth, move, moveCount + int(PVIdx));
+    }
+
+    // Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending are
+    // dangerous: never pruned nor reduced. A PV node extends them by a ply; a null-window
+    // node extends only safe checks, by half a ply.
+    const bool givesCheck = position.givesCheck(move, context);
+    const bool captureOrPromotion = position.isCaptureOrPromotion(move);
+    const bool dangerous = givesCheck || isCastling(move) ||
+                           isPassedPawnPush(position, move) || entersPawnEnding(position, move);
+    Depth extension = 0;
+    if (IsPv)
+      extension = dangerous ? FullPlyExtension : 0;
+    else if (givesCheck && !losesExchange(position, move))
+      extension = HalfPlyExtension;
+
+    // A table move that fails high while every other move, searched shallower against a
+    // slightly lower bound, fails low is singular: extend it.
+    if (!AtSplitPoint && node.singularNode && extension == 0 && move == node.tableMove &&
+        position.isLegal(move, context.pinned) && !isDecisive(node.tableValue)) {
+      const Value singularBeta = node.tableValue - depth;
+      entry->excluded = move;
+      entry->noNullMove = true;
+      const Value value =
+          search<NonPvNode>(position, entry, singularBeta - 1, singularBeta, depth / 2);
+      entry->excluded = NoMove;
+      entry->noNullMove = false;
+      if (value < singularBeta) extension = FullPlyExtension;
+    }
+    const Depth newDepth = depth - OnePly + extension;
+
+    // Pruning of quiet moves at null-window nodes, unless every move so far was mated.
+    if (!IsPv && !captureOrPromotion && !dangerous && move != node.tableMove && !node.inCheck &&
+        (bestValue > MatedInMaxPlyValue || bestValue == -InfiniteValue) &&
+        pruneQuietMove(position, entry, move, depth, newDepth, moveCount, node.threatMove,
+                       beta)) {
+      if constexpr (AtSplitPoint) node.splitLock->lock();
+      continue;
+    }
+
+    // Legality, late at a null-window node: an illegal move is uncounted again.
+    if (!IsPv && !AtSplitPoint && !position.isLegal(move, context.pinned)) {
+      --moveCount;
+      continue;
+    }
+
+    entry->moveMade = move;
+    if constexpr (AtSplitPoint) {
+      // The window as the other threads here have narrowed it so far.
+      alpha = splitPoint->alpha.load(std::memory_order_relaxed);
+      thread->splitMovesSearched.fetch_add(1, std::memory_order_relaxed);
+    } else if (!captureOrPromotion && node.quietCount < MaxQuietsSearched) {
+      node.quietsSearched[node.quietCount++] = move;
+    }
+
+    position.makeMove(move, record, context, givesCheck);
+
+    // Late quiet moves are first searched shallower; a fail high is searched again.
+    Value value = -InfiniteValue;
+    bool fullDepthSearch = !isFirst;
+    if (!isFirst && depth >= ReductionMinDepth && !captureOrPromotion && !dangerous &&
+        move != entry->killerMoves[0] && move != entry->killerMoves[1]) {
+      const Depth reductionDepth = reduction(IsPv, depth, moveCount);
+      entry->reductionApplied = reductionDepth;
+      value = -search<NonPvNode>(position, entry + 1, -(alpha + 1), -alpha,
+                                 std::max(newDepth - reductionDepth, MinReducedDepth));
+      fullDepthSearch = value > alpha && reductionDepth != 0;
+      entry->reductionApplied = 0;
+    }
+
+    // Full depth with a null window.
+    if (fullDepthSearch)
+      value = newDepth < OnePly
+                  ? -quiescence<false>(position, entry + 1, -(alpha + 1), -alpha, 0)
+                  : -search<NonPvNode>(position, entry + 1, -(alpha + 1), -alpha, newDepth);
+
+    // The first move, and any later one that lands inside the window, get the full window.
+    if (IsPv && (isFirst || (value > alpha && value < beta)))
+      value = newDepth < OnePly
+                  ? -quiescence<true>(position, entry + 1, -beta, -alpha, 0)
+                  : -search<PvNode>(position, entry + 1, -beta, -alpha, newDepth);
+
+    position.unmakeMove(move);
+
+    // Back at a split point, the others may have found better meanwhile.
+    if constexpr (AtSplitPoint) {
+      node.splitLock->lock();
+      bestValue = splitPoint->bestValue;
+      alpha = splitPoint->alpha.load(std::memory_order_relaxed);
+    }
+
+    // The root move keeps its score and line; one that fell short sorts last. Nothing of an
+    // aborted search is kept.
+    if (IsRoot && !Signals.stopRequested) {
+      RootMove& rootMove = *std::find(RootMoves.begin(), RootMoves.end(), move);
+      if (isFirst || value > alpha) {
+        rootMove.score = value;
+        rootMove.readLineFromTable(position);
+        if (!isFirst && pvLineCount == 1) ++BestMoveChanges;
+      } else {
+        rootMove.score = -InfiniteValue;
+      }
+    }
+
+    // A result found below a refuted split point is worthless.
+    if (value > bestValue && !(AtSplitPoint && cutoffAbove(thread))) {
+      bestValue = value;
+      bestMove = move;
+      if (IsPv && value > alpha && value < beta) alpha = value;
+      if constexpr (AtSplitPoint) {
+        splitPoint->bestValue = value;
+        splitPoint->bestMove = move;
+        splitPoint->alpha.store(alpha, std::memory_order_relaxed);
+        if (value >= beta) {
+          splitPoint->cutoff.store(true, std::memory_order_relaxed);
+          break;
+        }
+      }
+    }
+
+    // Idle threads may take over the remaining moves. The loop goes on afterwards: after a
+    // real split the selector is empty or the node is done, and when nobody could be booked
+    // the remaining moves are still ours.
+    if (!AtSplitPoint && bestValue < beta && splitAvailable(thread, depth) &&
+        !Signals.stopRequested && !cutoffAbove(thread))
+      bestValue = split<Kind>(position, entry, alpha, beta, bestValue, bestMove, depth,
+                              node.threatMove, moveCount, selector);
+  }
+}
+
+// A thread's share of the moves of the split point's node.
+template <NodeKind Kind>
+void searchSplitPointMoves(SplitPoint& splitPoint, Position& position, SearchStackEntry* entry,
+                           std::unique_lock<std::mutex>& lock) {
+  // A PV split point's node counts towards this thread's selective depth.
+  SearchThread* const thread = position.owner();
+  if (Kind != NonPvNode && entry->ply > thread->deepestPly.load(std::memory_order_relaxed))
+    thread->deepestPly.store(entry->ply, std::memory_order_relaxed);
+
+  const CheckContext context(position);
+  MoveLoop node{.position = position,
+                .entry = entry,
+                .selector = *splitPoint.selector,
+                .context = context,
+                .alpha = splitPoint.alpha.load(std::memory_order_relaxed),
+                .beta = splitPoint.beta,
+                .depth = splitPoint.depth,
+                .inCheck = position.inCheck(),
+                .tableMove = NoMove,
+                .tableValue = NoValue,
+                .singularNode = false,
+                .threatMove = splitPoint.threatMove,
+                .bestValue = splitPoint.bestValue,
+                .bestMove = splitPoint.bestMove,
+                .moveCount = splitPoint.moveCount,
+                .quietsSearched = nullptr,
+                .quietCount = 0,
+                .splitPoint = &splitPoint,
+                .splitLock = &lock};
+  searchMoves<Kind, true>(node);
 }
 
 }  // namespace
@@ -276,148 +544,31 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
                             tableEntry->hasLowerBound() &&
                             tableEntry->depth() >= depth - SingularEntryDepthGap;
 
-  Value bestValue = -InfiniteValue;
-  Move bestMove = NoMove;
   Move quietsSearched[MaxQuietsSearched];
-  int quietCount = 0;
-  int moveCount = 0;
-  Move move;
-  while (bestValue < beta && (move = selector.nextMove()) != NoMove &&
-         !cutoffAbove(thread) && !Signals.stopRequested) {
-    // The excluded move is not searched here, nor counted.
-    if (move == entry->excluded) continue;
-
-    if (IsRoot) {
-      // Only the root moves from the current line on are searched (earlier lines are done).
-      if (std::find(RootMoves.begin() + PVIdx, RootMoves.end(), move) == RootMoves.end())
-        continue;
-    }
-
-    // PV nodes count legal moves only; a null-window node counts pruned moves too and
-    // tests legality as late as possible.
-    if (IsPv && !position.isLegal(move, context.pinned)) continue;
-    ++moveCount;
-    const bool isFirst = IsPv && moveCount == 1;
-
-    if (IsRoot) {
-      Signals.firstRootMoveActive = moveCount == 1;
-      if (isMainThread(position) &&
-          nowMilliseconds() - SearchStartTime > CurrentMoveReportDelay)
-        reportCurrentMove(depth, move, moveCount + int(PVIdx));
-    }
-
-    // Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending are
-    // dangerous: never pruned nor reduced. A PV node extends them by a ply; a null-window
-    // node extends only safe checks, by half a ply.
-    const bool givesCheck = position.givesCheck(move, context);
-    const bool captureOrPromotion = position.isCaptureOrPromotion(move);
-    const bool dangerous = givesCheck || isCastling(move) ||
-                           isPassedPawnPush(position, move) || entersPawnEnding(position, move);
-    Depth extension = 0;
-    if (IsPv)
-      extension = dangerous ? FullPlyExtension : 0;
-    else if (givesCheck && !losesExchange(position, move))
-      extension = HalfPlyExtension;
-
-    // A table move that fails high while every other move, searched shallower against a
-    // slightly lower bound, fails low is singular: extend it.
-    if (singularNode && extension == 0 && move == tableMove &&
-        position.isLegal(move, context.pinned) && !isDecisive(tableValue)) {
-      const Value singularBeta = tableValue - depth;
-      entry->excluded = move;
-      entry->noNullMove = true;
-      const Value value =
-          search<NonPvNode>(position, entry, singularBeta - 1, singularBeta, depth / 2);
-      entry->excluded = NoMove;
-      entry->noNullMove = false;
-      if (value < singularBeta) extension = FullPlyExtension;
-    }
-    const Depth newDepth = depth - OnePly + extension;
-
-    // Pruning of quiet moves at null-window nodes, unless every move so far was mated.
-    if (!IsPv && !captureOrPromotion && !dangerous && move != tableMove && !inCheck &&
-        (bestValue > MatedInMaxPlyValue || bestValue == -InfiniteValue)) {
-      // Late quiet moves, unless one of them meets the threat.
-      if (moveCount >= futilityMoveCount(depth) &&
-          (threatMove == NoMove || !refutesThreat(position, move, threatMove)))
-        continue;
-
-      // Futility: even the move kind's best recent gain cannot reach beta.
-      const Depth predictedDepth = newDepth - reduction(false, depth, moveCount);
-      const Value futilityValue =
-          entry->staticEval + entry->staticMargin + futilityMargin(predictedDepth, moveCount) +
-          SharedHistory.gain(position.movedPiece(move), destinationOf(move));
-      if (futilityValue < beta) continue;
-
-      // Near the horizon a move that loses material is not worth a search.
-      if (predictedDepth < ExchangePruneDepth && losesExchange(position, move)) continue;
-    }
-
-    // Legality, late at a null-window node: an illegal move is uncounted again.
-    if (!IsPv && !position.isLegal(move, context.pinned)) {
-      --moveCount;
-      continue;
-    }
-
-    entry->moveMade = move;
-    if (!captureOrPromotion && quietCount < MaxQuietsSearched) quietsSearched[quietCount++] = move;
-
-    position.makeMove(move, record, context, givesCheck);
-
-    // Late quiet moves are first searched shallower; a fail high is searched again.
-    Value value = -InfiniteValue;
-    bool fullDepthSearch = !isFirst;
-    if (!isFirst && depth >= ReductionMinDepth && !captureOrPromotion && !dangerous &&
-        move != entry->killerMoves[0] && move != entry->killerMoves[1]) {
-      const Depth reductionDepth = reduction(IsPv, depth, moveCount);
-      entry->reductionApplied = reductionDepth;
-      value = -search<NonPvNode>(position, entry + 1, -(alpha + 1), -alpha,
-                                 std::max(newDepth - reductionDepth, MinReducedDepth));
-      fullDepthSearch = value > alpha && reductionDepth != 0;
-      entry->reductionApplied = 0;
-    }
-
-    // Full depth with a null window.
-    if (fullDepthSearch)
-      value = newDepth < OnePly
-                  ? -quiescence<false>(position, entry + 1, -(alpha + 1), -alpha, 0)
-                  : -search<NonPvNode>(position, entry + 1, -(alpha + 1), -alpha, newDepth);
-
-    // The first move, and any later one that lands inside the window, get the full window.
-    if (IsPv && (isFirst || (value > alpha && value < beta)))
-      value = newDepth < OnePly
-                  ? -quiescence<true>(position, entry + 1, -beta, -alpha, 0)
-                  : -search<PvNode>(position, entry + 1, -beta, -alpha, newDepth);
-
-    position.unmakeMove(move);
-
-    // The root move keeps its score and line; one that fell short sorts last. Nothing of an
-    // aborted search is kept.
-    if (IsRoot && !Signals.stopRequested) {
-      RootMove& rootMove = *std::find(RootMoves.begin(), RootMoves.end(), move);
-      if (isFirst || value > alpha) {
-        rootMove.score = value;
-        rootMove.readLineFromTable(position);
-        if (!isFirst && pvLineCount == 1) ++BestMoveChanges;
-      } else {
-        rootMove.score = -InfiniteValue;
-      }
-    }
-
-    if (value > bestValue) {
-      bestValue = value;
-      bestMove = move;
-      if (IsPv && value > alpha && value < beta) alpha = value;
-    }
-
-    // Idle threads may take over the remaining moves. The loop goes on afterwards: after a
-    // real split the selector is empty, and when nobody could be booked the remaining moves
-    // are still ours.
-    if (bestValue < beta && splitAvailable(thread, depth) && !Signals.stopRequested &&
-        !cutoffAbove(thread))
-      bestValue = split<Kind>(position, entry, alpha, beta, bestValue, bestMove, depth,
-                              threatMove, moveCount, selector);
-  }
+  MoveLoop node{.position = position,
+                .entry = entry,
+                .selector = selector,
+                .context = context,
+                .alpha = alpha,
+                .beta = beta,
+                .depth = depth,
+                .inCheck = inCheck,
+                .tableMove = tableMove,
+                .tableValue = tableValue,
+                .singularNode = singularNode,
+                .threatMove = threatMove,
+                .bestValue = -InfiniteValue,
+                .bestMove = NoMove,
+                .moveCount = 0,
+                .quietsSearched = quietsSearched,
+                .quietCount = 0,
+                .splitPoint = nullptr,
+                .splitLock = nullptr};
+  searchMoves<Kind, false>(node);
+  alpha = node.alpha;
+  Value bestValue = node.bestValue;
+  const Move bestMove = node.bestMove;
+  const int moveCount = node.moveCount;
 
   // 8. After the loop. No legal move: mate or stalemate (or only the excluded move).
   if (moveCount == 0)
@@ -442,7 +593,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   if (bestValue >= beta && bestMove != NoMove && !position.isCaptureOrPromotion(bestMove) &&
       !inCheck)
     recordQuietCutoff(SharedHistory, position, *entry, bestMove, depth, quietsSearched,
-                      quietCount);
+                      node.quietCount);
 
   return bestValue;
 }
@@ -450,6 +601,15 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
 template Value search<RootNode>(Position&, SearchStackEntry*, Value, Value, Depth);
 template Value search<PvNode>(Position&, SearchStackEntry*, Value, Value, Depth);
 template Value search<NonPvNode>(Position&, SearchStackEntry*, Value, Value, Depth);
+
+void searchAtSplitPoint(SplitPoint& splitPoint, Position& position, SearchStackEntry* entry,
+                        std::unique_lock<std::mutex>& lock) {
+  switch (splitPoint.nodeKind) {
+    case RootNode: searchSplitPointMoves<RootNode>(splitPoint, position, entry, lock); break;
+    case PvNode: searchSplitPointMoves<PvNode>(splitPoint, position, entry, lock); break;
+    case NonPvNode: searchSplitPointMoves<NonPvNode>(splitPoint, position, entry, lock); break;
+  }
+}
 
 FixedDepthResult searchToDepth(Position& position, int plies) {
   SearchStackEntry stack[SearchStackSize] = {};

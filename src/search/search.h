@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "board/types.h"
 
 class Position;
 struct SearchStackEntry;
+struct SplitPoint;
 
 // The three kinds of node share one skeleton: the root searches the root moves and records
 // their scores and lines, PV nodes want exact values in an open window and prune nothing,
@@ -24,6 +26,14 @@ enum NodeKind { RootNode, PvNode, NonPvNode };
 // nothing.
 template <NodeKind Kind>
 Value search(Position& position, SearchStackEntry* entry, Value alpha, Value beta, Depth depth);
+
+// One thread's share of the moves of a split point's node: continues the node's move loop,
+// taking moves from the split point until none is left, the node or a split point above it is
+// refuted, or the search stops. `position` is the thread's own copy of the node's position and
+// `entry` its copy of the node's stack entry, in a stack of its own. Entered and left with the
+// split point's lock held through `lock`; the lock is released while a move is searched.
+void searchAtSplitPoint(SplitPoint& splitPoint, Position& position, SearchStackEntry* entry,
+                        std::unique_lock<std::mutex>& lock);
 
 // The quiescence search from depth 0 downward (0, -2, -4, ...), in its PV (open window) or
 // null-window variant.

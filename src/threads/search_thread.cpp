@@ -72,13 +72,18 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
 }
 
 bool SearchThread::canHelp(const SearchThread& owner) const {
-  if (busy.load(std::memory_order_relaxed)) return false;
-  if (ownedSplitCount.load(std::memory_order_relaxed) == 0) return true;
-  // A thread waiting at its own split point helps only inside its own subtree: `owner` must be
-  // one of the workers of its topmost split point. That test needs the split points, which no
-  // thread owns yet.
-  (void)owner;
-  return false;
+  // A parked or leaving thread is not listening for work; a busy one has some. The acquire
+  // pairs with the release that ends a thread's work, so a booking always comes after
+  // everything that work did to the thread's own fields.
+  if (parked.load(std::memory_order_relaxed) || exitRequested.load(std::memory_order_relaxed) ||
+      busy.load(std::memory_order_acquire))
+    return false;
+  const int owned = ownedSplitCount.load(std::memory_order_relaxed);
+  if (owned == 0) return true;
+  // Waiting at its own split point, the thread helps only inside its own subtree: `owner` must
+  // still be working at that split point. Helping elsewhere could make two threads' split
+  // points wait for each other.
+  return (ownedSplits[owned - 1].workerMask.load(std::memory_order_relaxed) & owner.maskBit()) != 0;
 }
 
 std::unique_ptr<TimerThread> TimerThread::create() {

@@ -14,8 +14,7 @@
 
 #include "eval/material.h"
 #include "eval/pawns.h"
-
-struct SplitPoint;
+#include "threads/split_point.h"
 
 // The sleep protocol every engine thread follows: one lock, and an auto-reset wake event made of
 // a condition variable and a latched flag. A signal sent while nobody waits stays pending for
@@ -84,12 +83,17 @@ class SearchThread : public SleepingThread {
   // number of threads the pool held before this one.
   static std::unique_ptr<SearchThread> create(RunLoop loop, std::size_t poolIndex);
 
-  // Whether this thread may join a split point that `owner` opens: never while it has work;
-  // always when it owns no split point; otherwise only inside its own subtree.
+  // Whether this thread may join a split point that `owner` opens: never while it has work,
+  // is parked or is leaving; always when it owns no split point; otherwise only inside its own
+  // subtree, that is when `owner` works at this thread's newest split point.
   bool canHelp(const SearchThread& owner) const;
 
-  // The split points this thread owns (MaxSplitPointsPerThread of them) come first here once
-  // the parallel search exists.
+  // The bit of this thread in the worker masks of split points.
+  uint64_t maskBit() const { return uint64_t(1) << poolIndex; }
+
+  // The split points this thread owns, used strictly as a stack: the newest live one is entry
+  // ownedSplitCount - 1.
+  SplitPoint ownedSplits[MaxSplitPointsPerThread];
   MaterialTable materialTable;
   PawnTable pawnTable;
   // The pool's size when this thread was made: 0 for the main search thread. Its bit number in
@@ -107,6 +111,17 @@ class SearchThread : public SleepingThread {
   std::atomic<bool> busy{false};
   // The thread must sleep: idle search threads between searches.
   std::atomic<bool> parked{true};
+
+  // What this thread did in the current search, for reports and tests; cleared when a search
+  // starts. Moves it searched at split points, and moves it made itself (on the root position
+  // or on its copies at split points), the nodes merged in from other threads not included.
+  // They change at every move at a split point, so they keep off the cache line of the flags
+  // that every splitting thread reads.
+  alignas(CacheLineSize) std::atomic<uint64_t> splitMovesSearched{0};
+  std::atomic<uint64_t> nodesSearched{0};
+  // Nodes merged into the positions this thread is searching, from the split points it owns.
+  // Its own business: only the thread itself reads and writes it.
+  uint64_t mergedNodes = 0;
 };
 
 // The timer wakes every `interval` milliseconds while a search runs and stops the search when

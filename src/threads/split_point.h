@@ -1,7 +1,15 @@
-// The hand-over of a node's remaining moves to idle search threads. For now no thread is ever
-// free to help, so every node searches its moves alone; the move loop already asks here at
-// every move, so the parallel search can arrive without touching it.
+// The hand-over of a node's remaining moves to idle search threads. A thread (the owner) that
+// has searched the first moves of a deep node while another thread is idle publishes the node
+// as a split point; the idle threads (its workers) and the owner then take the node's moves
+// one at a time from the node's own move selector, each searching its move in its own copy of
+// the position and with its own stack. When the moves are done, or one of them refutes the
+// node, the owner collects the best value and move and carries on as if it had been alone.
 #pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
 
 #include "board/types.h"
 #include "search/search.h"
@@ -11,19 +19,58 @@ class MoveSelector;
 class SearchThread;
 struct SearchStackEntry;
 
+// The unit of memory that processors keep coherent as a whole.
+inline constexpr std::size_t CacheLineSize = 64;
+
+struct SplitPoint {
+  // Set by the owner before any worker is booked and fixed while the split point is live.
+  Position* position = nullptr;          // the owner's position at the node, left untouched
+  SearchStackEntry* stackEntry = nullptr;  // the owner's stack entry of the node
+  Depth depth = 0;
+  Value beta = 0;
+  NodeKind nodeKind = NonPvNode;
+  SearchThread* owner = nullptr;
+  Move threatMove = NoMove;              // the node's null-move threat, for move-count pruning
+  MoveSelector* selector = nullptr;      // shared by every thread here, used only under `lock`
+  // The split point the owner worked for when it split: the chain a cut-off is looked for on.
+  SplitPoint* parentSplit = nullptr;
+
+  // Guards the selector and everything below. `workerMask`, `alpha` and `cutoff` are also
+  // polled without it, so they are atomics; a stale poll only costs one more round. The
+  // fields the threads here write at every move start a cache line of their own, so that the
+  // fixed fields above stay shared in every thread's cache.
+  alignas(CacheLineSize) std::mutex lock;
+  std::atomic<uint64_t> workerMask{0};   // bit i: the thread with pool index i works here
+  uint64_t nodes = 0;                    // nodes of the threads that have finished here
+  std::atomic<Value> alpha{0};
+  Value bestValue = 0;
+  Move bestMove = NoMove;
+  int moveCount = 0;                     // moves handed out, the owner's earlier ones included
+  // A move here reached beta: everything below stops. Polled at every move of every node
+  // below, so it keeps a cache line to itself, away from the lock's traffic.
+  alignas(CacheLineSize) std::atomic<bool> cutoff{false};
+};
+
 // Whether the node being searched at `depth` by `thread` may share its remaining moves now:
-// deep enough, and some thread is free to join. `thread` is the position's owner (null for a
-// position searched without one).
-inline bool splitAvailable(const SearchThread* /*thread*/, Depth /*depth*/) { return false; }
+// deep enough, and some thread of the pool is free to join. `thread` is the position's owner;
+// a position without one, or owned by a thread outside the pool, never splits.
+bool splitAvailable(const SearchThread* thread, Depth depth);
 
-// Whether some split point above the thread's current work has been refuted, so that
-// everything below it must stop.
-inline bool cutoffAbove(const SearchThread* /*thread*/) { return false; }
+// Whether a split point on the chain from the thread's current split point upward has been
+// refuted, so that everything the thread searches below it is wasted.
+bool cutoffAbove(const SearchThread* thread);
 
-// Lets idle threads share the moves still in `selector` with the caller. Returns the node's
-// best value and updates bestMove. When no helper could be booked the selector is untouched
-// and bestValue comes back unchanged: the caller's move loop simply goes on, and after a real
-// split the selector is empty, so the loop ends by itself.
+// Lets idle threads share the moves still in `selector` with the caller, whose position and
+// stack entry describe the node. Returns the node's best value and updates bestMove; the
+// caller's position gains every node the helpers searched. When the caller already owns the
+// most split points a thread may, or no helper could be booked, the selector is untouched and
+// bestValue comes back unchanged: the caller's move loop simply goes on. After a real split
+// the selector is empty or the node is refuted or stopped, so the loop ends by itself.
 template <NodeKind Kind>
 Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta, Value bestValue,
             Move& bestMove, Depth depth, Move threatMove, int moveCount, MoveSelector& selector);
+
+// One booked thread's work at its current split point, owner or worker: searches moves of the
+// node on its own copies until none is left or the node is done, hands its nodes back, leaves
+// the split point and, as the last worker out, wakes a sleeping owner.
+void workAtSplitPoint(SearchThread& thread);

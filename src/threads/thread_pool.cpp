@@ -1,6 +1,7 @@
 #include "threads/thread_pool.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "movegen/movegen.h"
 #include "search/search_entry.h"
@@ -58,9 +59,35 @@ void searchDriverLoop(SearchThread& thread) {
 }
 
 void workerLoop(SearchThread& thread) {
-  // Without split points no helper is ever booked, so it only waits to be told to exit.
-  std::unique_lock<std::mutex> lock(thread.threadLock);
-  while (!thread.exitRequested) thread.waitForWake(lock);
+  // 1. An owner that enters from its split waits for that split point to empty.
+  SplitPoint* const waitingFor = thread.ownedSplitCount.load(std::memory_order_relaxed) > 0
+                                     ? thread.currentSplit.load(std::memory_order_relaxed)
+                                     : nullptr;
+  auto splitDone = [waitingFor] {
+    return waitingFor && waitingFor->workerMask.load(std::memory_order_relaxed) == 0;
+  };
+
+  for (;;) {
+    // 2. The owner's workers have all left.
+    if (splitDone()) return;
+
+    // 3. Sleep while parked, or while idle when idle threads sleep. Every booking and every
+    //    last worker leaving signals under the thread's lock, so nothing is missed between the
+    //    test and the wait. Without sleeping threads an idle thread spins round this loop.
+    while (thread.parked || thread.exitRequested ||
+           (!thread.busy.load(std::memory_order_relaxed) && Threads.useSleepingThreads())) {
+      if (thread.exitRequested) return;
+      std::unique_lock<std::mutex> lock(thread.threadLock);
+      if (splitDone()) break;
+      if (thread.parked || !thread.busy.load(std::memory_order_relaxed)) thread.waitForWake(lock);
+    }
+
+    // 4. Booked: work at the split point. A spinning thread offers its processor to any
+    //    other ready thread each round, so that spinning never starves the working threads
+    //    of a machine with fewer cores than search threads.
+    if (thread.busy.load(std::memory_order_relaxed)) workAtSplitPoint(thread);
+    else std::this_thread::yield();
+  }
 }
 
 void clockLoop(TimerThread& timer) {
@@ -123,10 +150,8 @@ void ThreadPool::applyThreadOptions() {
 }
 
 bool ThreadPool::anyWorkerFree(const SearchThread& owner) const {
-  // No helper works at split points yet, so none may be booked: a split now would wait for
-  // workers that never come.
-  (void)owner;
-  return false;
+  return std::any_of(threads.begin(), threads.end(),
+                     [&owner](const auto& thread) { return thread->canHelp(owner); });
 }
 
 bool ThreadPool::searching() const {
@@ -228,6 +253,9 @@ void ThreadPool::setTimerInterval(int milliseconds) {
 void ThreadPool::startSearchThreads(int timerInterval) {
   for (const auto& thread : threads) {
     thread->deepestPly = 0;
+    thread->splitMovesSearched = 0;
+    thread->nodesSearched = 0;
+    thread->mergedNodes = 0;
     std::unique_lock<std::mutex> lock(thread->threadLock);
     thread->parked = false;
     // Without sleeping threads an idle helper spins on its flags, so it must be awake.
@@ -237,6 +265,9 @@ void ThreadPool::startSearchThreads(int timerInterval) {
 }
 
 void ThreadPool::stopSearchThreads() {
+  // The main search thread's own share of the root's nodes; the rest came from split points.
+  SearchThread& main = *mainSearchThread;
+  main.nodesSearched += root.nodeCount() - main.mergedNodes;
   setTimerInterval(0);
   for (std::size_t i = 1; i < threads.size(); ++i) {
     std::unique_lock<std::mutex> lock(threads[i]->threadLock);

@@ -39,6 +39,11 @@ class ThreadPool {
   // Whether some search thread could join a split point of `owner` now. Read without a lock;
   // a split re-checks under the pool's lock.
   bool anyWorkerFree(const SearchThread& owner) const;
+  // Whether `thread` is one of the pool's search threads (and so has a bit of its own in the
+  // worker masks).
+  bool isMember(const SearchThread& thread) const {
+    return thread.poolIndex < threads.size() && threads[thread.poolIndex].get() == &thread;
+  }
 
   // Returns when no search runs. Also rouses a search held after it finished, so that a stop
   // already requested reaches it.
@@ -74,14 +79,17 @@ class ThreadPool {
 
   SearchThread& mainThread() { return *mainSearchThread; }
   std::size_t size() const { return threads.size(); }
+  // The search thread with pool index `index`.
+  SearchThread& thread(std::size_t index) { return *threads[index]; }
   // The selective depth of the running search: the deepest PV ply any search thread reached.
   int selectiveDepth() const;
   // The position of the running (or the last) search, owned by the main search thread.
   Position& rootPosition() { return root; }
 
   // The steps around iterative deepening, run by the main search thread. Before: every
-  // search thread starts its selective depth from 0 and leaves its park; the timer checks the
-  // clock every `timerInterval` milliseconds. After: the timer sleeps and the helpers park.
+  // search thread starts its selective depth and its counts from 0 and leaves its park; the
+  // timer checks the clock every `timerInterval` milliseconds. After: the main search thread
+  // counts its own share of the root's nodes, the timer sleeps and the helpers park.
   void startSearchThreads(int timerInterval);
   void stopSearchThreads();
 
@@ -89,6 +97,10 @@ class ThreadPool {
   Depth minimumSplitDepth() const { return splitDepth.load(std::memory_order_relaxed); }
   int maxThreadsPerSplitPoint() const { return threadsPerSplit.load(std::memory_order_relaxed); }
   bool useSleepingThreads() const { return sleepingThreads.load(std::memory_order_relaxed); }
+
+  // Guards the booking of threads for split points: which thread works where, and how many
+  // split points each owns. Taken after a split point's lock and before any thread's lock.
+  std::mutex poolLock;
 
  private:
   friend void searchDriverLoop(SearchThread& thread);
@@ -120,8 +132,10 @@ extern ThreadPool Threads;
 
 // The main search thread's loop: parks between searches, runs one search per launch.
 void searchDriverLoop(SearchThread& thread);
-// The loop of every other search thread: sleeps until it is told to exit. No thread is ever
-// booked for a split point yet.
+// The loop of every other search thread: sleeps (or, without sleeping threads, spins) until a
+// split point books it, works there, and goes back to waiting. An owner enters it too when it
+// splits, and then returns once every thread has left its newest split point; while it waits
+// it may work at the split points of the threads working for it.
 void workerLoop(SearchThread& thread);
 // The timer's loop: checks the clock at its interval while a search is timed.
 void clockLoop(TimerThread& timer);

@@ -1,0 +1,285 @@
+// Several threads on one tree. Results differ from run to run, so every test checks what must
+// hold in every run: the known best move and the exact mate score, every node counted once at
+// the root, the pool at rest after each search, and an answer to every "go". Two fixtures
+// catch the classic faults: a thread with all its split points live must search on alone, and
+// a refuted split point must stop everything below it at once.
+#include "threads/split_point.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/position.h"
+#include "movegen/movegen.h"
+#include "movegen/notation.h"
+#include "search/history.h"
+#include "search/search.h"
+#include "search/search_limits.h"
+#include "search/search_state.h"
+#include "search/tt.h"
+#include "support/engine_process.h"
+#include "support/engine_tables.h"
+#include "threads/thread_pool.h"
+#include "uci/options.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10";
+const char* const MiddleGame = "r1bq1r1k/1pp1n1pp/1p1p4/4p2Q/4Pp2/1BNP4/PPP2PPP/3R1RK1 w - - 2 14";
+
+struct ThreadSettings {
+  int threads;
+  int minSplitDepth;      // plies
+  int maxPerSplitPoint;
+  bool sleeping;
+};
+
+class SplitPointTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    initEngineTables();
+    initOptions(Options, 4);
+    Options["Threads"].assign("1");
+    SharedTable.resize(16);
+    Threads.init();
+  }
+  static void TearDownTestSuite() { Threads.exit(); }
+
+  void TearDown() override { configure({1, 4, 5, true}); }
+
+  static void configure(const ThreadSettings& settings) {
+    Options["Threads"].assign(std::to_string(settings.threads));
+    Options["Min Split Depth"].assign(std::to_string(settings.minSplitDepth));
+    Options["Max Threads per Split Point"].assign(std::to_string(settings.maxPerSplitPoint));
+    Options["Use Sleeping Threads"].assign(settings.sleeping ? "true" : "false");
+    Threads.applyThreadOptions();
+  }
+
+  // Launches a search of `fen` on the pool with a fresh table.
+  void launch(const char* fen, const SearchLimits& limits) {
+    ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread()));
+    SharedTable.clear();
+    std::unique_ptr<StateStack> noRecords;
+    Threads.launchSearch(position, limits, {}, noRecords);
+  }
+
+  // Searches `fen` to `depth` plies on the pool and waits for the end.
+  void searchToEnd(const char* fen, int depth) {
+    SearchLimits limits;
+    limits.depth = depth;
+    launch(fen, limits);
+    Threads.awaitIdle();
+  }
+
+  // Between searches every helper sleeps in its park with nothing owned or joined, and every
+  // split point is empty; the root's nodes are exactly the threads' own.
+  static void expectPoolAtRest() {
+    uint64_t nodes = 0;
+    for (std::size_t i = 0; i < Threads.size(); ++i) {
+      SCOPED_TRACE("thread " + std::to_string(i));
+      const SearchThread& thread = Threads.thread(i);
+      EXPECT_FALSE(thread.busy.load());
+      EXPECT_TRUE(thread.parked.load());
+      EXPECT_EQ(thread.ownedSplitCount.load(), 0);
+      EXPECT_EQ(thread.currentSplit.load(), nullptr);
+      for (const SplitPoint& sp : thread.ownedSplits) EXPECT_EQ(sp.workerMask.load(), 0u);
+      nodes += thread.nodesSearched.load();
+    }
+    EXPECT_EQ(nodes, Threads.rootPosition().nodeCount()) << "every node reaches the root once";
+  }
+
+  static uint64_t helperSplitMoves() {
+    uint64_t moves = 0;
+    for (std::size_t i = 1; i < Threads.size(); ++i) moves += Threads.thread(i).splitMovesSearched;
+    return moves;
+  }
+
+  Position position;
+};
+
+// ---- Results that hold in every run ---------------------------------------------------------
+
+TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
+  struct Case {
+    const char* fen;
+    int depth;
+    const char* move;  // the only move that mates this fast, or the only one that wins
+    int mateMoves;     // 0: no mate, the move wins the queen
+  };
+  const Case cases[] = {
+      // Ra6 bxa6 b7#: the quiet key is the only mate in two.
+      {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 10, "a1a6", 2},
+      // Bc5+ Kxc5 Qb6+ Kd5 Qd6#: no other move mates within five.
+      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 10, "f8c5", 3},
+      // Philidor's smothered mate: Nf7+ Kg8 Nh6+ Kh8 Qg8+ Rxg8 Nf7#.
+      {"4r2k/6pp/8/3Q2N1/8/8/5PPP/6K1 w - - 0 1", 11, "g5f7", 4},
+      // In check from a loose queen: only taking it does not lose.
+      {"4k3/8/8/q7/8/8/8/R3K3 w - - 0 1", 11, "a1a5", 0},
+  };
+  const ThreadSettings settings[] = {{8, 4, 8, true}, {8, 4, 5, false}, {8, 4, 4, true}};
+
+  const int runs = 4;
+  for (const ThreadSettings& setting : settings) {
+    configure(setting);
+    for (const Case& c : cases) {
+      for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(std::string(c.fen) + " run " + std::to_string(run) + " sleeping " +
+                     std::to_string(setting.sleeping));
+        searchToEnd(c.fen, c.depth);
+        EXPECT_EQ(uciMove(RootMoves[0].line[0], false), c.move);
+        if (c.mateMoves)
+          EXPECT_EQ(RootMoves[0].score, mateIn(2 * c.mateMoves));
+        else
+          EXPECT_GT(RootMoves[0].score, QueenValueMidgame);
+        expectPoolAtRest();
+      }
+    }
+  }
+}
+
+TEST_F(SplitPointTest, SplitsHappenAndEveryNodeReachesTheRoot) {
+  // Helpers really search moves at split points, sleeping or spinning, and their nodes all
+  // reach the root; one thread never splits.
+  for (const bool sleeping : {true, false}) {
+    SCOPED_TRACE(sleeping ? "sleeping" : "spinning");
+    configure({4, 4, 5, sleeping});
+    searchToEnd(Kiwipete, 9);
+    EXPECT_GT(helperSplitMoves(), 0u) << "no helper ever searched a move";
+    expectPoolAtRest();
+  }
+
+  configure({1, 4, 5, true});
+  searchToEnd(Kiwipete, 7);
+  EXPECT_EQ(Threads.mainThread().splitMovesSearched.load(), 0u);
+  expectPoolAtRest();
+}
+
+TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
+  std::mt19937 random(20261222);
+  const int threadCounts[] = {4, 2, 8, 1};
+  SearchLimits infinite;
+  infinite.infinite = 1;
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    configure({threadCounts[round % 4], 4, 8, round % 8 < 4});
+    launch(round % 2 ? Kiwipete : MiddleGame, infinite);
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
+    Threads.stopUnboundedSearch();
+    Threads.awaitIdle();
+    EXPECT_FALSE(Threads.searching());
+    ASSERT_FALSE(RootMoves.empty());
+    const MoveList legal(position);
+    EXPECT_TRUE(legal.contains(RootMoves[0].line[0])) << "the answer is a legal move";
+    expectPoolAtRest();
+  }
+}
+
+// ---- The classic faults ---------------------------------------------------------------------
+
+TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
+  // The test thread searches in the main search thread's name while that thread is parked.
+  // First with the helpers parked: no split can happen, which gives the reference.
+  configure({4, 4, 8, true});
+  SearchThread& main = Threads.mainThread();
+  auto fixedDepth = [this, &main] {
+    EXPECT_TRUE(position.setFromFen(MiddleGame, false, &main));
+    SharedTable.clear();
+    SharedHistory.clear();
+    return searchToDepth(position, 8);
+  };
+  const FixedDepthResult alone = fixedDepth();
+
+  // Now the helpers are free, but every split point of the owner is in use: each split
+  // returns at once and the node goes on with its own moves, node for node as before.
+  auto setHelpersParked = [](bool parked) {
+    for (std::size_t i = 1; i < Threads.size(); ++i) {
+      std::lock_guard<std::mutex> guard(Threads.thread(i).threadLock);
+      Threads.thread(i).parked = parked;
+    }
+  };
+  setHelpersParked(false);
+  main.ownedSplitCount = SearchThread::MaxSplitPointsPerThread;
+  EXPECT_TRUE(Threads.anyWorkerFree(main)) << "a split would be tried";
+  const FixedDepthResult full = fixedDepth();
+  main.ownedSplitCount = 0;
+  setHelpersParked(true);
+
+  EXPECT_EQ(full.nodes, alone.nodes);
+  EXPECT_EQ(full.score, alone.score);
+  EXPECT_EQ(full.line, alone.line);
+  EXPECT_EQ(helperSplitMoves(), 0u);
+}
+
+TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
+  // A worker two split points below a refuted one: the same deep search without the refutation
+  // takes many times the nodes.
+  SearchThread worker;
+  SplitPoint refuted, between;
+  between.parentSplit = &refuted;
+  worker.currentSplit = &between;
+
+  auto deepSearch = [&worker, &refuted](bool refutation) {
+    refuted.cutoff = refutation;
+    Position pos;
+    EXPECT_TRUE(pos.setFromFen(MiddleGame, false, &worker));
+    SharedTable.clear();
+    SharedHistory.clear();
+    Signals.clear();
+    std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
+    stack[0].moveMade = NullMove;
+    search<PvNode>(pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);
+    return pos.nodeCount();
+  };
+  const uint64_t full = deepSearch(false);
+  const uint64_t stopped = deepSearch(true);
+  EXPECT_LT(stopped * 50, full) << stopped << " of " << full;
+  EXPECT_TRUE(cutoffAbove(&worker));
+  worker.currentSplit = nullptr;
+  EXPECT_FALSE(cutoffAbove(&worker));
+}
+
+// ---- Through the binary ---------------------------------------------------------------------
+
+TEST(SplitPointStressTest, EveryStoppedInfiniteSearchIsAnswered) {
+  quenmoor_test::EngineProcess engine;
+  ASSERT_TRUE(engine.started());
+  auto send = [&engine](const std::string& line) { EXPECT_TRUE(engine.writeLine(line)) << line; };
+  send("setoption name Min Split Depth value 4");
+  send("setoption name Max Threads per Split Point value 8");
+  send("position fen " + std::string(Kiwipete));
+
+  std::mt19937 random(2026);
+  const char* const threadCounts[] = {"8", "4", "2", "8", "1"};
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (round % 10 == 0) {
+      send(std::string("setoption name Threads value ") + threadCounts[round / 10 % 5]);
+      send(std::string("setoption name Use Sleeping Threads value ") +
+           (round % 20 ? "false" : "true"));
+    }
+    send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 8));
+    send("stop");
+    const std::vector<std::string> lines =
+        engine.readUntil([](const std::string& line) { return line.rfind("bestmove ", 0) == 0; });
+    ASSERT_FALSE(lines.empty());
+  }
+
+  // Exactly one answer each: nothing but "info" lines before "readyok".
+  send("isready");
+  for (const std::string& line :
+       engine.readUntil([](const std::string& line) { return line == "readyok"; }))
+    EXPECT_TRUE(line == "readyok" || line.rfind("info ", 0) == 0) << line;
+  send("quit");
+  EXPECT_EQ(engine.waitExit(), 0) << engine.readAllError();
+}
+
+}  // namespace
