@@ -22,8 +22,6 @@
 
 namespace {
 
-const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 constexpr Move E4 = makeMove(SqE2, SqE4);
 constexpr Move D4 = makeMove(SqD2, SqD4);
 constexpr Move NF3 = makeMove(SqG1, SqF3);
