@@ -1,16 +1,24 @@
 # Thin wrapper over CMake for machines that have the tools (./build.sh installs them first).
 # `make run ARGS="perft 5"` builds and starts the engine; `make test` builds everything and runs
 # every test; `make asan` and `make tsan` run the suite under the sanitizers.
-# WERROR=ON turns warnings into errors (CI sets it); JOBS sets the parallelism.
+# `make pgo` builds the profile-guided engine in build/pgo (see the pgo rule).
+# WERROR=ON turns warnings into errors (CI sets it); JOBS sets the parallelism; LTO=ON adds
+# link-time optimisation to any of the builds.
 BUILD_DIR ?= build/release
 BUILD_TYPE ?= Release
 WERROR ?= OFF
-CONFIGURE = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUENMOOR_WERROR=$(WERROR)
+LTO ?= OFF
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUENMOOR_WERROR=$(WERROR) \
+	-DQUENMOOR_LTO=$(LTO)
+PGO_DIR ?= build/pgo
+PGO_TRAINING ?= bench
+# The profile pays off most when the optimiser can also inline across files.
+PGO_LTO ?= ON
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 CMAKE_EXTRA ?=
 
-.PHONY: all build run test asan tsan clean
+.PHONY: all build run test asan tsan pgo pgo-pass clean
 
 all: build
 
@@ -34,6 +42,24 @@ asan:
 tsan:
 	@$(MAKE) --no-print-directory test BUILD_DIR=build/tsan BUILD_TYPE=RelWithDebInfo \
 		CMAKE_EXTRA="-DQUENMOOR_TSAN=ON"
+
+# The profile-guided engine, $(PGO_DIR)/quenmoor: an instrumented build runs the training
+# command (`bench` unless PGO_TRAINING says otherwise), then the same directory is rebuilt from
+# the profile it wrote. The stale profile goes first, as GCC would merge the new one into it.
+# It is link-time optimised as well unless PGO_LTO=OFF.
+pgo:
+	@rm -rf $(PGO_DIR)/profile
+	@$(MAKE) --no-print-directory BUILD_DIR=$(PGO_DIR) LTO=$(PGO_LTO) \
+		CMAKE_EXTRA="-DQUENMOOR_TESTS=OFF -DQUENMOOR_PGO=GENERATE $(CMAKE_EXTRA)" pgo-pass
+	@echo "Training the instrumented engine: $(PGO_TRAINING)"
+	@$(PGO_DIR)/quenmoor $(PGO_TRAINING) >/dev/null 2>&1
+	@$(MAKE) --no-print-directory BUILD_DIR=$(PGO_DIR) LTO=$(PGO_LTO) \
+		CMAKE_EXTRA="-DQUENMOOR_TESTS=OFF -DQUENMOOR_PGO=USE $(CMAKE_EXTRA)" pgo-pass
+	@echo "Built $(PGO_DIR)/quenmoor"
+
+pgo-pass:
+	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor >/dev/null
 
 clean:
 	rm -rf build

@@ -5,6 +5,7 @@
 #                              command line and exit (./build.sh run perft 5)
 #   ./build.sh test            build everything and run every test
 #   ./build.sh asan | tsan     the same suite under AddressSanitizer+UBSan or ThreadSanitizer
+#   ./build.sh pgo             the profile-guided engine, build/pgo/quenmoor (trained on bench)
 #
 # The tools are Debian's make, cmake, g++ and (for the tests) libgtest-dev. As root they are
 # installed with apt-get; otherwise the script prints the one line that installs them and stops.
@@ -13,7 +14,7 @@ set -eu
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: $0 run [engine arguments...] | test | asan | tsan" >&2
+  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo" >&2
   exit 2
 }
 
@@ -22,7 +23,7 @@ target=$1
 shift
 case $target in
   run) ;;
-  test | asan | tsan) [ $# -eq 0 ] || usage ;;
+  test | asan | tsan | pgo) [ $# -eq 0 ] || usage ;;
   *) usage ;;
 esac
 
@@ -32,7 +33,7 @@ missing=
 have make || missing="$missing make"
 have cmake || missing="$missing cmake"
 have c++ || have g++ || have clang++ || missing="$missing g++"
-if [ "$target" != run ] && [ ! -f /usr/include/gtest/gtest.h ] &&
+if [ "$target" != run ] && [ "$target" != pgo ] && [ ! -f /usr/include/gtest/gtest.h ] &&
   [ ! -f /usr/local/include/gtest/gtest.h ]; then
   missing="$missing libgtest-dev"
 fi

@@ -131,6 +131,7 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
     }
   }
   SharedTable.prefetch(key);
+  const Key prefetchedKey = key;
 
   // 5. Move the piece in all three placement forms.
   const Bitboard fromTo = SquareBit[from] ^ SquareBit[to];
@@ -170,6 +171,8 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
     }
     st.pawnsKey ^= PieceSquareKey[Us][Pawn][from] ^ PieceSquareKey[Us][Pawn][to];
     st.fiftyMoveCounter = 0;
+    // An en-passant square or a promotion changed the key after the early prefetch.
+    if (key != prefetchedKey) SharedTable.prefetch(key);
   }
   prefetchCaches(ownerThread, st.materialSignature, st.pawnsKey);
 
@@ -230,6 +233,7 @@ void Position::doCastling(Square kingFrom, Square rookFrom, Key key) {
   const int lost = st.castlingRights & castlingLossMask[kingFrom];
   key ^= CastlingKey[lost];
   st.castlingRights &= ~lost;
+  SharedTable.prefetch(key);
 
   // 4. Checkers are always computed here: a castling rook checks often enough, and the
   //    context's check squares know nothing of two pieces moving at once.

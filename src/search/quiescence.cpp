@@ -159,7 +159,12 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
           bestValue = std::max(bestValue, futilityValue);
           continue;
         }
-        if (futilityBase < beta && depth < 0 && position.exchangeValue(move) <= 0) continue;
+        // Taking more than the capturer is worth wins material whatever the recaptures, so
+        // only the other captures need their exchange worked out.
+        if (futilityBase < beta && depth < 0 &&
+            MidgamePieceValue[onDestination] <= MidgamePieceValue[mover] &&
+            position.exchangeValue(move) <= 0)
+          continue;
       }
 
       // Once one evasion holds, quiet king or blocking moves that lose material need not
