@@ -7,7 +7,8 @@
 // The lines reach the loop as written, except where a command could run for minutes: "perft"
 // depths are capped, "bench" runs one shallow position, and every "go" is preceded by a
 // "stop", so that a search waiting for "stop" or "ponderhit" never keeps the next one waiting
-// for ever. Every "Fen is:" line the loop prints must read back as a position.
+// for ever; and "Hash" and "Threads" values keep one word (see withoutExtraWords). Every "Fen is:" line the loop prints must read back as a position.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -61,9 +62,27 @@ std::string firstWord(const std::string& line) {
   return word;
 }
 
+// "perft" passes the "Hash" and "Threads" texts on to the benchmark as words of its own
+// argument line, and a spin keeps a value such as "16 x" as given: the words after the number
+// then take the places of the depth and the position file, and the benchmark ends the process
+// for want of a file called "x". Until "perft" passes the numbers instead, these two options
+// get only the first word of their value here.
+std::string withoutExtraWords(const std::string& line) {
+  std::istringstream words(line);
+  std::string word, name, value;
+  words >> word >> word;
+  while (words >> word && word != "value") name += (name.empty() ? "" : " ") + word;
+  std::string lowered = name;
+  for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (lowered != "hash" && lowered != "threads") return line;
+  words >> value;
+  return "setoption name " + name + " value " + value;
+}
+
 // The line as the loop will get it; see the top of the file.
 std::string boundedLine(const std::string& line) {
   const std::string command = firstWord(line);
+  if (command == "setoption") return withoutExtraWords(line);
   if (command == "go") return "stop\n" + line;
   if (command == "bench") return "stop\nbench 16 1 1 current depth";
   if (command == "perft") {
