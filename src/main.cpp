@@ -16,10 +16,24 @@ int main(int argc, char* argv[]) {
   // 1. No other thread exists yet, so the identification line needs no output lock.
   std::cout << engineInfo(false) << std::endl;
 
-  // 2. Every option at its default; no change action runs.
+  // 2. Every option at its default; no change action runs. The actions that would pull the
+  // table, the threads or the weights from under a running search wait until it has ended.
   initOptions(Options, processorCount());
-  Options.setChangeAction("Hash", [](const EngineOption& o) { SharedTable.resize(o.asInt()); });
-  Options.setChangeAction("Clear Hash", [](const EngineOption&) { SharedTable.clear(); });
+  Options.setChangeAction("Hash", [](const EngineOption& o) {
+    Threads.runWhenIdle([&o] { SharedTable.resize(o.asInt()); });
+  });
+  Options.setChangeAction("Clear Hash", [](const EngineOption&) {
+    Threads.runWhenIdle([] { SharedTable.clear(); });
+  });
+  for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
+                           "Use Sleeping Threads"})
+    Options.setChangeAction(name, [](const EngineOption&) {
+      Threads.runWhenIdle([] { Threads.applyThreadOptions(); });
+    });
+  for (const char* name : {"Mobility (Middle Game)", "Mobility (Endgame)",
+                           "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
+                           "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
+    Options.setChangeAction(name, [](const EngineOption&) { Threads.runWhenIdle(initEvaluation); });
 
   // 3. Attack tables, then the hashing keys and placement scores, which use them.
   initBitboards();
@@ -33,8 +47,8 @@ int main(int argc, char* argv[]) {
   // 5. The evaluation weights from their options.
   initEvaluation();
 
-  // 6. The main search thread, owner of the loop's position and its caches; the timer thread
-  // and the further search threads join it with the parallel search.
+  // 6. The timer, the main search thread (owner of the loop's position and its caches), then
+  // the further search threads "Threads" asks for.
   Threads.init();
 
   // 7. The transposition table; a failed allocation ends the process with a message.
@@ -43,7 +57,7 @@ int main(int argc, char* argv[]) {
   // 8. The command-line arguments, joined, are the only command; otherwise read stdin.
   commandLoop(joinArguments(argc, argv));
 
-  // 9. The search threads are destroyed in pool order (then the timer thread, once it exists).
+  // 9. The search threads are destroyed in pool order, then the timer thread.
   Threads.exit();
   return 0;
 }

@@ -1,5 +1,280 @@
-// Placeholder until iterative deepening lands: the first root move is played unsearched.
 #include "search/iterative_deepening.h"
 
-void iterativeDeepening(Position&) {}
-Move pickWeakMove() { return NoMove; }
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "board/position.h"
+#include "board/random.h"
+#include "movegen/notation.h"
+#include "search/search.h"
+#include "search/search_limits.h"
+#include "search/search_state.h"
+#include "search/time_manager.h"
+// Upward: the selective depth is the deepest ply over all search threads, and a ponder search
+// is held rather than stopped under the main thread's lock.
+#include "threads/thread_pool.h"
+// Upward: the "info" lines, the search log and the options that switch them.
+#include "uci/options.h"
+#include "uci/output.h"
+#include "uci/search_log.h"
+
+namespace {
+
+// Iterations are counted in plies; the root search takes half-plies.
+constexpr int LastDepth = MaxPly;
+
+// After this long every aspiration result is reported, bounds included, so that a long
+// re-search does not leave the interface without news.
+constexpr int64_t ReportBoundsAfter = 2000;
+
+// The time rules of one finished iteration, as parts of the available time.
+constexpr int64_t StopPercent = 62;      // not worth starting another iteration
+constexpr int64_t EasyMovePercent = 40;  // worth asking whether the best move is obvious
+constexpr int FirstInstabilityDepth = 5;
+constexpr int LastInstabilityDepth = 49;
+constexpr int FirstChangeCountDepth = 3;
+constexpr int FirstEasyMoveDepth = 12;
+// A best move no other move comes within this margin of is played without more thought.
+constexpr Value EasyMoveMargin = 336;
+constexpr int EasyMoveReduction = 3;  // plies
+
+// Skill: a candidate line may trail the one above it by at most this much.
+constexpr Value BlunderMargin = 336;
+// The random spread between candidates is at most a pawn (198) and at most the spread of
+// their scores.
+constexpr Value MaxVariance = 198;
+constexpr int WeaknessAtLevelZero = 120;
+constexpr int WeaknessPerLevel = 2;
+// The skill generator is advanced by the clock's milliseconds modulo this before each choice,
+// so that games differ.
+constexpr int64_t SkillClockDraws = 50;
+
+Value lineScore(const RootMove& rootMove, bool updated) {
+  return updated ? rootMove.score : rootMove.prevScore;
+}
+
+bool withinNarrowLimit(Value v) {
+  return v >= -AspirationWindow::NarrowLimit && v <= AspirationWindow::NarrowLimit;
+}
+
+}  // namespace
+
+AspirationWindow AspirationWindow::around(Value previous, int depth) {
+  AspirationWindow window;
+  if (depth >= FirstNarrowDepth && withinNarrowLimit(previous)) {
+    window.alpha = previous - InitialDelta;
+    window.beta = previous + InitialDelta;
+  }
+  return window;
+}
+
+void AspirationWindow::failHigh(Value result) {
+  beta += delta;
+  delta += delta / 2;
+  if (!withinNarrowLimit(result)) *this = AspirationWindow{.delta = delta};
+}
+
+void AspirationWindow::failLow(Value result) {
+  alpha -= delta;
+  delta += delta / 2;
+  if (!withinNarrowLimit(result)) *this = AspirationWindow{.delta = delta};
+}
+
+std::string infoText(const InfoReport& report) {
+  // Never 0, so that the speed is defined.
+  const int64_t time = report.elapsed + 1;
+  const uint64_t nodesPerSecond = report.nodes * 1000 / uint64_t(time);
+  const size_t shown = std::min(multiPV, RootMoves.size());
+
+  std::string text;
+  for (size_t i = 0; i < shown; ++i) {
+    // Lines up to the current one have been searched in this iteration; the others still
+    // show the previous one, which at depth 1 does not exist.
+    const bool updated = i <= PVIdx;
+    if (!updated && report.depth == 1) continue;
+
+    const RootMove& rootMove = RootMoves[i];
+    const int depth = updated ? report.depth : report.previousDepth;
+    // Only the line just searched can have fallen out of its window.
+    const bool current = i == PVIdx;
+    const Value alpha = current ? report.alpha : -InfiniteValue;
+    const Value beta = current ? report.beta : InfiniteValue;
+
+    if (!text.empty()) text += '\n';
+    text += "info depth " + std::to_string(depth);
+    text += " seldepth " + std::to_string(report.selectiveDepth);
+    text += " score " + uciScore(lineScore(rootMove, updated), alpha, beta);
+    text += " nodes " + std::to_string(report.nodes);
+    text += " nps " + std::to_string(nodesPerSecond);
+    text += " time " + std::to_string(time);
+    text += " multipv " + std::to_string(i + 1);
+    text += " pv";
+    for (int j = 0; j < RootMove::LineCapacity && rootMove.line[j] != NoMove; ++j)
+      text += ' ' + uciMove(rootMove.line[j], rootChess960);
+  }
+  return text;
+}
+
+Move pickWeakMove() {
+  // 1. One generator for the life of the process; the clock decides how far it is advanced,
+  //    so that the same position is not always answered with the same weak move.
+  static RandomGenerator generator;
+  for (int64_t skip = nowMilliseconds() % SkillClockDraws; skip > 0; --skip) generator.next();
+
+  // 2. The candidates are the searched lines. The spread of their scores, capped at a pawn,
+  //    sets the size of the random push; the lower the level, the more of its deficit to the
+  //    best line a weaker line is forgiven.
+  const size_t candidates = std::min(pvLineCount, RootMoves.size());
+  if (candidates == 0) return NoMove;
+  const Value best = RootMoves[0].score;
+  const Value variance = std::min(best - RootMoves[candidates - 1].score, MaxVariance);
+  const int weakness = WeaknessAtLevelZero - WeaknessPerLevel * skillLevel;
+
+  // 3. The highest pushed score wins; equal ones keep the better-ranked line.
+  Value highest = -InfiniteValue;
+  Move chosen = NoMove;
+  for (size_t i = 0; i < candidates; ++i) {
+    Value score = RootMoves[i].score;
+    // A line far below the one before it, and so every line after it, would be a blunder.
+    if (i > 0 && RootMoves[i - 1].score > score + BlunderMargin) break;
+
+    // The lines are sorted, so best - score is never negative, and neither is the push.
+    const int random = int(uint32_t(generator.next()) % uint32_t(weakness));
+    score += (weakness * (best - score) + variance * random) / 128;
+
+    if (score > highest) {
+      highest = score;
+      chosen = RootMoves[i].line[0];
+    }
+  }
+  return chosen;
+}
+
+void iterativeDeepening(Position& rootPosition) {
+  // 1. The main thread's search stack: the root's parent is a sentinel that "made" a null
+  //    move, so the root records no evaluation gain; the root itself uses entry 1.
+  SearchStackEntry stack[SearchStackSize] = {};
+  stack[0].moveMade = NullMove;
+  SearchStackEntry* const root = &stack[1];
+
+  BestMoveChanges = 0;
+  Value bestValue = -InfiniteValue;
+  int depth = 0;
+  int previousDepth = 0;
+  bool bestMoveNeverChanged = true;
+  Move skillMove = NoMove;
+
+  // 2. One iteration per ply until stopped, at the depth limit or at the deepest ply.
+  while (!Signals.stopRequested) {
+    // 2.1 The next depth; the depth limit itself is still searched.
+    ++depth;
+    if (depth > LastDepth || (Limits.depth != 0 && depth > Limits.depth)) break;
+
+    // 2.2 Every line starts the iteration from the score it ended the last one with.
+    for (RootMove& rootMove : RootMoves) rootMove.prevScore = rootMove.score;
+    const int previousChanges = BestMoveChanges;
+    BestMoveChanges = 0;
+
+    // 2.3 Each requested line in turn, best first: line PVIdx is the best of the moves not
+    //     yet taken by the lines before it.
+    const size_t lines = std::min(pvLineCount, RootMoves.size());
+    for (PVIdx = 0; PVIdx < lines; ++PVIdx) {
+      AspirationWindow window = AspirationWindow::around(RootMoves[PVIdx].prevScore, depth);
+
+      while (true) {
+        bestValue = search<RootNode>(rootPosition, root, window.alpha, window.beta,
+                                     depth * OnePly);
+
+        // The moves from this line on in their new order. A line that ended inside its
+        // window has an exact score, which may rank it above lines found before it.
+        std::stable_sort(RootMoves.begin() + PVIdx, RootMoves.end());
+        const bool exact = window.alpha < bestValue && bestValue < window.beta;
+        if (PVIdx > 0 && exact)
+          std::stable_sort(RootMoves.begin(), RootMoves.begin() + PVIdx + 1);
+
+        // The lines found so far lead the next search, even if the table lost them.
+        for (size_t i = 0; i <= PVIdx; ++i) RootMoves[i].writeLineToTable(rootPosition);
+
+        // An interrupted search has nothing to report; the remaining lines return at once.
+        if (Signals.stopRequested) break;
+
+        const int64_t elapsed = nowMilliseconds() - SearchStartTime;
+        if (exact || elapsed > ReportBoundsAfter) {
+          InfoReport report;
+          report.depth = depth;
+          report.previousDepth = previousDepth;
+          report.alpha = window.alpha;
+          report.beta = window.beta;
+          report.elapsed = elapsed;
+          report.selectiveDepth = Threads.selectiveDepth();
+          report.nodes = rootPosition.nodeCount();
+          writeLine(infoText(report));
+        }
+
+        if (exact) break;
+        if (bestValue >= window.beta) {
+          window.failHigh(bestValue);
+        } else {
+          // The best move may be in trouble: the timer now grants it more time, and a
+          // finished ponder search is no longer finished.
+          Signals.rootFailedLow = true;
+          Signals.stopAtPonderhit = false;
+          window.failLow(bestValue);
+        }
+      }
+    }
+
+    // 2.4 The skill level picks its move once the iteration its level allows is complete.
+    if (skillEnabled && depth == skillLevel + 1) skillMove = pickWeakMove();
+
+    // 2.5 The search log keeps every completed iteration.
+    if (!Signals.stopRequested && Options["Use Search Log"].asInt() != 0)
+      logIteration(rootPosition, depth, bestValue, nowMilliseconds() - SearchStartTime,
+                   RootMoves[0].line);
+
+    // 2.6 The first iterations change their mind freely; later changes count.
+    if (depth >= FirstChangeCountDepth && BestMoveChanges != 0) bestMoveNeverChanged = false;
+
+    // 2.7 Time: only a clock-governed search that is still running and not already waiting
+    //     for a ponderhit decides here.
+    if (!Signals.stopRequested && !Signals.stopAtPonderhit && Limits.usesTimeManagement()) {
+      // An unstable best move earns time in proportion to its changes.
+      if (depth >= FirstInstabilityDepth && depth <= LastInstabilityDepth)
+        SearchTime.setLineInstability(BestMoveChanges, previousChanges);
+
+      const int64_t elapsed = nowMilliseconds() - SearchStartTime;
+      const int64_t available = SearchTime.availableTime();
+      // Another iteration takes longer than all before it together: not worth starting.
+      bool stop = elapsed > available * StopPercent / 100;
+
+      // An easy move: a recapture that never changed its mind, or a search already well into
+      // its time. If no other move comes within the margin of the best one, even at reduced
+      // depth, more thought will not change the choice.
+      const bool recapture = rootPosition.capturedPieceType() != NoPieceType;
+      if (!stop && depth >= FirstEasyMoveDepth &&
+          ((bestMoveNeverChanged && recapture) || elapsed > available * EasyMovePercent / 100)) {
+        const Value reducedBeta = bestValue - EasyMoveMargin;
+        root->excluded = RootMoves[0].line[0];
+        root->noNullMove = true;
+        const Value v = search<NonPvNode>(rootPosition, root, reducedBeta - 1, reducedBeta,
+                                          (depth - EasyMoveReduction) * OnePly);
+        root->noNullMove = false;
+        root->excluded = NoMove;
+        stop = v < reducedBeta;
+      }
+
+      if (stop) stopSearchOrHold();
+    }
+
+    previousDepth = depth;
+  }
+
+  // 3. The skill level plays its choice: picked now if its iteration was never completed,
+  //    and brought to the front. Nothing chosen (nothing searched) keeps the order.
+  if (skillEnabled) {
+    if (skillMove == NoMove) skillMove = pickWeakMove();
+    const auto chosen = std::find(RootMoves.begin(), RootMoves.end(), skillMove);
+    if (skillMove != NoMove && chosen != RootMoves.end()) std::swap(RootMoves[0], *chosen);
+  }
+}

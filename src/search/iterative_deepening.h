@@ -2,6 +2,9 @@
 // an aspiration window; reports "info" lines and decides from the time budget whether to go on.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "board/types.h"
 
 class Position;
@@ -10,5 +13,47 @@ class Position;
 // leaving the move to play first in RootMoves and its expected reply as line[1].
 void iterativeDeepening(Position& rootPosition);
 
-// The skill level's weaker choice among the best lines.
+// The skill level's weaker choice among the best lines: every candidate's score is raised by
+// a random amount and by a part of its distance to the best, more so the lower the level. A
+// line far below the one before it ends the candidates, so no gross blunder is ever played.
+// NoMove when nothing was searched.
 Move pickWeakMove();
+
+// The window a root search looks in. Shallow iterations and scores far from equal search the
+// full window; otherwise a narrow one around the previous score that widens, by half as much
+// again each time, on the side where the search fell out of it.
+struct AspirationWindow {
+  // The first depth in plies searched in a narrow window.
+  static constexpr int FirstNarrowDepth = 5;
+  static constexpr Value InitialDelta = 16;
+  // Beyond this a score is a mate or a decisive material edge, and narrow windows only cost
+  // re-searches.
+  static constexpr Value NarrowLimit = 14999;
+
+  // The window of the first search of a line at `depth` plies whose last score was `previous`.
+  static AspirationWindow around(Value previous, int depth);
+
+  // After a result at or above beta, or at or below alpha: widen that side.
+  void failHigh(Value result);
+  void failLow(Value result);
+
+  Value alpha = -InfiniteValue;
+  Value beta = InfiniteValue;
+  Value delta = InitialDelta;
+};
+
+// What one "info" report needs beyond the root moves and the line being searched.
+struct InfoReport {
+  int depth = 0;                 // the iteration in plies
+  int previousDepth = 0;         // the last completed one, shown for lines not yet searched
+  Value alpha = -InfiniteValue;  // the window of the line being searched, PVIdx
+  Value beta = InfiniteValue;
+  int64_t elapsed = 0;           // milliseconds since the search started
+  int selectiveDepth = 0;
+  uint64_t nodes = 0;
+};
+
+// The "info" lines for the first multiPV root moves, one per line joined by "\n", without a
+// final line end: lines up to PVIdx with this iteration's depth and score, the ones after it
+// with the previous iteration's (skipped at depth 1, which has none).
+std::string infoText(const InfoReport& report);

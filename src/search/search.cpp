@@ -1,18 +1,488 @@
-// Placeholder until the search lands: every node is a draw.
+// The principal-variation alpha-beta search. One skeleton serves the three node kinds; the
+// kind is a template parameter, so every test of it is settled at compile time.
 #include "search/search.h"
 
-template <NodeKind Kind>
-Value search(Position&, SearchStackEntry*, Value, Value, Depth) {
-  return DrawValue;
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+
+#include "board/bitboard.h"
+#include "board/keys.h"
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "movegen/move_selector.h"
+#include "movegen/movegen.h"
+#include "movegen/notation.h"
+#include "search/history.h"
+#include "search/search_limits.h"
+#include "search/search_rules.h"
+#include "search/search_state.h"
+#include "search/tables.h"
+#include "search/tt.h"
+// Upward: the node raises its thread's selective depth and asks whether the thread may share
+// its moves.
+#include "threads/search_thread.h"
+#include "threads/split_point.h"
+// Upward: only the main search thread reports the root move it is searching.
+#include "threads/thread_pool.h"
+#include "uci/output.h"
+
+namespace {
+
+// Depths in half-plies.
+constexpr Depth RazorDepth = 8;               // razoring and the static null move below it
+constexpr Depth ProbCutDepth = RazorDepth + 2;
+constexpr Depth ProbCutReduction = 8;
+constexpr Value ProbCutMargin = 200;
+constexpr Depth ThreatDepth = 10;             // a threat connected to a reduction, below it
+constexpr Depth NullVerificationDepth = 12;   // a null move's fail high is verified from here
+constexpr Depth NullReductionBase = 6;
+constexpr Depth NullReductionDivisor = 4;     // plus one half-ply per four of depth
+constexpr Depth NullReductionBonus = 2;       // when the evaluation exceeds beta by a pawn
+constexpr Depth IidDepthPv = 10;
+constexpr Depth IidDepthNonPv = 16;
+constexpr Depth IidReductionPv = 4;
+constexpr Value IidMargin = 256;
+constexpr Depth SingularDepthPv = 12;
+constexpr Depth SingularDepthNonPv = 16;
+constexpr Depth SingularEntryDepthGap = 6;    // the entry must be at most this much shallower
+constexpr Depth ReductionMinDepth = 7;        // late-move reductions from here
+constexpr Depth MinReducedDepth = OnePly;
+constexpr Depth ExchangePruneDepth = 4;
+constexpr Depth HalfPlyExtension = 1;
+constexpr Depth FullPlyExtension = 2;
+constexpr int MaxQuietsSearched = 64;
+constexpr int64_t CurrentMoveReportDelay = 2000;  // milliseconds
+
+// Values of this size are wins that are not mates: the singular test leaves them alone.
+bool isDecisive(Value v) { return v <= -KnownWinValue || v >= KnownWinValue; }
+
+// A pawn on the seventh rank may promote: razoring would miss it.
+bool hasPawnOnSeventh(const Position& position, Color us) {
+  return (position.pieces(us, Pawn) & RankMask[relativeRank(us, Rank7)]) != 0;
 }
 
-template <bool IsPv>
-Value quiescence(Position&, SearchStackEntry*, Value, Value, Depth) {
-  return DrawValue;
+// Capturing a non-pawn piece that is all the material left on the board enters a pawn ending.
+bool entersPawnEnding(const Position& position, Move move) {
+  const Piece victim = position.pieceOn(destinationOf(move));
+  return kindOf(move) == NormalMove && victim != NoPiece && typeOf(victim) != Pawn &&
+         MidgamePieceValue[victim] ==
+             position.nonPawnMaterial(White) + position.nonPawnMaterial(Black);
+}
+
+// The exchange cannot lose when the victim is worth at least the mover, so none is computed.
+bool losesExchange(const Position& position, Move move) {
+  return MidgamePieceValue[position.pieceOn(destinationOf(move))] <
+             MidgamePieceValue[position.movedPiece(move)] &&
+         position.exchangeValue(move) < 0;
+}
+
+bool isMainThread(const Position& position) {
+  return Threads.size() > 0 && position.owner() == &Threads.mainThread();
+}
+
+void reportCurrentMove(Depth depth, Move move, int moveNumber) {
+  OutputGuard guard;
+  guard.stream() << "info depth " << depth / OnePly << " currmove "
+                 << uciMove(move, rootChess960) << " currmovenumber " << moveNumber
+                 << std::endl;
+}
+
+}  // namespace
+
+template <NodeKind Kind>
+Value search(Position& position, SearchStackEntry* entry, Value alpha, Value beta,
+             Depth depth) {
+  constexpr bool IsRoot = Kind == RootNode;
+  constexpr bool IsPv = Kind != NonPvNode;
+  constexpr Depth IidDepth = IsPv ? IidDepthPv : IidDepthNonPv;
+  constexpr Depth SingularDepth = IsPv ? SingularDepthPv : SingularDepthNonPv;
+
+  const Value oldAlpha = alpha;
+  const bool inCheck = position.inCheck();
+  const Color us = position.sideToMove();
+  SearchThread* const thread = position.owner();
+  Move threatMove = NoMove;
+  UndoInfo record;
+
+  // 1. This node's entry, and the children's: a child starts with nothing excluded, the null
+  //    move allowed and no reduction; killers two plies down from an unrelated branch go.
+  entry->ply = entry[-1].ply + 1;
+  entry->moveMade = NoMove;
+  entry[1].excluded = NoMove;
+  entry[1].noNullMove = false;
+  entry[1].reductionApplied = 0;
+  entry[2].killerMoves[0] = entry[2].killerMoves[1] = NoMove;
+  if (IsPv && thread && entry->ply > thread->deepestPly.load(std::memory_order_relaxed))
+    thread->deepestPly.store(entry->ply, std::memory_order_relaxed);
+
+  // 2. The node limit: whoever reaches it stops the whole search.
+  if (Limits.nodes && position.nodeCount() >= uint64_t(Limits.nodes))
+    Signals.stopRequested = true;
+
+  if (!IsRoot) {
+    // 3. A stopped search unwinds; the caller discards this value.
+    if (Signals.stopRequested) return DrawValue;
+
+    // 4. Draws by rule, and the end of the stack.
+    if (position.isDraw() || entry->ply > MaxPly) return DrawValue;
+
+    // 5. No mate found from here can be shorter than one already found closer to the root.
+    alpha = std::max(matedIn(entry->ply), alpha);
+    beta = std::min(mateIn(entry->ply + 1), beta);
+    if (alpha >= beta) return alpha;
+  }
+
+  // 6. The table. A search that excludes a move has its own key, so that its result is never
+  //    taken for the node's.
+  const Key key = position.positionKey() ^ (entry->excluded != NoMove ? ExclusionKey : 0);
+  TableEntry* tableEntry = SharedTable.probe(key);
+  Move tableMove = IsRoot ? RootMoves[PVIdx].line[0] : tableEntry ? tableEntry->move() : NoMove;
+  Value tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
+
+  // 7. Table cut-off: at a PV node only from an exact entry deep enough, at a null-window node
+  //    from any deep enough bound on the right side of beta, and from any mate beyond it.
+  if (!IsRoot && tableEntry &&
+      (IsPv ? tableEntry->depth() >= depth && tableEntry->bound() == ExactBound
+            : tableCutsOff(*tableEntry, tableValue, beta, depth))) {
+    SharedTable.touch(tableEntry);
+    entry->moveMade = tableMove;
+    if (tableValue >= beta && tableMove != NoMove && !position.isCaptureOrPromotion(tableMove))
+      updateKillers(*entry, tableMove);
+    return tableValue;
+  }
+
+  // 8. Static evaluation, from the table when it has one; the refined value also believes an
+  //    entry's bound where it says more than the evaluation. An entry without an evaluation
+  //    out of check (torn, or another position's) counts as none.
+  Value refinedValue = -InfiniteValue;
+  if (inCheck) {
+    entry->staticEval = entry->staticMargin = NoValue;
+  } else if (tableEntry && tableEntry->staticEval() != NoValue) {
+    entry->staticEval = clampStaticEval(tableEntry->staticEval());
+    entry->staticMargin = tableEntry->staticMargin();
+    const Value eval = entry->staticEval;
+    refinedValue = (tableEntry->hasLowerBound() && tableValue >= eval) ||
+                           (tableEntry->hasUpperBound() && tableValue < eval)
+                       ? tableValue
+                       : eval;
+  } else {
+    entry->staticEval = clampStaticEval(evaluate(position, entry->staticMargin));
+    SharedTable.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval,
+                      entry->staticMargin);
+    refinedValue = entry->staticEval;
+  }
+
+  // 9. Learn how much the quiet move that led here changed the evaluation.
+  recordEvalGain(SharedHistory, position, entry);
+
+  if (!IsPv && !inCheck && isOrdinaryBound(beta)) {
+    // 10. Razoring: far below beta near the horizon, with no promotion coming, only a capture
+    //     could help; if the quiescence search finds none, give up.
+    if (depth < RazorDepth && refinedValue + razorMargin(depth) < beta && tableMove == NoMove &&
+        !hasPawnOnSeventh(position, us)) {
+      const Value razorBeta = beta - razorMargin(depth);
+      const Value value = quiescence<false>(position, entry, razorBeta - 1, razorBeta, 0);
+      if (value < razorBeta) return value;
+    }
+
+    // 11. Static null move: so far above beta near the horizon that no reply will matter.
+    //     Without pieces zugzwang is too likely.
+    if (!entry->noNullMove && depth < RazorDepth && position.nonPawnMaterial(us) &&
+        refinedValue - futilityMargin(depth, 0) >= beta)
+      return refinedValue - futilityMargin(depth, 0);
+
+    // 12. Null move: if passing still fails high, a real move will too.
+    if (!entry->noNullMove && depth > OnePly && refinedValue >= beta &&
+        position.nonPawnMaterial(us)) {
+      entry->moveMade = NullMove;
+      Depth reduction = NullReductionBase + depth / NullReductionDivisor;
+      if (refinedValue - PawnValueMidgame > beta) reduction += NullReductionBonus;
+
+      NullMoveBackup backup;
+      position.makeNullMove(backup);
+      entry[1].noNullMove = true;
+      Value nullValue =
+          depth - reduction < OnePly
+              ? -quiescence<false>(position, entry + 1, -beta, -alpha, 0)
+              : -search<NonPvNode>(position, entry + 1, -beta, -alpha, depth - reduction);
+      entry[1].noNullMove = false;
+      position.unmakeNullMove(backup);
+
+      if (nullValue >= beta) {
+        // A mate found after passing is not proven: claim beta only.
+        if (nullValue >= MateInMaxPlyValue) nullValue = beta;
+        if (depth < NullVerificationDepth) return nullValue;
+
+        // Deep down zugzwang costs too much: verify with a reduced search that may not pass.
+        entry->noNullMove = true;
+        const Value value = search<NonPvNode>(position, entry, alpha, beta, depth - reduction);
+        entry->noNullMove = false;
+        if (value >= beta) return nullValue;
+      } else {
+        // The opponent's answer to passing is the threat. If the reduced move that led here
+        // made it possible, fail low so that the parent searches that move to full depth.
+        threatMove = entry[1].moveMade;
+        if (depth < ThreatDepth && entry[-1].reductionApplied != 0 && threatMove != NoMove &&
+            connectedMoves(position, entry[-1].moveMade, threatMove))
+          return beta - 1;
+      }
+    }
+
+    // 13. ProbCut: a good capture that beats beta by a margin at a much reduced depth very
+    //     likely beats it at full depth.
+    if (depth >= ProbCutDepth && !entry->noNullMove && entry->excluded == NoMove) {
+      const Value probBeta = beta + ProbCutMargin;
+      const Depth probDepth = depth - ProbCutReduction;
+      MoveSelector selector(position, tableMove, SharedHistory, position.capturedPieceType());
+      const CheckContext context(position);
+      Move move;
+      while ((move = selector.nextMove()) != NoMove) {
+        if (!position.isLegal(move, context.pinned)) continue;
+        entry->moveMade = move;
+        position.makeMove(move, record, context, position.givesCheck(move, context));
+        const Value value =
+            -search<NonPvNode>(position, entry + 1, -probBeta, -probBeta + 1, probDepth);
+        position.unmakeMove(move);
+        if (value >= probBeta) return value;
+      }
+    }
+  }
+
+  // 14. Internal iterative deepening: without a table move, a shallower search finds one.
+  if (depth >= IidDepth && tableMove == NoMove &&
+      (IsPv || (!inCheck && entry->staticEval + IidMargin >= beta))) {
+    entry->noNullMove = true;
+    if (IsPv)
+      search<PvNode>(position, entry, alpha, beta, depth - IidReductionPv);
+    else
+      search<NonPvNode>(position, entry, alpha, beta, depth / 2);
+    entry->noNullMove = false;
+    tableEntry = SharedTable.probe(key);
+    tableMove = tableEntry ? tableEntry->move() : NoMove;
+    tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
+  }
+
+  // 15. The moves, best guesses first.
+  MoveSelector selector(position, tableMove, depth, SharedHistory, entry,
+                        IsPv ? -InfiniteValue : beta);
+  const CheckContext context(position);
+
+  // 16. A node whose table move was a deep enough fail high may find that move singular.
+  const bool singularNode = !IsRoot && depth >= SingularDepth && tableMove != NoMove &&
+                            entry->excluded == NoMove && tableEntry &&
+                            tableEntry->hasLowerBound() &&
+                            tableEntry->depth() >= depth - SingularEntryDepthGap;
+
+  // 17. The move loop.
+  Value bestValue = -InfiniteValue;
+  Move bestMove = NoMove;
+  Move quietsSearched[MaxQuietsSearched];
+  int quietCount = 0;
+  int moveCount = 0;
+  Move move;
+  while (bestValue < beta && (move = selector.nextMove()) != NoMove &&
+         !cutoffAbove(thread) && !Signals.stopRequested) {
+    // 17.1. The excluded move is not searched here, nor counted.
+    if (move == entry->excluded) continue;
+
+    if (IsRoot) {
+      // Only the root moves from the current line on are searched (earlier lines are done).
+      if (std::find(RootMoves.begin() + PVIdx, RootMoves.end(), move) == RootMoves.end())
+        continue;
+    }
+
+    // 17.2. PV nodes count legal moves only; a null-window node counts pruned moves too and
+    //       tests legality as late as possible.
+    if (IsPv && !position.isLegal(move, context.pinned)) continue;
+    ++moveCount;
+    const bool isFirst = IsPv && moveCount == 1;
+
+    if (IsRoot) {
+      Signals.firstRootMoveActive = moveCount == 1;
+      if (isMainThread(position) &&
+          nowMilliseconds() - SearchStartTime > CurrentMoveReportDelay)
+        reportCurrentMove(depth, move, moveCount + int(PVIdx));
+    }
+
+    // 17.3. Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending
+    //       are dangerous: never pruned nor reduced. A PV node extends them by a ply; a
+    //       null-window node extends only safe checks, by half a ply.
+    const bool givesCheck = position.givesCheck(move, context);
+    const bool captureOrPromotion = position.isCaptureOrPromotion(move);
+    const bool dangerous = givesCheck || isCastling(move) ||
+                           isPassedPawnPush(position, move) || entersPawnEnding(position, move);
+    Depth extension = 0;
+    if (IsPv)
+      extension = dangerous ? FullPlyExtension : 0;
+    else if (givesCheck && !losesExchange(position, move))
+      extension = HalfPlyExtension;
+
+    // A table move that fails high while every other move, searched shallower against a
+    // slightly lower bound, fails low is singular: extend it.
+    if (singularNode && extension == 0 && move == tableMove &&
+        position.isLegal(move, context.pinned) && !isDecisive(tableValue)) {
+      const Value singularBeta = tableValue - depth;
+      entry->excluded = move;
+      entry->noNullMove = true;
+      const Value value =
+          search<NonPvNode>(position, entry, singularBeta - 1, singularBeta, depth / 2);
+      entry->excluded = NoMove;
+      entry->noNullMove = false;
+      if (value < singularBeta) extension = FullPlyExtension;
+    }
+    const Depth newDepth = depth - OnePly + extension;
+
+    // 17.4. Pruning of quiet moves at null-window nodes, unless every move so far was mated.
+    if (!IsPv && !captureOrPromotion && !dangerous && move != tableMove && !inCheck &&
+        (bestValue > MatedInMaxPlyValue || bestValue == -InfiniteValue)) {
+      // Late quiet moves, unless one of them meets the threat.
+      if (moveCount >= futilityMoveCount(depth) &&
+          (threatMove == NoMove || !refutesThreat(position, move, threatMove)))
+        continue;
+
+      // Futility: even the move kind's best recent gain cannot reach beta.
+      const Depth predictedDepth = newDepth - reduction(false, depth, moveCount);
+      const Value futilityValue =
+          entry->staticEval + entry->staticMargin + futilityMargin(predictedDepth, moveCount) +
+          SharedHistory.gain(position.movedPiece(move), destinationOf(move));
+      if (futilityValue < beta) continue;
+
+      // Near the horizon a move that loses material is not worth a search.
+      if (predictedDepth < ExchangePruneDepth && losesExchange(position, move)) continue;
+    }
+
+    // 17.5. Legality, late at a null-window node: an illegal move is uncounted again.
+    if (!IsPv && !position.isLegal(move, context.pinned)) {
+      --moveCount;
+      continue;
+    }
+
+    // 17.6. The move is searched from here.
+    entry->moveMade = move;
+    if (!captureOrPromotion && quietCount < MaxQuietsSearched) quietsSearched[quietCount++] = move;
+
+    // 17.7.
+    position.makeMove(move, record, context, givesCheck);
+
+    // 17.8. Late quiet moves are first searched shallower; a fail high is searched again.
+    Value value = -InfiniteValue;
+    bool fullDepthSearch = !isFirst;
+    if (!isFirst && depth >= ReductionMinDepth && !captureOrPromotion && !dangerous &&
+        move != entry->killerMoves[0] && move != entry->killerMoves[1]) {
+      const Depth reductionDepth = reduction(IsPv, depth, moveCount);
+      entry->reductionApplied = reductionDepth;
+      value = -search<NonPvNode>(position, entry + 1, -(alpha + 1), -alpha,
+                                 std::max(newDepth - reductionDepth, MinReducedDepth));
+      fullDepthSearch = value > alpha && reductionDepth != 0;
+      entry->reductionApplied = 0;
+    }
+
+    // 17.9. Full depth with a null window.
+    if (fullDepthSearch)
+      value = newDepth < OnePly
+                  ? -quiescence<false>(position, entry + 1, -(alpha + 1), -alpha, 0)
+                  : -search<NonPvNode>(position, entry + 1, -(alpha + 1), -alpha, newDepth);
+
+    // The first move, and any later one that lands inside the window, get the full window.
+    if (IsPv && (isFirst || (value > alpha && value < beta)))
+      value = newDepth < OnePly
+                  ? -quiescence<true>(position, entry + 1, -beta, -alpha, 0)
+                  : -search<PvNode>(position, entry + 1, -beta, -alpha, newDepth);
+
+    // 17.10.
+    position.unmakeMove(move);
+
+    // The root move keeps its score and line; one that fell short sorts last. Nothing of an
+    // aborted search is kept.
+    if (IsRoot && !Signals.stopRequested) {
+      RootMove& rootMove = *std::find(RootMoves.begin(), RootMoves.end(), move);
+      if (isFirst || value > alpha) {
+        rootMove.score = value;
+        rootMove.readLineFromTable(position);
+        if (!isFirst && pvLineCount == 1) ++BestMoveChanges;
+      } else {
+        rootMove.score = -InfiniteValue;
+      }
+    }
+
+    // 17.11.
+    if (value > bestValue) {
+      bestValue = value;
+      bestMove = move;
+      if (IsPv && value > alpha && value < beta) alpha = value;
+    }
+
+    // 17.12. Idle threads may take over the remaining moves. The loop goes on afterwards:
+    //        after a real split the selector is empty, and when nobody could be booked the
+    //        remaining moves are still ours.
+    if (bestValue < beta && splitAvailable(thread, depth) && !Signals.stopRequested &&
+        !cutoffAbove(thread))
+      bestValue = split<Kind>(position, entry, alpha, beta, bestValue, bestMove, depth,
+                              threatMove, moveCount, selector);
+  }
+
+  // 18. After the loop.
+  // 18.1. No legal move: mate or stalemate (or only the excluded move).
+  if (moveCount == 0)
+    return entry->excluded != NoMove ? alpha : inCheck ? matedIn(entry->ply) : DrawValue;
+
+  // 18.2. Every move pruned. Pruning runs before the legality test, so a stalemated side may
+  //       get here: that is a draw, not a fail low.
+  if (bestValue == -InfiniteValue)
+    bestValue = !IsPv && legalMoveCount(position) == 0 ? DrawValue : alpha;
+
+  // 18.3. An aborted search stores nothing.
+  if (Signals.stopRequested || cutoffAbove(thread)) return bestValue;
+
+  // 18.4.
+  const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
+  SharedTable.store(key, toTableValue(bestValue, entry->ply), bound, depth,
+                    bound == UpperBound ? NoMove : bestMove, entry->staticEval,
+                    entry->staticMargin);
+
+  // 18.5. A quiet refutation teaches the killers and the history.
+  if (bestValue >= beta && bestMove != NoMove && !position.isCaptureOrPromotion(bestMove) &&
+      !inCheck)
+    recordQuietCutoff(SharedHistory, position, *entry, bestMove, depth, quietsSearched,
+                      quietCount);
+
+  return bestValue;
 }
 
 template Value search<RootNode>(Position&, SearchStackEntry*, Value, Value, Depth);
 template Value search<PvNode>(Position&, SearchStackEntry*, Value, Value, Depth);
 template Value search<NonPvNode>(Position&, SearchStackEntry*, Value, Value, Depth);
-template Value quiescence<true>(Position&, SearchStackEntry*, Value, Value, Depth);
-template Value quiescence<false>(Position&, SearchStackEntry*, Value, Value, Depth);
+
+FixedDepthResult searchToDepth(Position& position, int plies) {
+  SearchStackEntry stack[SearchStackSize] = {};
+  stack[0].moveMade = NullMove;
+
+  RootMoves.clear();
+  for (const ScoredMove& legal : MoveList(position)) RootMoves.emplace_back(legal.move);
+  PVIdx = 0;
+  pvLineCount = 1;
+  BestMoveChanges = 0;
+  SearchStartTime = nowMilliseconds();
+  Signals.clear();
+  rootColor = position.sideToMove();
+
+  FixedDepthResult result;
+  if (RootMoves.empty()) {
+    result.score = position.inCheck() ? matedIn(1) : DrawValue;
+    return result;
+  }
+
+  for (int depth = 1; depth <= plies && !Signals.stopRequested; ++depth) {
+    for (RootMove& rootMove : RootMoves) rootMove.prevScore = rootMove.score;
+    search<RootNode>(position, stack + 1, -InfiniteValue, InfiniteValue, depth * OnePly);
+    std::stable_sort(RootMoves.begin(), RootMoves.end());
+    // A stopped iteration leaves the table as the stop found it.
+    if (!Signals.stopRequested) RootMoves[0].writeLineToTable(position);
+  }
+
+  result.score = RootMoves[0].score;
+  for (int i = 0; RootMoves[0].line[i] != NoMove; ++i) result.line.push_back(RootMoves[0].line[i]);
+  result.nodes = position.nodeCount();
+  return result;
+}

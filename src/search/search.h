@@ -2,6 +2,9 @@
 // (OnePly = 2); values are from the side to move's view, mate scores counted from the root.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "board/types.h"
 
 class Position;
@@ -14,6 +17,11 @@ enum NodeKind { RootNode, PvNode, NonPvNode };
 
 // Searches the node whose stack entry is `entry` (its parent is the entry before it). Depth
 // is at least 1; callers use the quiescence search below one ply.
+//
+// The root expects RootMoves to hold the moves to search (the line searched is
+// RootMoves[PVIdx]) and the stack entries before and after it zeroed, the entry before it
+// carrying NullMove. A stopped search returns a value the caller must discard and stores
+// nothing.
 template <NodeKind Kind>
 Value search(Position& position, SearchStackEntry* entry, Value alpha, Value beta, Depth depth);
 
@@ -22,3 +30,31 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
 template <bool IsPv>
 Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value beta,
                  Depth depth);
+
+// Static evaluations never reach the mate range: a lopsided position could otherwise read as
+// a mate, and wrap in the table's 16-bit fields.
+inline constexpr Value MaxStaticEval = MateInMaxPlyValue - 1;
+
+// Threat rules of the null-window search, on the position of the node being searched.
+//
+// Whether the opponent's threat `second` (found by letting them move twice) depends on their
+// previous move `first`: then the reduction that led here may have hidden a real danger.
+bool connectedMoves(const Position& position, Move first, Move second);
+// Whether our quiet move answers the opponent's threat, so that it must not be pruned late.
+bool refutesThreat(const Position& position, Move move, Move threat);
+// Whether a quiet check in the quiescence search could change the outcome: the king has at
+// most one flight square, a queen lands next to it, or the check newly attacks a piece that
+// would lift `futilityBase` to beta.
+bool checkMayMatter(const Position& position, Move move, Value futilityBase, Value beta);
+
+// A search outside the protocol, for tests and tools: the calling thread searches the
+// position to a fixed depth with a fresh stack and a root move list of every legal move,
+// deepening one ply at a time with the full window, one line. The signals are cleared
+// first; Limits (the node limit), the shared table and the history are used as they are.
+// The position's owner supplies the evaluation caches.
+struct FixedDepthResult {
+  Value score = -InfiniteValue;
+  std::vector<Move> line;  // best move first, without the terminating NoMove
+  uint64_t nodes = 0;      // moves made during the whole search
+};
+FixedDepthResult searchToDepth(Position& position, int plies);

@@ -1,4 +1,110 @@
-// Placeholder until the search entry lands.
 #include "search/search_entry.h"
 
-void runSearch() {}
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "book/book.h"
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "movegen/movegen.h"
+#include "movegen/notation.h"
+#include "search/history.h"
+#include "search/iterative_deepening.h"
+#include "search/search_limits.h"
+#include "search/search_state.h"
+#include "search/time_manager.h"
+#include "search/tt.h"
+// The search runs between the pool's steps, on the pool's root position.
+#include "threads/thread_pool.h"
+// Options are read by name at the start of every search; the search log is written here.
+#include "uci/options.h"
+#include "uci/output.h"
+#include "uci/search_log.h"
+
+namespace {
+
+// The timer's interval while a clock-governed search runs: often enough to keep to a sixteenth
+// of the budget, never busier than 5 ms, never lazier than 100 ms.
+constexpr int ShortestTimerInterval = 5;
+constexpr int LongestTimerInterval = 100;
+
+int timerInterval() {
+  if (!Limits.usesTimeManagement()) return LongestTimerInterval;
+  return std::clamp(SearchTime.availableTime() / 16, ShortestTimerInterval, LongestTimerInterval);
+}
+
+// Nothing to search: a lost position (no legal move while in check) is "mate 0" for the side
+// to move, anything else, stalemate or a "searchmoves" list that matches no legal move, is a
+// draw score. The one root move left is NoMove, which prints as "(none)".
+void answerWithoutMoves(const Position& root) {
+  const bool mated = root.inCheck() && MoveList(root).empty();
+  writeLine("info depth 0 score " +
+            uciScore(mated ? -MateValue : DrawValue, -InfiniteValue, InfiniteValue));
+  RootMoves.emplace_back(NoMove);
+}
+
+// The book's move, brought to the front of the root moves; false when the book has none or
+// its move is not among the root moves (for instance one that "searchmoves" left out).
+bool playFromBook(Position& root, Book& book) {
+  const Move move =
+      book.probe(root, Options["Book File"].asText(), Options["Best Book Move"].asInt() != 0);
+  if (move == NoMove) return false;
+  auto found = std::find(RootMoves.begin(), RootMoves.end(), move);
+  if (found == RootMoves.end()) return false;
+  std::iter_swap(RootMoves.begin(), found);
+  return true;
+}
+
+}  // namespace
+
+void runSearch() {
+  Position& root = Threads.rootPosition();
+
+  // 1. The book lives from the first search to the end of the process, its file kept open.
+  static std::unique_ptr<Book> book;
+  if (!book) book = std::make_unique<Book>();
+
+  // 2. Settings of this search that the whole tree reads.
+  rootChess960 = root.isChess960();
+  rootColor = root.sideToMove();
+
+  // 3-5. The budget for this move, a fresh table generation, and no history from the last
+  //      search.
+  SearchTime.start(Limits, root.startPly() + root.pliesSinceNull(), root.sideToMove());
+  SharedTable.nextGeneration();
+  SharedHistory.clear();
+
+  // 6-11. Answer at once when there is nothing to search or the book has a move; otherwise
+  //       search, with the pool's threads and the timer around the search.
+  const bool analysing = Limits.infinite != 0;
+  if (RootMoves.empty()) {
+    answerWithoutMoves(root);
+  } else if (!(Options["OwnBook"].asInt() && !analysing && playFromBook(root, *book))) {
+    multiPV = size_t(Options["MultiPV"].asInt());
+    skillLevel = Options["Skill Level"].asInt();
+    skillEnabled = skillLevel < 20;
+    pvLineCount = skillEnabled ? std::max<size_t>(multiPV, 4) : multiPV;
+
+    const bool logging = Options["Use Search Log"].asInt() != 0;
+    if (logging) logSearchHeader(root, Limits);
+
+    Threads.startSearchThreads(timerInterval());
+    iterativeDeepening(root);
+    Threads.stopSearchThreads();
+
+    if (logging) logSearchFooter(root, nowMilliseconds() - SearchStartTime, RootMoves[0].line);
+  }
+
+  // 12. A ponder or infinite search that ended early waits for "ponderhit" or "stop": the
+  //     interface must not get its move before it asked for it. Every way here is held alike.
+  if (!Signals.stopRequested &&
+      (Limits.ponder.load(std::memory_order_relaxed) || Limits.infinite))
+    holdUntilStop(Threads.mainThread());
+
+  // 13. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
+  //     has no second move.
+  const RootMove& best = RootMoves[0];
+  writeLine("bestmove " + uciMove(best.line[0], rootChess960) + " ponder " +
+            uciMove(best.line[1], rootChess960));
+}

@@ -1,25 +1,129 @@
-// The per-thread owner of everything a search thread does not share: its material cache (with
-// its endgame registry) and its pawn cache. A Position's owner points here, so evaluation always
-// reaches the caches of the thread working on the position, without locks.
+// The engine's own threads: the search threads, each the owner of everything a search thread
+// does not share (its material cache with its endgame registry, and its pawn cache), and the
+// timer. A Position's owner points at a search thread, so evaluation always reaches the caches
+// of the thread working on the position, without locks.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "eval/material.h"
 #include "eval/pawns.h"
 
-class SearchThread {
-public:
-  // Builds the caches; needs the bitboards and keys, like any MaterialTable.
-  SearchThread() = default;
-  SearchThread(const SearchThread&) = delete;
-  SearchThread& operator=(const SearchThread&) = delete;
+struct SplitPoint;
 
-  // The split points this thread owns come first here once the parallel search exists.
+// The sleep protocol every engine thread follows: one lock, and an auto-reset wake event made of
+// a condition variable and a latched flag. A signal sent while nobody waits stays pending for
+// the next wait, so a wake-up sent between a thread's last test and its wait is never lost.
+// Every wait runs under `threadLock` and re-tests its own condition afterwards: a wake-up only
+// says "look again".
+class SleepingThread {
+ public:
+  SleepingThread() = default;
+  SleepingThread(const SleepingThread&) = delete;
+  SleepingThread& operator=(const SleepingThread&) = delete;
+  // Ends the operating-system thread, if one runs, before the object goes.
+  virtual ~SleepingThread();
+
+  // Signals the wake event under the thread's lock.
+  void rouse();
+  // The same with `threadLock` already held through `lock`.
+  void signalLocked(std::unique_lock<std::mutex>& lock);
+
+  // With `threadLock` held through `lock`: waits until the event is signalled, or, with a
+  // time-out, until that many milliseconds have passed. Either way the event is reset.
+  void waitForWake(std::unique_lock<std::mutex>& lock);
+  void waitForWake(std::unique_lock<std::mutex>& lock, int64_t milliseconds);
+
+  // Tells the thread to leave its loop, rouses it and joins it. Safe to call twice.
+  void destroy();
+
+  bool running() const { return osThread.joinable(); }
+
+  std::mutex threadLock;
+  std::atomic<bool> exitRequested{false};
+
+ protected:
+  // Starts the operating-system thread on `loop`. When the system refuses, the message names
+  // `threadNumber` and the process ends with status 1 at once: the threads already running
+  // must not be destroyed while they may still be inside their loops.
+  template <typename Loop>
+  void start(Loop loop, std::size_t threadNumber);
+
+ private:
+  [[noreturn]] static void creationFailed(std::size_t threadNumber);
+
+  std::condition_variable wakeCondition;
+  bool wakeSignalled = false;  // the event's latch, under threadLock
+  std::thread osThread;
+};
+
+// Which loop a search thread runs: the main search thread drives every search from "go" to
+// "bestmove"; the others work at split points.
+enum class RunLoop { SearchDriver, Worker };
+
+class SearchThread : public SleepingThread {
+ public:
+  // The most split points one thread may own at once, used as a stack.
+  static constexpr int MaxSplitPointsPerThread = 8;
+
+  // Builds the caches only, with no operating-system thread: enough to own positions that are
+  // evaluated on the calling thread. Needs the bitboards and keys, like any MaterialTable.
+  SearchThread() = default;
+  // The thread is joined before its caches go.
+  ~SearchThread() override { destroy(); }
+
+  // A search thread with its operating-system thread running `loop`. `poolIndex` is the
+  // number of threads the pool held before this one.
+  static std::unique_ptr<SearchThread> create(RunLoop loop, std::size_t poolIndex);
+
+  // Whether this thread may join a split point that `owner` opens: never while it has work;
+  // always when it owns no split point; otherwise only inside its own subtree.
+  bool canHelp(const SearchThread& owner) const;
+
+  // The split points this thread owns (MaxSplitPointsPerThread of them) come first here once
+  // the parallel search exists.
   MaterialTable materialTable;
   PawnTable pawnTable;
+  // The pool's size when this thread was made: 0 for the main search thread. Its bit number in
+  // the worker masks of split points.
+  std::size_t poolIndex = 0;
   // The largest ply a PV node of the current search reached on this thread (the selective
   // depth). Written by the thread, read by the main thread for its "info" lines.
   std::atomic<int> deepestPly{0};
-  // The pool index, the sleep protocol (lock and event), the OS thread and its flags follow.
+  RunLoop runLoop = RunLoop::Worker;
+  // The split point this thread works at, as owner or as worker; null when none.
+  std::atomic<SplitPoint*> currentSplit{nullptr};
+  // How many of its split points are in use.
+  std::atomic<int> ownedSplitCount{0};
+  // The thread has work: a search, or a split point to join.
+  std::atomic<bool> busy{false};
+  // The thread must sleep: idle search threads between searches.
+  std::atomic<bool> parked{true};
 };
+
+// The timer wakes every `interval` milliseconds while a search runs and stops the search when
+// its time is spent. An interval of 0 means no search is timed: it sleeps until roused.
+class TimerThread : public SleepingThread {
+ public:
+  // The timer with its operating-system thread running.
+  static std::unique_ptr<TimerThread> create();
+  ~TimerThread() override { destroy(); }
+
+  // Under threadLock: written by the main search thread around every search, read by the timer.
+  int interval = 0;
+};
+
+template <typename Loop>
+void SleepingThread::start(Loop loop, std::size_t threadNumber) {
+  try {
+    osThread = std::thread(loop);
+  } catch (...) {
+    creationFailed(threadNumber);
+  }
+}

@@ -13,6 +13,7 @@
 #include "movegen/movegen.h"
 #include "search/search_state.h"
 #include "search/tt.h"
+#include "threads/thread_pool.h"
 #include "uci/options.h"
 #include "uci/setup.h"
 
@@ -41,13 +42,19 @@ const char* const BenchmarkPositions[] = {
 };
 
 
-// Nodes a search of one benchmark position took: the search runs on the thread pool (launch,
-// then wait until it is idle) and its root position counts the nodes. Without the pool no
-// search runs and no nodes are counted.
+// Nodes a search of one benchmark position took: the search runs on the thread pool like any
+// "go" (its "info" and "bestmove" lines included) and its root position counts the nodes.
+// No undo records are handed over: a benchmark position has no game behind it.
 uint64_t searchNodes(const Position& position, const SearchLimits& limits) {
-  (void)position;
-  (void)limits;
-  return 0;
+  std::unique_ptr<StateStack> noRecords;
+  Threads.launchSearch(position, limits, {}, noRecords);
+  Threads.awaitIdle();
+  return Threads.rootPosition().nodeCount();
+}
+
+[[noreturn]] void unableToOpen(const std::string& name) {
+  std::cerr << "Unable to open file " << name << std::endl;
+  std::exit(EXIT_FAILURE);
 }
 
 }  // namespace
@@ -62,6 +69,12 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
     if (!(arguments >> read)) break;
     *word = read;
   }
+
+  // A search without a natural end would never let the benchmark start: it is stopped (and
+  // answers). Any other search is waited for, since the options below must not change under it.
+  Threads.stopUnboundedSearch();
+  Threads.awaitIdle();
+  Threads.runDeferredActions();
 
   // 2-3. The options take the usual checks and change actions; the table starts empty in any
   //      case, so every run searches alike.
@@ -83,13 +96,13 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
   } else if (positionsText == "current") {
     fens.push_back(current.toFen());
   } else {
+    // A directory opens like a file but cannot be read: that is a failure too, not an empty
+    // list.
     std::ifstream file(positionsText);
-    if (!file) {
-      std::cerr << "Unable to open file " << positionsText << std::endl;
-      std::exit(EXIT_FAILURE);
-    }
+    if (!file) unableToOpen(positionsText);
     for (std::string line; std::getline(file, line);)
       if (!line.empty()) fens.push_back(line);
+    if (file.bad()) unableToOpen(positionsText);
   }
 
   // 6-7. Run every position and add up the nodes.

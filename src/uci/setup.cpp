@@ -75,6 +75,11 @@ GoRequest parseGo(const Position& position, std::istream& arguments) {
   return request;
 }
 
+void goCommand(const Position& position, std::istream& arguments) {
+  GoRequest request = parseGo(position, arguments);
+  Threads.launchSearch(position, request.limits, request.searchMoves, setupStates);
+}
+
 std::string boardDiagram(const Position& position) {
   static const std::string Separator = "\n+---+---+---+---+---+---+---+---+";
   static const std::string EvenRow = "\n|   | . |   | . |   | . |   | . |";  // ranks 8, 6, 4, 2

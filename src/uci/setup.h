@@ -2,7 +2,6 @@
 // the moves played on it, and reading the limits of a search.
 #pragma once
 
-#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -12,11 +11,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "search/search_limits.h"
-
-// Undo records of the moves a "position" command played. A deque never moves its elements
-// when it grows, which matters: the position points at the last record and every record at
-// the one before.
-using StateStack = std::deque<UndoInfo>;
+#include "threads/thread_pool.h"
 
 // The records behind the command loop's position, handed over to the search by "go" (after
 // which the loop holds none until the next "position").
@@ -42,6 +37,10 @@ struct GoRequest {
 // Reads the rest of a "go" line. A number that cannot be read ends the reading, its field
 // taking 0 (or the nearest 32-bit bound when it is too large); unknown words are skipped.
 GoRequest parseGo(const Position& position, std::istream& arguments);
+
+// The "go" command: reads the limits and launches the search of the loop's position, handing it
+// setupStates. Returns at once; the search answers with its own "info" and "bestmove" lines.
+void goCommand(const Position& position, std::istream& arguments);
 
 // The board diagram of the "d" command with the FEN and the key, without the final newline.
 std::string boardDiagram(const Position& position);

@@ -36,18 +36,18 @@ struct LoopState {
 using CommandHandler = bool (*)(LoopState&, std::istringstream& arguments);
 
 bool stopCommand(LoopState&, std::istringstream&) {
-  // Every search thread polls the flag and unwinds; the search then prints its "bestmove".
-  // Waiting here for the running search to finish comes with the thread pool.
+  // Every search thread polls the flag and unwinds; the search then prints its "bestmove",
+  // which is out before the loop reads on (or the engine quits).
   Signals.stopRequested = true;
+  Threads.awaitIdle();
   return true;
 }
 
 bool ponderHitCommand(LoopState&, std::istringstream&) {
   // The opponent played the move the engine was pondering on, so the search now runs on the
-  // clock. A search that already finished while pondering only waits for this word to give
-  // its "bestmove". Clearing the running search's ponder limit and rousing the main search
-  // thread come with the search itself.
-  if (Signals.stopAtPonderhit) Signals.stopRequested = true;
+  // clock. A search that already finished while pondering only waited for this word to give
+  // its "bestmove".
+  Threads.ponderhit();
   return true;
 }
 
@@ -77,9 +77,7 @@ bool positionCommand(LoopState& state, std::istringstream& arguments) {
 }
 
 bool goCommand(LoopState& state, std::istringstream& arguments) {
-  // The limits are read and checked now; launching the search comes with the thread pool.
-  GoRequest request = parseGo(state.position, arguments);
-  (void)request;
+  goCommand(state.position, arguments);
   return true;
 }
 
@@ -94,12 +92,21 @@ bool flipCommand(LoopState& state, std::istringstream&) {
 }
 
 bool evalCommand(LoopState& state, std::istringstream&) {
-  writeLine(traceEvaluation(state.position));
+  // The loop's position is owned by the main search thread, whose caches a running search is
+  // using: the breakdown is made on a copy that evaluates through this thread's own caches.
+  Position copy(state.position);
+  copy.setOwner(nullptr);
+  writeLine(traceEvaluation(copy));
   return true;
 }
 
 bool keyCommand(LoopState& state, std::istringstream&) {
   writeLine(keysText(state.position));
+  return true;
+}
+
+bool benchCommand(LoopState& state, std::istringstream& arguments) {
+  benchmark(state.position, arguments);
   return true;
 }
 
@@ -127,6 +134,7 @@ constexpr Command Commands[] = {
     {"flip", flipCommand},
     {"eval", evalCommand},
     {"key", keyCommand},
+    {"bench", benchCommand},
     {"perft", perftCommand},
 };
 
@@ -135,6 +143,9 @@ std::string execute(LoopState& state, const std::string& line) {
   std::istringstream arguments(line);
   std::string token;
   arguments >> token;
+
+  // Option changes held back while the last search ran take effect before anything else.
+  Threads.runDeferredActions();
 
   for (const Command& command : Commands)
     if (command.name == token) {
@@ -214,6 +225,9 @@ void commandLoop(const std::string& firstCommandLine) {
 
     // 4. A command given on the command line runs once; then the engine shuts down after
     // waiting for any search it started.
-    if (!firstCommandLine.empty()) break;
+    if (!firstCommandLine.empty()) {
+      Threads.awaitIdle();
+      break;
+    }
   }
 }

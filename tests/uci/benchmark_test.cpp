@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "board/bitboard.h"
 #include "board/keys.h"
@@ -171,6 +172,100 @@ TEST_F(BenchmarkTest, PerftCommandReportsOnStandardError) {
   EXPECT_EQ(afterNone, "");
   EXPECT_TRUE(withDepth);
   EXPECT_EQ(totalsOf(captured.str()).positions, "\nPosition: 1/1\n\nPerft 3 leaf nodes: 8902\n");
+}
+
+// The benchmark's searches run on the real engine's threads, so these drive the binary. Its
+// report goes to standard error, the searches' answers to standard output.
+struct BenchRun {
+  Totals totals;
+  std::string output;
+  int status = -1;
+};
+
+BenchRun benchThroughBinary(const std::vector<std::string>& arguments) {
+  std::vector<std::string> line = {"bench"};
+  line.insert(line.end(), arguments.begin(), arguments.end());
+  quenmoor_test::EngineProcess engine(line);
+  BenchRun run;
+  run.status = engine.waitExit(std::chrono::minutes(5)).value_or(-1);
+  run.output = engine.readAllOutput();
+  run.totals = totalsOf(engine.readAllError());
+  return run;
+}
+
+size_t bestMoveLines(const std::string& output) {
+  size_t count = 0;
+  for (size_t at = output.find("bestmove "); at != std::string::npos;
+       at = output.find("bestmove ", at + 1))
+    ++count;
+  return count;
+}
+
+TEST(BenchmarkSearchTest, EveryPositionIsSearchedAndAnswered) {
+  struct Case {
+    std::vector<std::string> arguments;
+    size_t searches;
+  };
+  const Case cases[] = {
+      {{"16", "1", "2"}, 16},
+      {{"16", "1", "1", "default", "depth"}, 16},
+      {{"16", "1", "300", "default", "nodes"}, 16},
+      {{"16", "1", "0", "current", "time"}, 1},
+      {{"16", "2", "2", "current", "depth"}, 1},
+  };
+  for (const Case& c : cases) {
+    const BenchRun run = benchThroughBinary(c.arguments);
+    EXPECT_EQ(run.status, 0) << c.arguments[2];
+    EXPECT_EQ(bestMoveLines(run.output), c.searches) << run.output;
+    std::istringstream positions(run.totals.positions);
+    std::string line;
+    size_t numbered = 0;
+    while (std::getline(positions, line)) {
+      if (line.rfind("Position: ", 0) != 0) continue;
+      EXPECT_EQ(line, "Position: " + std::to_string(++numbered) + "/" + std::to_string(c.searches));
+    }
+    EXPECT_EQ(numbered, c.searches);
+  }
+}
+
+TEST(BenchmarkSearchTest, NegativeNodeLimitIsSpentAtOnce) {
+  const BenchRun run = benchThroughBinary({"16", "1", "-5", "default", "nodes"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(bestMoveLines(run.output), 16u);
+  EXPECT_EQ(run.totals.nodes, 0u);
+}
+
+TEST(BenchmarkSearchTest, SameNodeCountInOneProcessAndAcrossProcesses) {
+  // One thread, no book, no log: the table is cleared before each run, so the counts must agree.
+  quenmoor_test::EngineProcess engine;
+  ASSERT_TRUE(engine.readLine().has_value());
+  uint64_t counts[2];
+  for (uint64_t& count : counts) {
+    engine.writeLine("bench 16 1 3");
+    engine.writeLine("isready");
+    engine.readUntil([](const std::string& line) { return line == "readyok"; },
+                     std::chrono::minutes(5));
+    std::string report;
+    while (report.find("Nodes/second") == std::string::npos) {
+      std::optional<std::string> line = engine.readErrorLine();
+      ASSERT_TRUE(line.has_value()) << report;
+      report += *line + "\n";
+    }
+    count = totalsOf(report).nodes;
+  }
+  engine.writeLine("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_EQ(benchThroughBinary({"16", "1", "3"}).totals.nodes, counts[0]);
+}
+
+TEST(BenchmarkSearchTest, UnreadablePositionFileEndsWithStatusOne) {
+  quenmoor_test::TemporaryDirectory directory;
+  for (const std::string& name : {directory.path(), directory.file("missing.txt")}) {
+    quenmoor_test::EngineProcess engine({"bench", "16", "1", "1", name});
+    EXPECT_EQ(engine.waitExit(), 1) << name;
+    EXPECT_EQ(engine.readAllError(), "Unable to open file " + name + "\n");
+  }
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 // The debug log must mirror the protocol traffic exactly: every line read, prefixed ">> ",
 // every line written, prefixed "<< ", in the order they happened.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/engine_process.h"
+#include "uci/debug_log.h"
+#include "uci/options.h"
+#include "uci/output.h"
 
 namespace {
 
@@ -87,6 +94,64 @@ TEST(DebugLogTest, AnUnopenableLogFileLeavesTheEngineWorking) {
   EXPECT_EQ(engine.readLine(), "readyok");
   engine.writeLine("quit");
   EXPECT_EQ(engine.waitExit(), 0);
+}
+
+// In the engine's own process: the command loop reads while a search thread prints. Each side's
+// characters go through the log one by one, and a line of one side must never be cut into a
+// line of the other.
+TEST(DebugLogTest, LinesReadWhileAnotherThreadPrintsStayWhole) {
+  constexpr int LineCount = 5000;
+  auto command = [](int i) { return "setoption name Hash value " + std::to_string(i); };
+  auto reply = [](int i) {
+    return "info depth " + std::to_string(i) + " score cp 17 nodes 123456 pv e2e4 e7e5 g1f3";
+  };
+
+  TemporaryDirectory directory;
+  ASSERT_FALSE(directory.path().empty());
+  const std::filesystem::path previousDirectory = std::filesystem::current_path();
+  std::filesystem::current_path(directory.path());  // the log is named relative to it
+
+  // The logger keeps the buffers it first wrapped until the process ends.
+  static std::stringbuf input, output;
+  std::string commands;
+  for (int i = 0; i < LineCount; ++i) commands += command(i) + "\n";
+  input.str(commands);
+  std::streambuf* const standardInput = std::cin.rdbuf(&input);
+  std::streambuf* const standardOutput = std::cout.rdbuf(&output);
+
+  EngineOption useDebugLog = EngineOption::check(false, switchDebugLog);
+  ASSERT_TRUE(useDebugLog.assign("true"));
+  ASSERT_TRUE(debugLogActive());
+  // Both sides start together, so that their characters meet in the log.
+  std::atomic<bool> started{false};
+  std::thread search([&] {
+    while (!started.load()) std::this_thread::yield();
+    for (int i = 0; i < LineCount; ++i) writeLine(reply(i));
+  });
+  std::vector<std::string> read;
+  started = true;
+  for (std::string line; std::getline(std::cin, line);) read.push_back(line);
+  search.join();
+  ASSERT_TRUE(useDebugLog.assign("false"));
+  std::cin.clear();
+  std::cin.rdbuf(standardInput);
+  std::cout.rdbuf(standardOutput);
+  std::filesystem::current_path(previousDirectory);
+
+  EXPECT_EQ(read.size(), size_t(LineCount));
+  std::istringstream logged(quenmoor_test::readFile(directory.file("io_log.txt")).value_or(""));
+  int commandsSeen = 0, repliesSeen = 0;
+  for (std::string line; std::getline(logged, line);) {
+    const bool expected =
+        (commandsSeen < LineCount && line == ">> " + command(commandsSeen) && ++commandsSeen)
+        || (repliesSeen < LineCount && line == "<< " + reply(repliesSeen) && ++repliesSeen);
+    if (!expected) {
+      ADD_FAILURE() << "spliced or lost line: " << line;
+      break;
+    }
+  }
+  EXPECT_EQ(commandsSeen, LineCount);
+  EXPECT_EQ(repliesSeen, LineCount);
 }
 
 }  // namespace

@@ -1,0 +1,317 @@
+#include "search/iterative_deepening.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "movegen/movegen.h"
+#include "search/history.h"
+#include "search/search.h"
+#include "search/search_limits.h"
+#include "search/search_state.h"
+#include "search/tt.h"
+#include "support/engine_tables.h"
+#include "threads/thread_pool.h"
+#include "uci/options.h"
+
+namespace {
+
+const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+constexpr Move E4 = makeMove(SqE2, SqE4);
+constexpr Move D4 = makeMove(SqD2, SqD4);
+constexpr Move NF3 = makeMove(SqG1, SqF3);
+constexpr Move C4 = makeMove(SqC2, SqC4);
+constexpr Move G3 = makeMove(SqG2, SqG3);
+constexpr Move E5 = makeMove(SqE7, SqE5);
+constexpr Move NF6 = makeMove(SqG8, SqF6);
+
+// Points std::cout at a string for the life of the object.
+class CapturedOutput {
+ public:
+  CapturedOutput() : saved(std::cout.rdbuf(captured.rdbuf())) {}
+  ~CapturedOutput() { std::cout.rdbuf(saved); }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> result;
+    std::istringstream in(captured.str());
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  }
+
+ private:
+  std::ostringstream captured;
+  std::streambuf* saved;
+};
+
+RootMove rootMove(std::vector<Move> line, Value score, Value prevScore = -InfiniteValue) {
+  RootMove result(line[0]);
+  for (size_t i = 0; i < line.size(); ++i) result.line[i] = line[i];
+  result.score = score;
+  result.prevScore = prevScore;
+  return result;
+}
+
+// The shared search state every test sets for itself.
+class IterativeDeepeningTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RootMoves.clear();
+    PVIdx = 0;
+    multiPV = pvLineCount = 1;
+    skillLevel = 20;
+    skillEnabled = false;
+    rootChess960 = false;
+  }
+  void TearDown() override { RootMoves.clear(); }
+};
+
+TEST_F(IterativeDeepeningTest, AspirationWindowsOpenShallowAndNarrowAroundModestScores) {
+  struct Case {
+    Value previous;
+    int depth;
+    Value alpha;
+    Value beta;
+  };
+  const Case cases[] = {
+      {100, 1, -InfiniteValue, InfiniteValue},  {100, 4, -InfiniteValue, InfiniteValue},
+      {100, 5, 84, 116},                        {-14999, 9, -15015, -14983},
+      {14999, 9, 14983, 15015},                 {15000, 9, -InfiniteValue, InfiniteValue},
+      {-15000, 9, -InfiniteValue, InfiniteValue},
+      // A line that was not searched to a score last time gets the full window.
+      {-InfiniteValue, 9, -InfiniteValue, InfiniteValue},
+  };
+  for (const Case& c : cases) {
+    const AspirationWindow window = AspirationWindow::around(c.previous, c.depth);
+    EXPECT_EQ(window.alpha, c.alpha) << c.previous << " at " << c.depth;
+    EXPECT_EQ(window.beta, c.beta) << c.previous << " at " << c.depth;
+    EXPECT_EQ(window.delta, 16);
+  }
+}
+
+TEST_F(IterativeDeepeningTest, AspirationWindowsWidenByHalfAgainOnTheFailingSide) {
+  constexpr Value p = 40;
+  AspirationWindow high = AspirationWindow::around(p, 7);
+  for (Value expectedBeta : {p + 32, p + 56, p + 92, p + 146}) {
+    high.failHigh(high.beta);
+    EXPECT_EQ(high.beta, expectedBeta);
+    EXPECT_EQ(high.alpha, p - 16);
+  }
+
+  AspirationWindow low = AspirationWindow::around(p, 7);
+  for (Value expectedAlpha : {p - 32, p - 56, p - 92, p - 146}) {
+    low.failLow(low.alpha);
+    EXPECT_EQ(low.alpha, expectedAlpha);
+    EXPECT_EQ(low.beta, p + 16);
+  }
+
+  // A result that turns out decisive is searched again in the full window.
+  AspirationWindow mate = AspirationWindow::around(p, 7);
+  mate.failHigh(mateIn(3));
+  EXPECT_EQ(mate.alpha, -InfiniteValue);
+  EXPECT_EQ(mate.beta, InfiniteValue);
+  mate = AspirationWindow::around(p, 7);
+  mate.failLow(-15000);
+  EXPECT_EQ(mate.alpha, -InfiniteValue);
+  EXPECT_EQ(mate.beta, InfiniteValue);
+}
+
+TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAtTheLast) {
+  multiPV = 3;
+  pvLineCount = 4;
+  RootMoves = {rootMove({E4, E5, NF3}, 198, 150), rootMove({D4, NF6}, 60, 99),
+               rootMove({NF3}, -InfiniteValue, 20), rootMove({C4}, -InfiniteValue, 10)};
+  PVIdx = 1;
+
+  InfoReport report;
+  report.depth = 7;
+  report.previousDepth = 6;
+  report.alpha = 60;  // line 2 failed low
+  report.beta = 92;
+  report.elapsed = 999;
+  report.selectiveDepth = 11;
+  report.nodes = 123456;
+
+  EXPECT_EQ(infoText(report),
+            "info depth 7 seldepth 11 score cp 100 nodes 123456 nps 123456 time 1000 "
+            "multipv 1 pv e2e4 e7e5 g1f3\n"
+            "info depth 7 seldepth 11 score cp 30 upperbound nodes 123456 nps 123456 "
+            "time 1000 multipv 2 pv d2d4 g8f6\n"
+            "info depth 6 seldepth 11 score cp 10 nodes 123456 nps 123456 time 1000 "
+            "multipv 3 pv g1f3");
+
+  // Depth 1 has no earlier result to show; the time is never 0; a mate-in-one bound.
+  RootMoves[0].score = mateIn(1);
+  PVIdx = 0;
+  report.depth = 1;
+  report.alpha = -InfiniteValue;
+  report.beta = mateIn(1);
+  report.elapsed = 0;
+  report.nodes = 7;
+  EXPECT_EQ(infoText(report),
+            "info depth 1 seldepth 11 score mate 1 lowerbound nodes 7 nps 7000 time 1 "
+            "multipv 1 pv e2e4 e7e5 g1f3");
+}
+
+TEST_F(IterativeDeepeningTest, InfoLinesPrintCastlingInTheRootsNotation) {
+  const Move castle = makeCastlingMove(SqE1, SqH1);
+  RootMoves = {rootMove({castle}, 0)};
+  InfoReport report;
+  report.depth = 2;
+  rootChess960 = false;
+  EXPECT_NE(infoText(report).find(" pv e1g1"), std::string::npos);
+  rootChess960 = true;
+  EXPECT_NE(infoText(report).find(" pv e1h1"), std::string::npos);
+}
+
+TEST_F(IterativeDeepeningTest, WeakMovesComeFromTheSearchedLinesAboveTheFirstBlunder) {
+  skillEnabled = true;
+  skillLevel = 0;
+  pvLineCount = 4;
+  // The fourth line trails the third by more than 336: it and everything below it are out.
+  // The fifth is beyond the lines searched.
+  RootMoves = {rootMove({E4}, 100), rootMove({D4}, 60), rootMove({NF3}, 0),
+               rootMove({C4}, -337), rootMove({G3}, 90)};
+
+  std::set<Move> chosen;
+  for (int i = 0; i < 300; ++i) chosen.insert(pickWeakMove());
+  EXPECT_EQ(chosen.count(C4), 0u);
+  EXPECT_EQ(chosen.count(G3), 0u);
+  // At level 0 the weaker lines are forgiven nearly all of their deficit and win often.
+  EXPECT_EQ(chosen, (std::set<Move>{E4, D4, NF3}));
+
+  // A blunder right after the best line leaves only the best.
+  RootMoves[1].score = 100 - 337;
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(pickWeakMove(), E4);
+
+  // Nothing searched yet: no choice at all.
+  for (RootMove& m : RootMoves) m.score = -InfiniteValue;
+  EXPECT_EQ(pickWeakMove(), NoMove);
+}
+
+// Searches the start position from a test, the way the main search thread does.
+class FixedDepthSearchTest : public IterativeDeepeningTest {
+ protected:
+  static void SetUpTestSuite() {
+    initEngineTables();
+    initOptions(Options, 1);
+    Threads.init();
+  }
+
+  void SetUp() override {
+    IterativeDeepeningTest::SetUp();
+    SharedTable.resize(4);
+    setUp(StartFen);
+  }
+
+  // A fresh search of the position: empty table and history, every legal move at the root.
+  void setUp(const std::string& fen) {
+    SharedTable.clear();
+    SharedHistory.clear();
+    ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread())) << fen;
+    rootColor = position.sideToMove();
+    RootMoves.clear();
+    for (const ScoredMove& m : MoveList(position)) RootMoves.emplace_back(m.move);
+    Limits = SearchLimits();
+    Signals.clear();
+    SearchStartTime = nowMilliseconds();
+  }
+
+  std::vector<std::string> search(int depth) {
+    Limits.depth = depth;
+    CapturedOutput capture;
+    iterativeDeepening(position);
+    return capture.lines();
+  }
+
+  Position position;
+};
+
+TEST_F(FixedDepthSearchTest, EveryIterationUpToTheDepthLimitReportsOnce) {
+  const std::vector<std::string> lines = search(3);
+  ASSERT_EQ(lines.size(), 3u);
+  for (int depth = 1; depth <= 3; ++depth)
+    EXPECT_EQ(lines[depth - 1].rfind("info depth " + std::to_string(depth) + " seldepth ", 0), 0u)
+        << lines[depth - 1];
+  EXPECT_EQ(RootMoves.size(), 20u);
+  EXPECT_EQ(position.toFen(), StartFen);
+}
+
+TEST_F(FixedDepthSearchTest, DepthOneWithThreeLinesReportsOnlyTheLinesSearchedSoFar) {
+  multiPV = pvLineCount = 3;
+  const std::vector<std::string> lines = search(1);
+  // After the first line's search one line, after the second two, after the third three.
+  ASSERT_EQ(lines.size(), 1u + 2u + 3u);
+  for (size_t i : {0u, 1u, 3u})
+    EXPECT_NE(lines[i].find(" multipv 1 "), std::string::npos) << lines[i];
+  EXPECT_NE(lines[5].find(" multipv 3 "), std::string::npos) << lines[5];
+}
+
+// The text after "score " up to " nodes".
+std::string scoreOf(const std::string& info) {
+  const size_t from = info.find(" score ") + 7;
+  return info.substr(from, info.find(" nodes ") - from);
+}
+
+TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
+  // Up to depth 4 every window is full, so one line searched here must take exactly the road
+  // of the search's own plain deepening: same score, line and node count.
+  const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  setUp(fen);
+  const FixedDepthResult plain = searchToDepth(position, 4);
+
+  setUp(fen);
+  search(4);
+  EXPECT_EQ(RootMoves[0].score, plain.score);
+  EXPECT_EQ(position.nodeCount(), plain.nodes);
+  std::vector<Move> line;
+  for (int i = 0; RootMoves[0].line[i] != NoMove; ++i) line.push_back(RootMoves[0].line[i]);
+  EXPECT_EQ(line, plain.line);
+}
+
+TEST_F(FixedDepthSearchTest, AMateInTwoIsReportedAsMateTwo) {
+  // 1. Kb6 (or Kc7) and the rook mates on the next move; no check mates at once.
+  setUp("k7/8/2K5/8/8/8/8/7R w - - 0 1");
+  const std::vector<std::string> lines = search(5);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(scoreOf(lines.back()), "mate 2") << lines.back();
+}
+
+TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
+  multiPV = pvLineCount = 3;
+  const std::vector<std::string> lines = search(6);
+  ASSERT_GE(lines.size(), 3u);
+  // The last report of the last iteration holds all three lines.
+  const std::vector<std::string> last(lines.end() - 3, lines.end());
+  std::vector<int> centipawns;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(last[i].rfind("info depth 6 ", 0), 0u) << last[i];
+    EXPECT_NE(last[i].find(" multipv " + std::to_string(i + 1) + " "), std::string::npos);
+    const std::string score = scoreOf(last[i]);
+    ASSERT_EQ(score.rfind("cp ", 0), 0u) << last[i];
+    centipawns.push_back(std::stoi(score.substr(3)));
+  }
+  EXPECT_GE(centipawns[0], centipawns[1]);
+  EXPECT_GE(centipawns[1], centipawns[2]);
+  // Three different first moves.
+  EXPECT_NE(RootMoves[0].line[0], RootMoves[1].line[0]);
+  EXPECT_NE(RootMoves[1].line[0], RootMoves[2].line[0]);
+}
+
+TEST_F(FixedDepthSearchTest, ASkillSearchStoppedBeforeItsFirstMoveKeepsTheMoveOrder) {
+  skillEnabled = true;
+  skillLevel = 5;
+  pvLineCount = 4;
+  const std::vector<RootMove> before = RootMoves;
+  Signals.stopRequested = true;
+  EXPECT_TRUE(search(0).empty());
+  ASSERT_EQ(RootMoves.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(RootMoves[i].line[0], before[i].line[0]);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "search/time_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "search/search_limits.h"
+#include "uci/options.h"
+
+namespace {
+
+constexpr int LargestClock = std::numeric_limits<int>::max();
+
+class TimeManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { initOptions(Options, 1); }
+
+  void setOption(const std::string& name, const std::string& value) {
+    ASSERT_TRUE(Options[name].assign(value)) << name << " " << value;
+  }
+};
+
+// Expected budgets worked out by hand from the importance table (and, for the less obvious
+// ones, recomputed in double precision outside the engine). Default options unless stated:
+// reserves 200 ms + 70 ms per move up to 40 moves, 20 ms minimum, "Slow Mover" 100.
+TEST_F(TimeManagerTest, BudgetsOfWorkedExamples) {
+  struct Case {
+    const char* what;
+    int time;
+    int increment;
+    int movesToGo;
+    int gamePly;
+    bool ponder;
+    int slowMover;
+    int optimum;
+    int maximum;
+  };
+  const Case cases[] = {
+      // Both minima at 50 moves: 57000 ms assumed, 7780 against the next 49 moves' weights.
+      {"one minute", 60000, 0, 0, 0, false, 100, 1336, 3795},
+      {"one minute, pondering", 60000, 0, 0, 0, true, 100, 1336 + 334, 3795},
+      // One move to go: nothing later to share with, 10000 - 200 - 70 + 20.
+      {"last move before control", 10000, 0, 1, 0, false, 100, 9750, 9750},
+      {"last move, ponder capped at maximum", 10000, 0, 1, 0, true, 100, 9750, 9750},
+      {"80 moves to go plan as 50", 60000, 0, 80, 0, false, 100, 1336, 3795},
+      {"no moves to go plan as 50", 60000, 0, 0, 0, false, 100, 1336, 3795},
+      {"negative moves to go count as absent", 60000, 0, -3, 0, false, 100, 1336, 3795},
+      {"no clock at all", 0, 0, 0, 0, true, 100, 0, 0},
+      {"negative clock and increment count as 0", -5000, -100, 0, 0, true, 100, 0, 0},
+      // Beyond the table every move weighs 1: 57000 / 50 and 57000 * 3 / 52, plus 20.
+      {"game ply 600 uses the last entry", 60000, 0, 0, 600, false, 100, 1160, 3308},
+      // 1 * 10 / 100 = 0 for this move and no later move: the whole assumed time.
+      {"both weights zero", 10000, 0, 1, 600, false, 10, 9750, 9750},
+      {"slow mover doubles this move's weight", 60000, 0, 0, 0, false, 200, 2593, 7101},
+      {"increment at ply 40", 60000, 1000, 0, 40, false, 100, 3443, 9625},
+      // 49 increments overflow 32 bits; planning one move (730 ms + 20) stays the smallest.
+      {"huge increment", 1000, LargestClock, 0, 0, true, 100, 750, 750},
+  };
+  for (const Case& c : cases) {
+    setOption("Ponder", c.ponder ? "true" : "false");
+    setOption("Slow Mover", std::to_string(c.slowMover));
+    SearchLimits limits;
+    limits.time[Black] = c.time;
+    limits.increment[Black] = c.increment;
+    limits.time[White] = 123456;  // the other side's clock is never looked at
+    limits.movesToGo = c.movesToGo;
+
+    SearchTime.start(limits, c.gamePly, Black);
+    EXPECT_EQ(SearchTime.optimumTime(), c.optimum) << c.what;
+    EXPECT_EQ(SearchTime.availableTime(), c.optimum) << c.what;
+    EXPECT_EQ(SearchTime.maximumTime(), c.maximum) << c.what;
+  }
+}
+
+TEST_F(TimeManagerTest, UnstableLinesStretchTheOptimumUntilTheNextStart) {
+  setOption("Ponder", "false");
+  SearchLimits limits;
+  limits.time[White] = 60000;
+  SearchTime.start(limits, 0, White);
+
+  SearchTime.setLineInstability(2, 1);  // 2 * 668 + 1 * 445
+  EXPECT_EQ(SearchTime.availableTime(), 1336 + 1781);
+  EXPECT_EQ(SearchTime.maximumTime(), 3795);
+  SearchTime.setLineInstability(0, 0);
+  EXPECT_EQ(SearchTime.availableTime(), 1336);
+
+  SearchTime.setLineInstability(3, 3);
+  SearchTime.start(limits, 0, White);
+  EXPECT_EQ(SearchTime.availableTime(), 1336);
+}
+
+TEST_F(TimeManagerTest, LargestClockThinksAndNothingOverflows) {
+  SearchLimits limits;
+  limits.time[White] = LargestClock;
+  limits.movesToGo = 1;
+  SearchTime.start(limits, 0, White);
+
+  // All but the reserves, give or take the rounding of single precision near 2^31.
+  const int planned = LargestClock - 270 + 20;
+  EXPECT_NEAR(SearchTime.maximumTime(), planned, 256);
+  EXPECT_LE(SearchTime.maximumTime(), LargestClock);
+  EXPECT_EQ(SearchTime.optimumTime(), SearchTime.maximumTime());  // ponder bonus capped
+
+  SearchTime.setLineInstability(1000, 1000);
+  EXPECT_EQ(SearchTime.availableTime(), LargestClock);
+}
+
+}  // namespace
