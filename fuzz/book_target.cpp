@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string input(reinterpret_cast<const char*>(data), size);
 
-  // A new reader for every file, as the engine gets one when the book's name changes.
-  Book book;
+  // A new reader for every file, with a fixed sequence of weighted draws so that a run can
+  // be replayed.
+  Book book(0);
   for (const char* fen : ProbedFens) {
     Position position;
     position.setFromFen(fen, false, &Threads.mainThread());

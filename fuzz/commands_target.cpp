@@ -7,11 +7,13 @@
 // The lines reach the loop as written, except where a command could run for minutes: "perft"
 // depths are capped, "bench" runs one shallow position, and every "go" is preceded by a
 // "stop", so that a search waiting for "stop" or "ponderhit" never keeps the next one waiting
-// for ever; and "Hash" and "Threads" values keep one word (see withoutExtraWords). Every "Fen is:" line the loop prints must read back as a position.
+// for ever; and two option values are changed (see boundedSetOption). Every "Fen is:" line the loop prints must read back as a position.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -22,6 +24,7 @@
 #include "search/search_limits.h"
 #include "search/search_state.h"
 #include "search/tt.h"
+#include "threads/thread_pool.h"
 #include "uci/options.h"
 #include "uci/setup.h"
 #include "uci/uci.h"
@@ -62,27 +65,48 @@ std::string firstWord(const std::string& line) {
   return word;
 }
 
-// "perft" passes the "Hash" and "Threads" texts on to the benchmark as words of its own
-// argument line, and a spin keeps a value such as "16 x" as given: the words after the number
-// then take the places of the depth and the position file, and the benchmark ends the process
-// for want of a file called "x". Until "perft" passes the numbers instead, these two options
-// get only the first word of their value here.
-std::string withoutExtraWords(const std::string& line) {
+// Search log files named in this input, removed after it with the debug log.
+std::set<std::string>& writtenFiles() {
+  static std::set<std::string> names;
+  return names;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Two "setoption" values are changed on their way in:
+// - "perft" passes the "Hash" and "Threads" texts on to the benchmark as words of its own
+//   argument line, and a spin keeps a value such as "16 x" as given: the words after the
+//   number then take the places of the depth and the position file, and the benchmark ends
+//   the process for want of a file called "x". Until "perft" passes the numbers instead, these
+//   two options keep only the first word of their value.
+// - The search log may be given any path; the fuzzer may only write into its working
+//   directory, so the name loses its directories.
+std::string boundedSetOption(const std::string& line) {
   std::istringstream words(line);
   std::string word, name, value;
   words >> word >> word;
   while (words >> word && word != "value") name += (name.empty() ? "" : " ") + word;
-  std::string lowered = name;
-  for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (lowered != "hash" && lowered != "threads") return line;
-  words >> value;
-  return "setoption name " + name + " value " + value;
+  const std::string option = lowerCase(name);
+  if (option == "hash" || option == "threads") {
+    words >> value;
+    return "setoption name " + name + " value " + value;
+  }
+  if (option == "search log filename") {
+    while (words >> word) value += (value.empty() ? "" : " ") + word;
+    value = value.substr(value.find_last_of('/') + 1);
+    writtenFiles().insert(value);
+    return "setoption name " + name + " value " + value;
+  }
+  return line;
 }
 
 // The line as the loop will get it; see the top of the file.
 std::string boundedLine(const std::string& line) {
   const std::string command = firstWord(line);
-  if (command == "setoption") return withoutExtraWords(line);
+  if (command == "setoption") return boundedSetOption(line);
   if (command == "go") return "stop\n" + line;
   if (command == "bench") return "stop\nbench 16 1 1 current depth";
   if (command == "perft") {
@@ -95,18 +119,22 @@ std::string boundedLine(const std::string& line) {
 }
 
 // Everything outside the loop that a command may have changed, back to its start-up state.
+// The loop has returned, so no search runs: option changes it held back run first, while the
+// options they refer to still exist.
 void resetEngineState() {
+  Threads.runDeferredActions();
   Options["Use Debug Log"].assign("false");
-  initOptions(Options, processorCount());
-  Options.setChangeAction("Hash", [](const EngineOption& o) {
-    SharedTable.resize(std::min(o.asInt(), FuzzHashMegabytes));
-  });
-  Options.setChangeAction("Clear Hash", [](const EngineOption&) { SharedTable.clear(); });
+  resetOptionsForFuzzing();
   initEvaluation();
+  Threads.applyThreadOptions();
   SharedTable.resize(FuzzHashMegabytes);
   setupStates.reset();
   Signals.clear();
   Limits = SearchLimits();
+  writtenFiles().insert("SearchLog.txt");
+  writtenFiles().insert("io_log.txt");
+  for (const std::string& name : writtenFiles()) std::remove(name.c_str());
+  writtenFiles().clear();
 }
 
 // Every board diagram names its position in FEN; that text must read back.

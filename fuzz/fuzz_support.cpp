@@ -16,16 +16,31 @@
 #include "threads/thread_pool.h"
 #include "uci/options.h"
 
+void resetOptionsForFuzzing() {
+  initOptions(Options, FuzzProcessorCount);
+  Options.setChangeAction("Hash", [](const EngineOption& o) {
+    Threads.runWhenIdle([&o] { SharedTable.resize(std::min(o.asInt(), FuzzHashMegabytes)); });
+  });
+  Options.setChangeAction("Clear Hash", [](const EngineOption&) {
+    Threads.runWhenIdle([] { SharedTable.clear(); });
+  });
+  for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
+                           "Use Sleeping Threads"})
+    Options.setChangeAction(name, [](const EngineOption&) {
+      Threads.runWhenIdle([] { Threads.applyThreadOptions(); });
+    });
+  for (const char* name : {"Mobility (Middle Game)", "Mobility (Endgame)",
+                           "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
+                           "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
+    Options.setChangeAction(name, [](const EngineOption&) { Threads.runWhenIdle(initEvaluation); });
+}
+
 void startEngineForFuzzing() {
   static std::once_flag started;
   std::call_once(started, [] {
     // 1. Every option at its default, with the change actions the engine attaches; the table
     //    stays small whatever "Hash" says.
-    initOptions(Options, processorCount());
-    Options.setChangeAction("Hash", [](const EngineOption& o) {
-      SharedTable.resize(std::min(o.asInt(), FuzzHashMegabytes));
-    });
-    Options.setChangeAction("Clear Hash", [](const EngineOption&) { SharedTable.clear(); });
+    resetOptionsForFuzzing();
 
     // 2. The tables in dependency order, the weights, the main search thread, the table.
     initBitboards();

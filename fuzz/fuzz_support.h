@@ -15,6 +15,12 @@ void startEngineForFuzzing();
 
 // The size the fuzzers give the transposition table, and the most any "Hash" value may ask.
 inline constexpr int FuzzHashMegabytes = 4;
+// The processor count the option defaults are built for: "Threads" starts at 2.
+inline constexpr unsigned FuzzProcessorCount = 2;
+
+// Every option at its default for FuzzProcessorCount, with the change actions the engine
+// attaches at start-up ("Hash" held at FuzzHashMegabytes). No action runs.
+void resetOptionsForFuzzing();
 
 // Prints what broke and aborts; libFuzzer then keeps the input as a crash artefact.
 [[noreturn]] void fuzzFailure(const std::string& what, const std::string& input);
