@@ -5,9 +5,10 @@
 // its start-up state.
 //
 // The lines reach the loop as written, except where a command could run for minutes: "perft"
-// depths are capped, "bench" runs one shallow position, and every "go" is preceded by a
-// "stop", so that a search waiting for "stop" or "ponderhit" never keeps the next one waiting
-// for ever; and two option values are changed (see boundedSetOption). Every "Fen is:" line the loop prints must read back as a position.
+// depths are capped, "bench" runs one shallow position, and every "go", "perft" and "bench"
+// is preceded by a "stop", because each of them first waits for the running search to end,
+// which a deep or timed search may not do for hours; and two option values are changed (see
+// boundedSetOption). The end of the input ends the loop like "quit", which stops any search. Every "Fen is:" line the loop prints must read back as a position.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -113,7 +114,9 @@ std::string boundedLine(const std::string& line) {
     std::istringstream words(line);
     std::string word, depth;
     words >> word >> depth;
-    if (leadingNumber(depth) > MaxPerftDepth) return "perft " + std::to_string(MaxPerftDepth);
+    if (leadingNumber(depth) > MaxPerftDepth)
+      return "stop\nperft " + std::to_string(MaxPerftDepth);
+    return "stop\n" + line;
   }
   return line;
 }
