@@ -8,7 +8,10 @@
 // depths are capped, "bench" runs one shallow position, and every "go", "perft" and "bench"
 // is preceded by a "stop", because each of them first waits for the running search to end,
 // which a deep or timed search may not do for hours; and two option values are changed (see
-// boundedSetOption). The end of the input ends the loop like "quit", which stops any search. Every "Fen is:" line the loop prints must read back as a position.
+// boundedSetOption). The end of the input ends the loop like "quit", which stops any search.
+//
+// Beyond no crash, no undefined behaviour and no hang: every search answers with exactly one
+// "bestmove", and every "Fen is:" line the loop prints reads back as a position.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -154,6 +157,24 @@ void checkPrintedPositions(const std::string& output, const std::string& input) 
   }
 }
 
+// Every search the loop started, by "go" or by "bench" (which searches one position here),
+// answered with exactly one "bestmove" line by the time the loop returned.
+void checkBestMoves(const std::string& lines, const std::string& output, const std::string& input) {
+  int searches = 0;
+  std::istringstream commands(lines);
+  for (std::string line; std::getline(commands, line);) {
+    const std::string command = firstWord(line);
+    if (command == "quit") break;
+    if (command == "go" || command == "bench") ++searches;
+  }
+  int answers = 0;
+  std::istringstream replies(output);
+  for (std::string line; std::getline(replies, line);)
+    if (line.rfind("bestmove ", 0) == 0) ++answers;
+  FUZZ_CHECK(answers == searches, input + ": " + std::to_string(searches) + " searches, "
+                                      + std::to_string(answers) + " bestmove lines");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -171,7 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::cin.clear();
   commandLoop("");
 
-  checkPrintedPositions(outputBuffer().str(), input);
+  const std::string output = outputBuffer().str();
+  checkPrintedPositions(output, input);
+  checkBestMoves(lines, output, input);
   resetEngineState();
   return 0;
 }

@@ -43,7 +43,7 @@ for target in $targets; do
   [ -f "$dictionary" ] && set -- "$@" -dict="$dictionary"
   # New inputs go to the first directory; the seeds are only read.
   if (cd "$work/run" && "$program" "$@" "$corpus" "$seeds") >"$log" 2>&1; then
-    summary=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 | tr -s "[:space:]" " ")
+    summary=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 | tr -s "[:space:]" " " | sed "s/ *$//")
     rate=$(grep -E '^stat::average_exec_per_sec' "$log" | awk '{print $2}')
     echo "fuzz $target: passed, $summary, ${rate:-?} exec/s"
   else
