@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -193,6 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   commandLoop("");
 
   const std::string output = outputBuffer().str();
+  // Replaying one input by hand: QUENMOOR_FUZZ_ECHO=1 shows the lines sent and the replies.
+  static const bool echo = std::getenv("QUENMOOR_FUZZ_ECHO") != nullptr;
+  if (echo) std::fprintf(stderr, "%s---\n%s", lines.c_str(), output.c_str());
   checkPrintedPositions(output, input);
   checkBestMoves(lines, output, input);
   resetEngineState();
