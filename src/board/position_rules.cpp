@@ -68,27 +68,83 @@ bool Position::givesCheck(Move m, const CheckContext& context) const {
 
 bool Position::isInLegalList(Move m) const { return MoveList(*this).contains(m); }
 
+namespace {
+
+// Bits 12-13 carry the promotion piece and are zero in every other kind of move.
+constexpr Move PromotionBits = 0x3000;
+
+// A castling word names the king and the rook it castles with. It is playable when that right
+// is held, the path is empty and the king crosses no attacked square, exactly as the generator
+// decides; nothing is left for the legality test, which passes every castling move.
+bool isPlayableCastling(const Position& position, Move m) {
+  const Color us = position.sideToMove();
+  const Square kingFrom = originOf(m);
+  const Square rookFrom = destinationOf(m);
+  if ((m & PromotionBits) || position.inCheck() || kingFrom != position.kingSquare(us) ||
+      position.pieceOn(rookFrom) != makePiece(us, Rook))
+    return false;
+
+  for (const CastlingSide side : {KingSide, QueenSide}) {
+    if (!position.canCastle(us, side) || position.castlingRookSquare(us, side) != rookFrom)
+      continue;
+    if (position.castlingPath(us, side) & position.pieces()) return false;
+
+    const Square kingTo = relativeSquare(us, side == KingSide ? SqG1 : SqC1);
+    const Bitboard enemies = position.pieces(~us);
+    const int towardOrigin = kingTo > kingFrom ? -1 : 1;
+    for (Square s = kingTo; s != kingFrom; s += towardOrigin)
+      if (position.attackersOf(s) & enemies) return false;
+
+    // A Chess960 rook may shield the king's destination along the back rank.
+    return !(position.isChess960() &&
+             (position.attackersOf(kingTo, position.pieces() ^ SquareBit[rookFrom]) & enemies));
+  }
+  return false;
+}
+
+// En passant takes the pawn that has just made a double step, landing behind it. In check it
+// must take the checking pawn or block a single checker; the legality test then looks for the
+// lines that the two vanishing pawns open.
+bool isPlayableEnPassant(const Position& position, Move m) {
+  const Color us = position.sideToMove();
+  const Square from = originOf(m);
+  const Square to = destinationOf(m);
+  const Piece pawn = makePiece(us, Pawn);
+  if ((m & PromotionBits) || to != position.enPassantSquare() || position.pieceOn(from) != pawn ||
+      !(StepAttacks[pawn][from] & SquareBit[to]))
+    return false;
+
+  if (!position.inCheck()) return true;
+  const Bitboard checkers = position.checkers();
+  if (moreThanOne(checkers)) return false;
+  const Square checker = lowestSquare(checkers);
+  return checker == to - pawnPush(us) ||
+         (Between[checker][position.kingSquare(us)] & SquareBit[to]) != 0;
+}
+
+}  // namespace
+
 bool Position::isPseudoLegal(Move m) const {
   const Color us = toMove;
   const Square from = originOf(m);
   const Square to = destinationOf(m);
 
-  // 1. Special moves are rare enough to be checked against the legal list.
-  if (isSpecial(m)) return isInLegalList(m);
+  // 1. Castling and en passant have shapes of their own; a normal move carries no promotion
+  //    piece. Promotions follow the pawn rules below.
+  if (isCastling(m)) return isPlayableCastling(*this, m);
+  if (isEnPassant(m)) return isPlayableEnPassant(*this, m);
+  if (!isPromotion(m) && (m & PromotionBits)) return false;
 
-  // 2. Promotion bits belong to promotion moves only.
-  if (m & 0x3000) return false;
-
-  // 3. Our piece on the origin, none of ours on the destination.
+  // 2. Our piece on the origin, none of ours on the destination.
   const Piece piece = squares[from];
   if (piece == NoPiece || colorOf(piece) != us) return false;
   if (pieces(us) & SquareBit[to]) return false;
 
   if (typeOf(piece) == Pawn) {
-    // 4. Forward only, never onto the last rank (that is a promotion), and one of the three
-    //    pawn steps.
+    // 3. Forward only; onto the last rank exactly when the move is a promotion; and one of the
+    //    three pawn steps.
     if (us == White ? to < from : to > from) return false;
-    if (rankOf(to) == Rank1 || rankOf(to) == Rank8) return false;
+    if (isPromotion(m) != (relativeRank(us, to) == Rank8)) return false;
     const int step = us == White ? to - from : from - to;
     const bool capture = (step == 7 || step == 9) && (pieces(~us) & SquareBit[to])
                       && fileDistance(from, to) == 1;
@@ -96,12 +152,12 @@ bool Position::isPseudoLegal(Move m) const {
     const bool doublePush = step == 16 && relativeRank(us, from) == Rank2 && isEmpty(to)
                          && isEmpty(to - pawnPush(us));
     if (!capture && !push && !doublePush) return false;
-  } else if (!(pieceAttacks(piece, from, pieces()) & SquareBit[to])) {
-    // 5. Other pieces must attack the destination.
+  } else if (isPromotion(m) || !(pieceAttacks(piece, from, pieces()) & SquareBit[to])) {
+    // 4. Only pawns promote; other pieces must attack the destination.
     return false;
   }
 
-  // 6. In check the move must answer it: a king steps off every attacked square (looking
+  // 5. In check the move must answer it: a king steps off every attacked square (looking
   //    through its own origin), anything else captures or blocks a single checker.
   if (inCheck()) {
     if (typeOf(piece) == King)

@@ -230,7 +230,7 @@ void iterativeDeepening(Position& rootPosition) {
 
     // 2.5 The search log keeps every completed iteration.
     if (!Signals.stopRequested && Options["Use Search Log"].asInt() != 0)
-      logIteration(rootPosition, depth, bestValue, nowMilliseconds() - SearchStartTime,
+      logIteration(rootPosition, depth, RootMoves[0].score, nowMilliseconds() - SearchStartTime,
                    RootMoves[0].line);
 
     // 2.6 The first iterations change their mind freely; later changes count.

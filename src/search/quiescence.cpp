@@ -36,8 +36,8 @@ bool lacksMatingMaterial(const Position& position) {
 }  // namespace
 
 bool checkMayMatter(const Position& position, Move move, Value futilityBase, Value beta) {
-  // 1. The defender's king and the checking piece, with the king and the checker's origin off
-  //    the board so that lines through them count as open.
+  // The defender's king and the checking piece, with the king and the checker's origin off
+  // the board so that lines through them count as open.
   const Color them = ~position.sideToMove();
   const Square king = position.kingSquare(them);
   const Square from = originOf(move);
@@ -45,19 +45,19 @@ bool checkMayMatter(const Position& position, Move move, Value futilityBase, Val
   const Piece piece = position.movedPiece(move);
   const Bitboard occupancy = position.pieces() & ~SquareBit[king] & ~SquareBit[from];
 
-  // 2. What the piece attacks after the move and what it attacked before.
+  // What the piece attacks after the move and what it attacked before.
   const Bitboard newAttacks = pieceAttacks(piece, to, occupancy);
   const Bitboard oldAttacks = pieceAttacks(piece, from, occupancy);
 
-  // 3, 4. A king with at most one flight square may be close to mate.
+  // A king with at most one flight square may be close to mate.
   const Bitboard escapes =
       StepAttacks[WhiteKing][king] & ~position.pieces(them) & ~SquareBit[to] & ~newAttacks;
   if (!moreThanOne(escapes)) return true;
 
-  // 5. A queen contact check leaves the king few answers.
+  // A queen contact check leaves the king few answers.
   if (typeOf(piece) == Queen && (StepAttacks[WhiteKing][king] & SquareBit[to])) return true;
 
-  // 6, 7. A check that forks a piece worth enough to reach beta.
+  // A check that forks a piece worth enough to reach beta.
   Bitboard victims = position.pieces(them) & ~SquareBit[king] & newAttacks & ~oldAttacks;
   while (victims) {
     const Square victim = popLowest(victims);
@@ -73,21 +73,21 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   const Value oldAlpha = alpha;
   const Color us = position.sideToMove();
 
-  // 1. This node's entry.
+  // 1. Set-up, and the draws that need no search.
   entry->moveMade = NoMove;
   entry->ply = entry[-1].ply + 1;
 
-  // 2. Draws that need no search. After fifty quiet moves a mate still counts, so a side in
-  //    check goes on when it has no way out.
+  // After fifty quiet moves a mate still counts, so a side in
+  // check goes on when it has no way out.
   if (lacksMatingMaterial(position)) return DrawValue;
   if (position.fiftyMoveCounter() >= FiftyMoveLimit &&
       !(inCheck && legalMoveCount(position) == 0))
     return DrawValue;
 
-  // 3. The stack ends here.
+  // The stack ends here.
   if (entry->ply > MaxPly) return DrawValue;
 
-  // 4. The table.
+  // 2. The table.
   const Depth tableDepth =
       inCheck || depth >= ChecksTableDepth ? ChecksTableDepth : CapturesTableDepth;
   const Key key = position.positionKey();
@@ -95,14 +95,14 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   const Move tableMove = tableEntry ? tableEntry->move() : NoMove;
   const Value tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
 
-  // 5. A null-window node trusts a good enough entry (without touching it: quiescence entries
-  //    are cheap to rebuild and should not crowd out deeper ones).
+  // A null-window node trusts a good enough entry (without touching it: quiescence entries
+  // are cheap to rebuild and should not crowd out deeper ones).
   if (!IsPv && tableEntry && tableCutsOff(*tableEntry, tableValue, beta, tableDepth)) {
     entry->moveMade = tableMove;
     return tableValue;
   }
 
-  // 6. Stand pat. In check there is no standing still: every evasion is searched.
+  // 3. Stand pat. In check there is no standing still: every evasion is searched.
   Value bestValue = -InfiniteValue;
   Value margin = NoValue;
   Value futilityBase = -InfiniteValue;
@@ -133,13 +133,12 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
     }
   }
 
-  // 7. Captures and promotions, quiet checks in the first plies, deep down only recaptures.
+  // 4. Captures and promotions, quiet checks in the first plies, deep down only recaptures.
   MoveSelector selector(position, tableMove, depth, SharedHistory,
                         destinationOf(entry[-1].moveMade));
   const CheckContext context(position);
   Move bestMove = NoMove;
 
-  // 8. The moves.
   Move move;
   while (bestValue < beta && (move = selector.nextMove()) != NoMove) {
     const bool givesCheck = position.givesCheck(move, context);
@@ -149,9 +148,9 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
       const Piece mover = position.movedPiece(move);
       const Piece onDestination = position.pieceOn(to);
 
-      // a. Futility: a capture that cannot lift the stand pat to beta even with the whole
-      //    captured piece is dropped, its optimistic value still counting as found; near the
-      //    horizon so is one that does not win material.
+      // Futility: a capture that cannot lift the stand pat to beta even with the whole
+      // captured piece is dropped, its optimistic value still counting as found; near the
+      // horizon so is one that does not win material.
       if (!inCheck && !givesCheck && move != tableMove && enoughMaterial &&
           !isPromotion(move) && !isPassedPawnPush(position, move)) {
         const Value futilityValue = futilityBase + EndgamePieceValue[onDestination] +
@@ -163,20 +162,20 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
         if (futilityBase < beta && depth < 0 && position.exchangeValue(move) <= 0) continue;
       }
 
-      // b. Once one evasion holds, quiet king or blocking moves that lose material need not
-      //    be tried, unless castling rights make the king's square special.
+      // Once one evasion holds, quiet king or blocking moves that lose material need not
+      // be tried, unless castling rights make the king's square special.
       const bool prunableEvasion = inCheck && bestValue > MatedInMaxPlyValue &&
                                    position.isEmpty(to) && !isEnPassant(move) &&
                                    !position.canCastle(us);
 
-      // c. Moves that lose material in the exchange. Taking a piece worth at least the mover
-      //    cannot lose, so no exchange is computed for it.
+      // Moves that lose material in the exchange. Taking a piece worth at least the mover
+      // cannot lose, so no exchange is computed for it.
       if ((!inCheck || prunableEvasion) && move != tableMove && !isPromotion(move) &&
           MidgamePieceValue[onDestination] < MidgamePieceValue[mover] &&
           position.exchangeValue(move) < 0)
         continue;
 
-      // d. A quiet check far below beta only matters when it nearly mates or wins a piece.
+      // A quiet check far below beta only matters when it nearly mates or wins a piece.
       const bool quiet = (position.isEmpty(to) && kindOf(move) == NormalMove) || isCastling(move);
       if (!inCheck && givesCheck && move != tableMove && quiet &&
           entry->staticEval + QuietCheckAllowance < beta &&
@@ -199,10 +198,10 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
     }
   }
 
-  // 9. In check with no evasion that was even tried: mate.
+  // 5. In check with no evasion that was even tried: mate.
   if (inCheck && bestValue == -InfiniteValue) return matedIn(entry->ply);
 
-  // 10. Remember the result.
+  // Remember the result.
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
   SharedTable.store(key, toTableValue(bestValue, entry->ply), bound, tableDepth,
                     bound == UpperBound ? NoMove : bestMove, entry->staticEval, margin);

@@ -105,8 +105,9 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   Move threatMove = NoMove;
   UndoInfo record;
 
-  // 1. This node's entry, and the children's: a child starts with nothing excluded, the null
-  //    move allowed and no reduction; killers two plies down from an unrelated branch go.
+  // 1. Set-up. This node's entry, and the children's: a child starts with nothing excluded,
+  //    the null move allowed and no reduction; killers two plies down from an unrelated
+  //    branch go.
   entry->ply = entry[-1].ply + 1;
   entry->moveMade = NoMove;
   entry[1].excluded = NoMove;
@@ -116,32 +117,32 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   if (IsPv && thread && entry->ply > thread->deepestPly.load(std::memory_order_relaxed))
     thread->deepestPly.store(entry->ply, std::memory_order_relaxed);
 
-  // 2. The node limit: whoever reaches it stops the whole search.
+  // 2. Reasons not to search. The node limit: whoever reaches it stops the whole search.
   if (Limits.nodes && position.nodeCount() >= uint64_t(Limits.nodes))
     Signals.stopRequested = true;
 
   if (!IsRoot) {
-    // 3. A stopped search unwinds; the caller discards this value.
+    // A stopped search unwinds; the caller discards this value.
     if (Signals.stopRequested) return DrawValue;
 
-    // 4. Draws by rule, and the end of the stack.
+    // Draws by rule, and the end of the stack.
     if (position.isDraw() || entry->ply > MaxPly) return DrawValue;
 
-    // 5. No mate found from here can be shorter than one already found closer to the root.
+    // No mate found from here can be shorter than one already found closer to the root.
     alpha = std::max(matedIn(entry->ply), alpha);
     beta = std::min(mateIn(entry->ply + 1), beta);
     if (alpha >= beta) return alpha;
   }
 
-  // 6. The table. A search that excludes a move has its own key, so that its result is never
+  // 3. The table. A search that excludes a move has its own key, so that its result is never
   //    taken for the node's.
   const Key key = position.positionKey() ^ (entry->excluded != NoMove ? ExclusionKey : 0);
   TableEntry* tableEntry = SharedTable.probe(key);
   Move tableMove = IsRoot ? RootMoves[PVIdx].line[0] : tableEntry ? tableEntry->move() : NoMove;
   Value tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
 
-  // 7. Table cut-off: at a PV node only from an exact entry deep enough, at a null-window node
-  //    from any deep enough bound on the right side of beta, and from any mate beyond it.
+  // Table cut-off: at a PV node only from an exact entry deep enough, at a null-window node
+  // from any deep enough bound on the right side of beta, and from any mate beyond it.
   if (!IsRoot && tableEntry &&
       (IsPv ? tableEntry->depth() >= depth && tableEntry->bound() == ExactBound
             : tableCutsOff(*tableEntry, tableValue, beta, depth))) {
@@ -152,7 +153,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     return tableValue;
   }
 
-  // 8. Static evaluation, from the table when it has one; the refined value also believes an
+  // 4. Static evaluation, from the table when it has one; the refined value also believes an
   //    entry's bound where it says more than the evaluation. An entry without an evaluation
   //    out of check (torn, or another position's) counts as none.
   Value refinedValue = -InfiniteValue;
@@ -173,12 +174,13 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     refinedValue = entry->staticEval;
   }
 
-  // 9. Learn how much the quiet move that led here changed the evaluation.
+  // Learn how much the quiet move that led here changed the evaluation.
   recordEvalGain(SharedHistory, position, entry);
 
   if (!IsPv && !inCheck && isOrdinaryBound(beta)) {
-    // 10. Razoring: far below beta near the horizon, with no promotion coming, only a capture
-    //     could help; if the quiescence search finds none, give up.
+    // 5. Forward pruning, at null-window nodes out of check with an ordinary beta.
+    // Razoring: far below beta near the horizon, with no promotion coming, only a capture
+    // could help; if the quiescence search finds none, give up.
     if (depth < RazorDepth && refinedValue + razorMargin(depth) < beta && tableMove == NoMove &&
         !hasPawnOnSeventh(position, us)) {
       const Value razorBeta = beta - razorMargin(depth);
@@ -186,13 +188,13 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
       if (value < razorBeta) return value;
     }
 
-    // 11. Static null move: so far above beta near the horizon that no reply will matter.
-    //     Without pieces zugzwang is too likely.
+    // Static null move: so far above beta near the horizon that no reply will matter.
+    // Without pieces zugzwang is too likely.
     if (!entry->noNullMove && depth < RazorDepth && position.nonPawnMaterial(us) &&
         refinedValue - futilityMargin(depth, 0) >= beta)
       return refinedValue - futilityMargin(depth, 0);
 
-    // 12. Null move: if passing still fails high, a real move will too.
+    // Null move: if passing still fails high, a real move will too.
     if (!entry->noNullMove && depth > OnePly && refinedValue >= beta &&
         position.nonPawnMaterial(us)) {
       entry->moveMade = NullMove;
@@ -229,8 +231,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
       }
     }
 
-    // 13. ProbCut: a good capture that beats beta by a margin at a much reduced depth very
-    //     likely beats it at full depth.
+    // ProbCut: a good capture that beats beta by a margin at a much reduced depth very
+    // likely beats it at full depth.
     if (depth >= ProbCutDepth && !entry->noNullMove && entry->excluded == NoMove) {
       const Value probBeta = beta + ProbCutMargin;
       const Depth probDepth = depth - ProbCutReduction;
@@ -249,7 +251,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     }
   }
 
-  // 14. Internal iterative deepening: without a table move, a shallower search finds one.
+  // 6. Internal iterative deepening: without a table move, a shallower search finds one.
   if (depth >= IidDepth && tableMove == NoMove &&
       (IsPv || (!inCheck && entry->staticEval + IidMargin >= beta))) {
     entry->noNullMove = true;
@@ -263,18 +265,17 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
   }
 
-  // 15. The moves, best guesses first.
+  // 7. The moves, best guesses first.
   MoveSelector selector(position, tableMove, depth, SharedHistory, entry,
                         IsPv ? -InfiniteValue : beta);
   const CheckContext context(position);
 
-  // 16. A node whose table move was a deep enough fail high may find that move singular.
+  // A node whose table move was a deep enough fail high may find that move singular.
   const bool singularNode = !IsRoot && depth >= SingularDepth && tableMove != NoMove &&
                             entry->excluded == NoMove && tableEntry &&
                             tableEntry->hasLowerBound() &&
                             tableEntry->depth() >= depth - SingularEntryDepthGap;
 
-  // 17. The move loop.
   Value bestValue = -InfiniteValue;
   Move bestMove = NoMove;
   Move quietsSearched[MaxQuietsSearched];
@@ -283,7 +284,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   Move move;
   while (bestValue < beta && (move = selector.nextMove()) != NoMove &&
          !cutoffAbove(thread) && !Signals.stopRequested) {
-    // 17.1. The excluded move is not searched here, nor counted.
+    // The excluded move is not searched here, nor counted.
     if (move == entry->excluded) continue;
 
     if (IsRoot) {
@@ -292,8 +293,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
         continue;
     }
 
-    // 17.2. PV nodes count legal moves only; a null-window node counts pruned moves too and
-    //       tests legality as late as possible.
+    // PV nodes count legal moves only; a null-window node counts pruned moves too and
+    // tests legality as late as possible.
     if (IsPv && !position.isLegal(move, context.pinned)) continue;
     ++moveCount;
     const bool isFirst = IsPv && moveCount == 1;
@@ -305,9 +306,9 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
         reportCurrentMove(depth, move, moveCount + int(PVIdx));
     }
 
-    // 17.3. Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending
-    //       are dangerous: never pruned nor reduced. A PV node extends them by a ply; a
-    //       null-window node extends only safe checks, by half a ply.
+    // Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending are
+    // dangerous: never pruned nor reduced. A PV node extends them by a ply; a null-window
+    // node extends only safe checks, by half a ply.
     const bool givesCheck = position.givesCheck(move, context);
     const bool captureOrPromotion = position.isCaptureOrPromotion(move);
     const bool dangerous = givesCheck || isCastling(move) ||
@@ -333,7 +334,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     }
     const Depth newDepth = depth - OnePly + extension;
 
-    // 17.4. Pruning of quiet moves at null-window nodes, unless every move so far was mated.
+    // Pruning of quiet moves at null-window nodes, unless every move so far was mated.
     if (!IsPv && !captureOrPromotion && !dangerous && move != tableMove && !inCheck &&
         (bestValue > MatedInMaxPlyValue || bestValue == -InfiniteValue)) {
       // Late quiet moves, unless one of them meets the threat.
@@ -352,20 +353,18 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
       if (predictedDepth < ExchangePruneDepth && losesExchange(position, move)) continue;
     }
 
-    // 17.5. Legality, late at a null-window node: an illegal move is uncounted again.
+    // Legality, late at a null-window node: an illegal move is uncounted again.
     if (!IsPv && !position.isLegal(move, context.pinned)) {
       --moveCount;
       continue;
     }
 
-    // 17.6. The move is searched from here.
     entry->moveMade = move;
     if (!captureOrPromotion && quietCount < MaxQuietsSearched) quietsSearched[quietCount++] = move;
 
-    // 17.7.
     position.makeMove(move, record, context, givesCheck);
 
-    // 17.8. Late quiet moves are first searched shallower; a fail high is searched again.
+    // Late quiet moves are first searched shallower; a fail high is searched again.
     Value value = -InfiniteValue;
     bool fullDepthSearch = !isFirst;
     if (!isFirst && depth >= ReductionMinDepth && !captureOrPromotion && !dangerous &&
@@ -378,7 +377,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
       entry->reductionApplied = 0;
     }
 
-    // 17.9. Full depth with a null window.
+    // Full depth with a null window.
     if (fullDepthSearch)
       value = newDepth < OnePly
                   ? -quiescence<false>(position, entry + 1, -(alpha + 1), -alpha, 0)
@@ -390,7 +389,6 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
                   ? -quiescence<true>(position, entry + 1, -beta, -alpha, 0)
                   : -search<PvNode>(position, entry + 1, -beta, -alpha, newDepth);
 
-    // 17.10.
     position.unmakeMove(move);
 
     // The root move keeps its score and line; one that fell short sorts last. Nothing of an
@@ -406,42 +404,41 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
       }
     }
 
-    // 17.11.
     if (value > bestValue) {
       bestValue = value;
       bestMove = move;
       if (IsPv && value > alpha && value < beta) alpha = value;
     }
 
-    // 17.12. Idle threads may take over the remaining moves. The loop goes on afterwards:
-    //        after a real split the selector is empty, and when nobody could be booked the
-    //        remaining moves are still ours.
+    // Idle threads may take over the remaining moves. The loop goes on afterwards: after a
+    // real split the selector is empty, and when nobody could be booked the remaining moves
+    // are still ours.
     if (bestValue < beta && splitAvailable(thread, depth) && !Signals.stopRequested &&
         !cutoffAbove(thread))
       bestValue = split<Kind>(position, entry, alpha, beta, bestValue, bestMove, depth,
                               threatMove, moveCount, selector);
   }
 
-  // 18. After the loop.
-  // 18.1. No legal move: mate or stalemate (or only the excluded move).
+  // 8. After the loop. No legal move: mate or stalemate (or only the excluded move).
   if (moveCount == 0)
     return entry->excluded != NoMove ? alpha : inCheck ? matedIn(entry->ply) : DrawValue;
 
-  // 18.2. Every move pruned. Pruning runs before the legality test, so a stalemated side may
-  //       get here: that is a draw, not a fail low.
-  if (bestValue == -InfiniteValue)
-    bestValue = !IsPv && legalMoveCount(position) == 0 ? DrawValue : alpha;
+  // Every move pruned. Pruning runs before the legality test, so a stalemated side may get
+  // here: that is a draw, not a fail low.
+  if (bestValue == -InfiniteValue) {
+    if (!IsPv && legalMoveCount(position) == 0) return DrawValue;
+    bestValue = alpha;
+  }
 
-  // 18.3. An aborted search stores nothing.
+  // An aborted search stores nothing.
   if (Signals.stopRequested || cutoffAbove(thread)) return bestValue;
 
-  // 18.4.
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
   SharedTable.store(key, toTableValue(bestValue, entry->ply), bound, depth,
                     bound == UpperBound ? NoMove : bestMove, entry->staticEval,
                     entry->staticMargin);
 
-  // 18.5. A quiet refutation teaches the killers and the history.
+  // A quiet refutation teaches the killers and the history.
   if (bestValue >= beta && bestMove != NoMove && !position.isCaptureOrPromotion(bestMove) &&
       !inCheck)
     recordQuietCutoff(SharedHistory, position, *entry, bestMove, depth, quietsSearched,

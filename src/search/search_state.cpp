@@ -1,9 +1,11 @@
 #include "search/search_state.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "search/search.h"
 #include "search/tt.h"
 
 SearchSignals Signals;
@@ -36,7 +38,10 @@ void RootMove::writeLineToTable(Position& position) const {
     if (!entry || entry->move() != move) {
       Value staticEval = NoValue;
       Value staticMargin = NoValue;
-      if (!position.inCheck()) staticEval = evaluate(position, staticMargin);
+      // Kept out of the mate range, as the search keeps every static evaluation: a lopsided
+      // position would otherwise wrap in the entry's 16-bit field.
+      if (!position.inCheck())
+        staticEval = std::clamp(evaluate(position, staticMargin), -MaxStaticEval, MaxStaticEval);
       SharedTable.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
                         staticMargin);
     }

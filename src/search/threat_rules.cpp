@@ -21,22 +21,22 @@ bool connectedMoves(const Position& position, Move first, Move second) {
   const Square secondFrom = originOf(second);
   const Square secondTo = destinationOf(second);
 
-  // 1. The piece that just moved moves again.
+  // The piece that just moved moves again.
   if (secondFrom == firstTo) return true;
 
-  // 2. The threat goes to the square just vacated.
+  // The threat goes to the square just vacated.
   if (secondTo == firstFrom) return true;
 
-  // 3. The last move opened the line the threatening slider moves along.
+  // The last move opened the line the threatening slider moves along.
   if (isSlider(position.pieceOn(secondFrom)) && strictlyBetween(secondFrom, secondTo, firstFrom))
     return true;
 
-  // 4. The piece that just moved supports the threat.
+  // The piece that just moved supports the threat.
   const Piece moved = position.pieceOn(firstTo);
   if (pieceAttacks(moved, firstTo, position.pieces()) & SquareBit[secondTo]) return true;
 
-  // 5. The threat steps out of the line from the piece that just moved to our king, giving a
-  //    discovered check.
+  // The threat steps out of the line from the piece that just moved to our king, giving a
+  // discovered check.
   const Square ourKing = position.kingSquare(position.sideToMove());
   if (isSlider(moved) && strictlyBetween(firstTo, ourKing, secondFrom) &&
       (pieceAttacks(moved, firstTo, position.pieces() ^ SquareBit[secondFrom]) &
@@ -54,11 +54,11 @@ bool refutesThreat(const Position& position, Move move, Move threat) {
   const Square threatTo = destinationOf(threat);
   const Piece threatening = position.pieceOn(threatFrom);
 
-  // 1. The threatened piece steps away.
+  // The threatened piece steps away.
   if (from == threatTo) return true;
 
-  // 2. A capture that wins material, or is made by a king, can be met by defending the
-  //    victim: with the moved piece itself, or with a slider whose line the move opened.
+  // A capture that wins material, or is made by a king, can be met by defending the
+  // victim: with the moved piece itself, or with a slider whose line the move opened.
   const bool threatCaptures =
       (!position.isEmpty(threatTo) && !isCastling(threat)) || isEnPassant(threat);
   if (threatCaptures && (MidgamePieceValue[threatening] >=
@@ -76,14 +76,14 @@ bool refutesThreat(const Position& position, Move move, Move threat) {
     if (defenders & ~seenBefore) return true;
   }
 
-  // 3. The move blocks the threatening slider's path, and the blocker does not simply lose
-  //    itself.
+  // The move blocks the threatening slider's path, and the blocker does not simply lose
+  // itself.
   if (isSlider(threatening) && strictlyBetween(threatFrom, threatTo, to)) {
     if (MidgamePieceValue[position.pieceOn(to)] >= MidgamePieceValue[position.movedPiece(move)])
       return true;
     return position.exchangeValue(move) >= 0;
   }
 
-  // 4. Anything else leaves the threat standing.
+  // Anything else leaves the threat standing.
   return false;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 #include "threads/thread_pool.h"
 
@@ -47,7 +48,13 @@ void SleepingThread::creationFailed(std::size_t threadNumber) {
 }
 
 std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poolIndex) {
-  auto thread = std::make_unique<SearchThread>();
+  // Without memory for the caches the thread cannot be made either: the same message.
+  std::unique_ptr<SearchThread> thread;
+  try {
+    thread = std::make_unique<SearchThread>();
+  } catch (const std::bad_alloc&) {
+    creationFailed(poolIndex);
+  }
   thread->poolIndex = poolIndex;
   thread->runLoop = loop;
   // The main search thread starts unparked and parks itself at once; whoever waits for it to be

@@ -55,9 +55,11 @@ class SleepingThread {
   template <typename Loop>
   void start(Loop loop, std::size_t threadNumber);
 
- private:
+  // Reports a thread that cannot be made and ends the process with status 1, skipping every
+  // destructor (they would join threads that are still running).
   [[noreturn]] static void creationFailed(std::size_t threadNumber);
 
+ private:
   std::condition_variable wakeCondition;
   bool wakeSignalled = false;  // the event's latch, under threadLock
   std::thread osThread;

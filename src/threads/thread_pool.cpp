@@ -153,7 +153,9 @@ void ThreadPool::ponderhit() {
   SearchThread& main = *mainSearchThread;
   std::unique_lock<std::mutex> lock(main.threadLock);
   Limits.ponder.store(0, std::memory_order_relaxed);
-  if (Signals.stopAtPonderhit) Signals.stopRequested = true;
+  // A search that is also infinite still waits for "stop", whether or not it was already
+  // held when the word came: otherwise the answer would depend on that timing.
+  if (Signals.stopAtPonderhit && !Limits.infinite) Signals.stopRequested = true;
   // A held search looks again: it may be free to go now.
   main.signalLocked(lock);
 }

@@ -1,8 +1,6 @@
 // The book as the real engine uses it: a book move is played at once, without search or
 // "info" line, only when it is one of the root moves; an infinite search never asks the book.
-//
-// These drive "go" through the engine binary and are disabled (DISABLED_) until "go" launches
-// the search; remove the prefix once it does.
+// These drive "go" through the engine binary.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -57,7 +55,7 @@ struct BookEngine {
 
 constexpr const char* CastlingFen = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
 
-TEST(BookSearch, DISABLED_ABookHitIsPlayedAtOnceWithoutInfoOrLog) {
+TEST(BookSearch, ABookHitIsPlayedAtOnceWithoutInfoOrLog) {
   const struct {
     const char* fen;
     uint16_t move;
@@ -76,7 +74,7 @@ TEST(BookSearch, DISABLED_ABookHitIsPlayedAtOnceWithoutInfoOrLog) {
   }
 }
 
-TEST(BookSearch, DISABLED_ABookMoveOutsideSearchmovesIsNotPlayed) {
+TEST(BookSearch, ABookMoveOutsideSearchmovesIsNotPlayed) {
   BookEngine play(StartFen, 0x031C);  // e2e4, which the search may not play
   const std::vector<std::string> reply = play.go("depth 2 searchmoves d2d4");
   ASSERT_GT(reply.size(), 1u);  // a search ran and reported
@@ -84,7 +82,7 @@ TEST(BookSearch, DISABLED_ABookMoveOutsideSearchmovesIsNotPlayed) {
   EXPECT_EQ(reply.back().rfind("bestmove d2d4 ponder ", 0), 0u) << reply.back();
 }
 
-TEST(BookSearch, DISABLED_AnInfiniteSearchDoesNotAskTheBook) {
+TEST(BookSearch, AnInfiniteSearchDoesNotAskTheBook) {
   BookEngine play(StartFen, 0x031C);
   play.engine.writeLine("go infinite");
   // It searches: "info" lines come, and "bestmove" only after "stop".

@@ -13,6 +13,7 @@
 #include "eval/bitbase.h"
 #include "eval/evaluate.h"
 #include "search/history.h"
+#include "search/search.h"
 #include "search/tt.h"
 #include "threads/search_thread.h"
 #include "support/engine_tables.h"
@@ -178,6 +179,20 @@ TEST_F(SearchStateTest, PositionsInCheckAreWrittenWithoutEvaluation) {
   EXPECT_EQ(inCheck->staticEval(), NoValue);
   EXPECT_EQ(inCheck->staticMargin(), NoValue);
   EXPECT_NE(SharedTable.probe(position.positionKey())->staticEval(), NoValue);
+}
+
+TEST_F(SearchStateTest, EvaluationsWrittenWithALineStayOutOfTheMateRange) {
+  // Eight queens against a bare king evaluate beyond any mate score; stored raw, the value
+  // would wrap in the entry's 16-bit field and read as a huge advantage for the bare king.
+  setUp("k7/8/8/8/8/8/2QQQQ2/2QQQQ1K b - - 0 1");
+  Value margin = 0;
+  ASSERT_LT(evaluate(position, margin), -MaxStaticEval);
+
+  RootMove rootMove(makeMove(SqA8, SqB8));
+  rootMove.writeLineToTable(position);
+  const TableEntry* entry = SharedTable.probe(position.positionKey());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->staticEval(), -MaxStaticEval);
 }
 
 TEST_F(SearchStateTest, ReadingStopsAtTheFirstMoveThatCannotBePlayed) {

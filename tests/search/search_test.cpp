@@ -7,12 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -150,6 +148,30 @@ TEST_F(SearchTest, StaticNullMoveAtDepthSixButNotAtEight) {
   const Value v = search<NonPvNode>(deeper, node(), beta - 1, beta, 8);
   EXPECT_GT(deeper.nodeCount(), 0u);
   EXPECT_NE(v, eval - 605);
+}
+
+TEST_F(SearchTest, NullMoveReductionAtDepthTwenty) {
+  // The null move's search leaves its entry, at its own depth, in the position with the other
+  // side to move, which nothing else in the tree reaches. Black has no queen, so passing
+  // still fails high.
+  const char* fen = "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const char* passedFen = "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1";
+  const Depth depth = 20;
+  struct Case {
+    Value belowEval;  // beta = static evaluation - this
+    Depth reduction;
+  };
+  for (const Case c : {Case{50, 11}, Case{300, 13}}) {
+    SCOPED_TRACE(c.reduction);
+    SharedTable.clear();
+    SharedHistory.clear();
+    Position pos = at(fen);
+    const Value beta = staticEvalOf(pos) - c.belowEval;
+    EXPECT_GE(search<NonPvNode>(pos, node(), beta - 1, beta, depth), beta);
+    const TableEntry* entry = SharedTable.probe(at(passedFen).positionKey());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->depth(), depth - c.reduction);
+  }
 }
 
 TEST_F(SearchTest, NullMoveThatFindsAMateClaimsOnlyBeta) {
@@ -364,30 +386,37 @@ TEST_F(SearchTest, NodeLimitStopsTheSearch) {
   ASSERT_FALSE(result.line.empty());
 }
 
-TEST_F(SearchTest, NothingIsStoredAfterAStop) {
-  // A watcher opens a new table generation as soon as the stop is raised: an entry written or
-  // touched after that carries the new generation.
-  Position pos = at("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-  const uint8_t before = SharedTable.generation();
-  Limits.nodes = 20000;
-  std::atomic<bool> finished{false};
-  std::thread watcher([&] {
-    while (!Signals.stopRequested && !finished.load()) std::this_thread::yield();
-    SharedTable.nextGeneration();
-  });
-  searchToDepth(pos, 30);
-  finished = true;
-  watcher.join();
+TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
+  // The same search is deterministic, so a node limit just past the end of iteration k stops
+  // it early in iteration k + 1, inside its first root move. Nothing of that iteration may
+  // remain: the root's entry and the root moves are exactly as iteration k left them.
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  const int completed = 6;
+  Position reference = at(fen);
+  const FixedDepthResult done = searchToDepth(reference, completed);
+  const std::vector<RootMove> rootMovesDone = RootMoves;
+  const TableEntry* rootEntry = SharedTable.probe(reference.positionKey());
+  ASSERT_NE(rootEntry, nullptr);
+  const TableEntry entryDone = *rootEntry;
+
+  SharedTable.clear();
+  SharedHistory.clear();
+  Limits.nodes = int(done.nodes) + 10;
+  Position cut = at(fen);
+  searchToDepth(cut, completed + 5);
   ASSERT_TRUE(Signals.stopRequested);
 
-  const uint8_t after = SharedTable.generation();
-  ASSERT_NE(before, after);
-  const TableCluster* clusters = SharedTable.clusterOf(0);
-  for (uint64_t i = 0; i < SharedTable.clusterCount(); ++i)
-    for (const TableEntry& entry : clusters[i].entries)
-      if (entry.keyHigh()) {
-        ASSERT_EQ(entry.generation(), before) << "cluster " << i;
-      }
+  ASSERT_EQ(RootMoves.size(), rootMovesDone.size());
+  for (size_t i = 0; i < RootMoves.size(); ++i) {
+    EXPECT_EQ(RootMoves[i].line[0], rootMovesDone[i].line[0]) << i;
+    EXPECT_EQ(RootMoves[i].score, rootMovesDone[i].score) << i;
+  }
+  rootEntry = SharedTable.probe(cut.positionKey());
+  ASSERT_NE(rootEntry, nullptr);
+  EXPECT_EQ(rootEntry->depth(), entryDone.depth());
+  EXPECT_EQ(rootEntry->value(), entryDone.value());
+  EXPECT_EQ(rootEntry->bound(), entryDone.bound());
+  EXPECT_EQ(rootEntry->move(), entryDone.move());
 }
 
 TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
@@ -445,7 +474,8 @@ TEST_F(SearchTest, SameSearchSameResultInOneProcessAndInAnother) {
   std::string fromChild;
   char buffer[256];
   ssize_t got;
-  while ((got = read(channel[0], buffer, sizeof(buffer))) > 0) fromChild.append(buffer, size_t(got));
+  while ((got = read(channel[0], buffer, sizeof(buffer))) > 0)
+    fromChild.append(buffer, size_t(got));
   close(channel[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -465,18 +495,18 @@ struct ThreatCase {
 
 TEST_F(SearchTest, ConnectedMovesRuleByRule) {
   const ThreatCase cases[] = {
-      {"1: the piece that just moved moves again", "4k3/8/2n5/8/8/8/8/4K3 w - - 0 1", "b8c6",
+      {"the piece that just moved moves again", "4k3/8/2n5/8/8/8/8/4K3 w - - 0 1", "b8c6",
        "c6d4", true},
-      {"2: the threat goes where the last move came from", "4k1n1/8/8/4p3/8/8/8/4K3 w - - 0 1",
+      {"the threat goes where the last move came from", "4k1n1/8/8/4p3/8/8/8/4K3 w - - 0 1",
        "e7e5", "g8e7", true},
       {"unrelated knight move", "4k1n1/8/8/4p3/8/8/8/4K3 w - - 0 1", "e7e5", "g8f6", false},
-      {"3: the last move opened the slider's line", "r3k3/8/8/2n5/8/8/8/4K3 w - - 0 1", "a4c5",
+      {"the last move opened the slider's line", "r3k3/8/8/2n5/8/8/8/4K3 w - - 0 1", "a4c5",
        "a8a1", true},
-      {"4: the piece that just moved supports the threat", "3qk3/8/8/2b5/8/8/8/4K3 w - - 0 1",
+      {"the piece that just moved supports the threat", "3qk3/8/8/2b5/8/8/8/4K3 w - - 0 1",
        "f8c5", "d8d4", true},
-      {"5: the threat uncovers a check", "4r1k1/8/8/8/4n3/8/8/4K3 w - - 0 1", "h8e8", "e4c3",
+      {"the threat uncovers a check", "4r1k1/8/8/8/4n3/8/8/4K3 w - - 0 1", "h8e8", "e4c3",
        true},
-      {"5: no check behind a pawn", "4r1k1/8/8/8/4n3/8/4P3/4K3 w - - 0 1", "h8e8", "e4c3",
+      {"no check behind a pawn", "4r1k1/8/8/8/4n3/8/4P3/4K3 w - - 0 1", "h8e8", "e4c3",
        false},
   };
   for (const ThreatCase& c : cases) {
@@ -488,18 +518,18 @@ TEST_F(SearchTest, ConnectedMovesRuleByRule) {
 TEST_F(SearchTest, RefutesThreatRuleByRule) {
   // Here `first` is our quiet move and `second` the threat.
   const ThreatCase cases[] = {
-      {"1: the threatened piece steps away", "4k3/8/8/4p3/3N4/8/8/4K3 w - - 0 1", "d4f3",
+      {"the threatened piece steps away", "4k3/8/8/4p3/3N4/8/8/4K3 w - - 0 1", "d4f3",
        "e5d4", true},
-      {"2: the moving piece defends the victim", "r3k3/8/8/8/8/8/P7/2K5 w - - 0 1", "c1b1",
+      {"the moving piece defends the victim", "r3k3/8/8/8/8/8/P7/2K5 w - - 0 1", "c1b1",
        "a8a2", true},
       {"a king move that does not defend", "r3k3/8/8/8/8/8/P7/2K5 w - - 0 1", "c1d1", "a8a2",
        false},
-      {"2: the move opens a defending line", "r3k3/8/8/8/N7/8/B7/R3K3 w - - 0 1", "a2b1",
+      {"the move opens a defending line", "r3k3/8/8/8/N7/8/B7/R3K3 w - - 0 1", "a2b1",
        "a8a4", true},
       {"a pawn taking a knight is not met by defending", "4k3/8/8/1p6/N7/8/B7/R3K3 w - - 0 1",
        "a2b1", "b5a4", false},
-      {"3: a safe interposition", "4r1k1/8/8/8/8/2N5/4Q3/6K1 w - - 0 1", "c3e4", "e8e2", true},
-      {"3: an interposition that loses the piece", "4r1k1/8/8/3p4/8/2N5/4Q3/6K1 w - - 0 1",
+      {"a safe interposition", "4r1k1/8/8/8/8/2N5/4Q3/6K1 w - - 0 1", "c3e4", "e8e2", true},
+      {"an interposition that loses the piece", "4r1k1/8/8/3p4/8/2N5/4Q3/6K1 w - - 0 1",
        "c3e4", "e8e2", false},
   };
   for (const ThreatCase& c : cases) {

@@ -346,6 +346,21 @@ TEST(GoCommandTest, OptionChangesDuringASearchWaitForItsEnd) {
   engine.quit();
 }
 
+// "eval" during a search must leave the search's state alone: the breakdown uses a copy of the
+// position with this thread's caches, and the root side the search evaluates with stays. Under
+// ThreadSanitizer a race ends the engine with a non-zero status. Disabled until the breakdown
+// can be made without setting the root side.
+TEST(GoCommandTest, DISABLED_EvalDuringASearchLeavesTheSearchAlone) {
+  Engine engine;
+  engine.send("go infinite");
+  engine.send("eval");
+  const std::vector<std::string> trace = engine.sync();
+  EXPECT_FALSE(trace.empty());
+  engine.send("stop");
+  engine.bestMove();
+  engine.quit();
+}
+
 TEST(GoCommandTest, CommandLineSearchRunsToItsAnswer) {
   Engine engine({"go", "depth", "2"});
   EXPECT_EQ(engine.process.waitExit(), 0);

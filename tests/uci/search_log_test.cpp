@@ -200,8 +200,8 @@ TEST_F(SearchLogFile, WritesNothingWhenOffOrWhenThePathIsNoRegularFile) {
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
-// Through the real engine: a search leaves one whole record. Runs once "go" searches.
-TEST(SearchLogEngine, DISABLED_ARealSearchLeavesARecord) {
+// Through the real engine: a search leaves one whole record.
+TEST(SearchLogEngine, ARealSearchLeavesARecord) {
   TemporaryDirectory directory;
   EngineProcess engine({}, directory.path());
   ASSERT_TRUE(engine.readLine().has_value());
