@@ -84,17 +84,28 @@ void checkMoves(Position& position, const std::string& input, std::mt19937_64& r
     FUZZ_CHECK(position.positionKey() == key, input);
   }
 
-  // Move words as a table entry or a killer slot might hold them: the origins of the side to
-  // move's own pieces make the interesting ones likely.
+  // Move words as a table entry or a killer slot might hold them, from another position or
+  // garbled: wholly random, from one of our pieces, and legal moves with their kind,
+  // promotion or destination changed. Whatever the search's tests pass must be legal.
+  constexpr Move KindAndPromotionBits = 0xF000;
+  constexpr Move DestinationBits = 0x3F;
   for (int i = 0; i < RandomMoveWords; ++i) {
     Move m = Move(random() & 0xFFFF);
-    if (i % 2 == 0 && position.pieces(position.sideToMove())) {
-      Bitboard own = position.pieces(position.sideToMove());
-      for (int skip = int(random() % popCount(own)); skip > 0; --skip) own &= own - 1;
-      m = Move((m & ~(0x3F << 6)) | (lowestSquare(own) << 6));
+    const Move near = legal.empty() ? NoMove : legal.begin()[random() % legal.size()].move;
+    switch (i % 4) {
+      case 1:
+        if (Bitboard own = position.pieces(position.sideToMove())) {
+          for (int skip = int(random() % popCount(own)); skip > 0; --skip) own &= own - 1;
+          m = Move((m & ~(0x3F << 6)) | (lowestSquare(own) << 6));
+        }
+        break;
+      case 2: m = near ^ (m & KindAndPromotionBits); break;
+      case 3: m = (near & ~DestinationBits) | (m & DestinationBits); break;
+      default: break;
     }
     if (legal.size() < MaxMoves && position.isPseudoLegal(m) && position.isLegal(m, pinned))
-      FUZZ_CHECK(legal.contains(m), input);
+      FUZZ_CHECK(legal.contains(m), input + " -> " + position.toFen() + ": move word "
+                                        + std::to_string(m));
   }
 }
 
