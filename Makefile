@@ -18,7 +18,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 CMAKE_EXTRA ?=
 
-.PHONY: all build run test asan tsan pgo pgo-pass clean
+.PHONY: all build run test asan tsan pgo pgo-pass clean fuzz fuzz-regression
 
 all: build
 
@@ -63,3 +63,15 @@ pgo-pass:
 
 clean:
 	rm -rf build
+
+# Fuzz targets (clang, libFuzzer, ASan and UBSan): `make fuzz` builds them into $(FUZZ_DIR);
+# `make fuzz-regression` replays every seed corpus and fuzzes each target for FUZZ_SECONDS.
+FUZZ_DIR ?= build/fuzz
+FUZZ_SECONDS ?= 30
+
+fuzz:
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DQUENMOOR_FUZZ=ON -DQUENMOOR_TESTS=OFF $(CMAKE_EXTRA) >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+
+fuzz-regression: fuzz
+	@fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)

@@ -95,9 +95,9 @@ bool isPlayableCastling(const Position& position, Move m) {
     for (Square s = kingTo; s != kingFrom; s += towardOrigin)
       if (position.attackersOf(s) & enemies) return false;
 
-    // A Chess960 rook may shield the king's destination along the back rank.
-    return !(position.isChess960() &&
-             (position.attackersOf(kingTo, position.pieces() ^ SquareBit[rookFrom]) & enemies));
+    // A rook off its corner (Chess960, or a standard FEN granting a right to an inner rook)
+    // may shield the king's destination along the back rank.
+    return !(position.attackersOf(kingTo, position.pieces() ^ SquareBit[rookFrom]) & enemies);
   }
   return false;
 }

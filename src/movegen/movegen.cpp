@@ -183,10 +183,11 @@ ScoredMove* generateCastling(const Position& position, ScoredMove* list) {
   for (Square s = kingTo; s != kingFrom; s += towardOrigin)
     if (position.attackersOf(s) & enemies) return list;
 
-  // In Chess960 the castling rook may shield the destination from an enemy rook or queen
-  // further along the back rank; once it moves the king would stand in check.
-  if (position.isChess960() &&
-      (position.attackersOf(kingTo, position.pieces() ^ SquareBit[rookFrom]) & enemies))
+  // A castling rook off its corner may shield the destination from an enemy rook or queen
+  // further along the back rank; once it moves the king would stand in check. Chess960 has
+  // such rooks, and so may a standard set-up whose FEN grants a right to an inner rook; a
+  // corner rook has nothing behind it, so the test changes nothing in ordinary chess.
+  if (position.attackersOf(kingTo, position.pieces() ^ SquareBit[rookFrom]) & enemies)
     return list;
 
   const Move castling = makeCastlingMove(kingFrom, rookFrom);

@@ -148,8 +148,11 @@ void benchmark(const Position& current, std::istream& arguments) {
 bool perftCommand(const Position& current, std::istream& arguments) {
   std::string depth;
   if (!(arguments >> depth)) return false;
-  std::istringstream line(Options["Hash"].asText() + " " + Options["Threads"].asText() + " " +
-                          depth + " current perft");
+  // The numbers the options read as, not their texts: a spin keeps a value such as "16 x" as
+  // given, and the extra words would take the places of the depth and the position file.
+  std::istringstream line(std::to_string(Options["Hash"].asInt()) + " " +
+                          std::to_string(Options["Threads"].asInt()) + " " + depth +
+                          " current perft");
   benchmark(current, line);
   return true;
 }

@@ -169,6 +169,8 @@ TEST_F(MoveGenerationTest, CastlingNeedsAnEmptyPathAndUnattackedKingSquares) {
       {"4k3/8/8/8/8/8/8/6KR w H - 0 1", true, "g1h1"},
       // The castling rook on b1 hides the queen on a1 from c1, where the king would land.
       {"4k3/8/8/8/8/8/8/qR1K4 w B - 0 1", true, ""},
+      // So it does in standard notation, where a FEN may grant the right to that inner rook.
+      {"4k3/8/8/8/8/8/8/qR1K4 w B - 0 1", false, ""},
   };
   for (const Case& c : cases) {
     setUp(c.fen, c.chess960);

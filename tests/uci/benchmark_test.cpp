@@ -174,6 +174,21 @@ TEST_F(BenchmarkTest, PerftCommandReportsOnStandardError) {
   EXPECT_EQ(totalsOf(captured.str()).positions, "\nPosition: 1/1\n\nPerft 3 leaf nodes: 8902\n");
 }
 
+TEST_F(BenchmarkTest, PerftCommandPassesTheOptionNumbersNotTheirTexts) {
+  // A spin keeps "16 x" as given; read as text its extra word would become the depth and the
+  // next one the position file, which cannot be opened and ends the process.
+  ASSERT_TRUE(Options["Hash"].assign("16 x"));
+  ASSERT_TRUE(Options["Threads"].assign("1 1 /nonexistent"));
+  std::ostringstream captured;
+  std::streambuf* const saved = std::cerr.rdbuf(captured.rdbuf());
+  std::istringstream depth("2");
+  const bool counted = perftCommand(current, depth);
+  std::cerr.rdbuf(saved);
+
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(totalsOf(captured.str()).positions, "\nPosition: 1/1\n\nPerft 2 leaf nodes: 400\n");
+}
+
 // The benchmark's searches run on the real engine's threads, so these drive the binary. Its
 // report goes to standard error, the searches' answers to standard output.
 struct BenchRun {

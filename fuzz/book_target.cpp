@@ -1,0 +1,54 @@
+// Bytes from the fuzzer as an opening book file, probed from a few positions both by weight
+// and for the best move: whatever the file holds, each answer is NoMove or a legal move of the
+// position probed.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "board/position.h"
+#include "book/book.h"
+#include "fuzz_support.h"
+#include "movegen/movegen.h"
+#include "threads/thread_pool.h"
+
+namespace {
+
+// The start position and the positions after 1. e4, 1. e4 d5 and 1. e4 d5 2. e5 f5 (en
+// passant possible), whose keys the seed books hold; then positions with castling and
+// promotions on the board.
+const char* const ProbedFens[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+    "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2",
+    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  startEngineForFuzzing();
+  static const std::string fileName = "fuzz_book_" + std::to_string(getpid()) + ".bin";
+  {
+    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  }
+  const std::string input(reinterpret_cast<const char*>(data), size);
+
+  // A new reader for every file, with a fixed sequence of weighted draws so that a run can
+  // be replayed.
+  Book book(0);
+  for (const char* fen : ProbedFens) {
+    Position position;
+    position.setFromFen(fen, false, &Threads.mainThread());
+    const MoveList legal(position);
+    for (bool pickBest : {true, false}) {
+      const Move m = book.probe(position, fileName, pickBest);
+      FUZZ_CHECK(m == NoMove || legal.contains(m), input + " at " + fen);
+    }
+  }
+  return 0;
+}

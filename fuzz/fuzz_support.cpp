@@ -1,0 +1,114 @@
+#include "fuzz_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+
+#include "board/bitboard.h"
+#include "board/keys.h"
+#include "board/position.h"
+#include "eval/bitbase.h"
+#include "search/tables.h"
+#include "search/tt.h"
+#include "threads/thread_pool.h"
+#include "uci/evaluation_options.h"
+#include "uci/options.h"
+
+void resetOptionsForFuzzing() {
+  initOptions(Options, FuzzProcessorCount);
+  Options.setChangeAction("Hash", [](const EngineOption& o) {
+    Threads.runWhenIdle([&o] { SharedTable.resize(std::min(o.asInt(), FuzzHashMegabytes)); });
+  });
+  Options.setChangeAction("Clear Hash", [](const EngineOption&) {
+    Threads.runWhenIdle([] { SharedTable.clear(); });
+  });
+  for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
+                           "Use Sleeping Threads"})
+    Options.setChangeAction(name, [](const EngineOption&) {
+      Threads.runWhenIdle([] { Threads.applyThreadOptions(); });
+    });
+  for (const char* name : {"Mobility (Middle Game)", "Mobility (Endgame)",
+                           "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
+                           "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
+    Options.setChangeAction(name, [](const EngineOption&) { Threads.runWhenIdle(initEvaluation); });
+}
+
+void startEngineForFuzzing() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    // 1. Every option at its default, with the change actions the engine attaches; the table
+    //    stays small whatever "Hash" says.
+    resetOptionsForFuzzing();
+
+    // 2. The tables in dependency order, the weights, the main search thread, the table.
+    initBitboards();
+    initKeys();
+    buildKpkBitbase();
+    initSearchTables();
+    initEvaluation();
+    Threads.init();
+    SharedTable.resize(FuzzHashMegabytes);
+  });
+}
+
+void fuzzFailure(const std::string& what, const std::string& input) {
+  // The input is shown with its control bytes escaped, so a report pasted anywhere shows it.
+  std::string shown;
+  for (unsigned char c : input) {
+    if (c == '\n') shown += "\\n";
+    else if (c == '\\') shown += "\\\\";
+    else if (c < 0x20 || c >= 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else shown += char(c);
+  }
+  std::fprintf(stderr, "\nFUZZ CHECK FAILED: %s\ninput: \"%s\"\n", what.c_str(), shown.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::string positionDifference(const Position& a, const Position& b,
+                               PositionComparison comparison) {
+  std::ostringstream difference;
+  auto differ = [&](const char* field, long long x, long long y) {
+    if (x != y && difference.tellp() == 0)
+      difference << field << " " << x << " != " << y;
+  };
+
+  for (Square s = SqA1; s <= SqH8; ++s) differ("piece on square", a.pieceOn(s), b.pieceOn(s));
+  for (Color c = White; c <= Black; ++c)
+    for (PieceType t = Pawn; t <= King; ++t) {
+      differ("piece count", a.pieceCount(c, t), b.pieceCount(c, t));
+      // The list order decides the order of generated moves, so it must agree too.
+      if (!comparison.listOrder) continue;
+      for (int i = 0; i <= std::min(a.pieceCount(c, t), Position::PieceListCapacity); ++i)
+        differ("piece list entry", a.pieceList(c, t)[i], b.pieceList(c, t)[i]);
+    }
+  differ("side to move", a.sideToMove(), b.sideToMove());
+  differ("castling rights", a.castlingRights(), b.castlingRights());
+  if (comparison.castlingRooks)
+    for (Color c = White; c <= Black; ++c)
+      for (CastlingSide side : {KingSide, QueenSide})
+        if (a.canCastle(c, side)) {
+          differ("castling rook square", a.castlingRookSquare(c, side),
+                 b.castlingRookSquare(c, side));
+          differ("castling path", (long long)a.castlingPath(c, side),
+                 (long long)b.castlingPath(c, side));
+        }
+  differ("en-passant square", a.enPassantSquare(), b.enPassantSquare());
+  differ("position key", (long long)a.positionKey(), (long long)b.positionKey());
+  differ("pawn key", (long long)a.pawnsKey(), (long long)b.pawnsKey());
+  differ("material key", (long long)a.materialSignature(), (long long)b.materialSignature());
+  differ("checkers", (long long)a.checkers(), (long long)b.checkers());
+  differ("white non-pawn material", a.nonPawnMaterial(White), b.nonPawnMaterial(White));
+  differ("black non-pawn material", a.nonPawnMaterial(Black), b.nonPawnMaterial(Black));
+  differ("placement score", a.placementScore(), b.placementScore());
+  differ("fifty-move counter", a.fiftyMoveCounter(), b.fiftyMoveCounter());
+  differ("plies since null", a.pliesSinceNull(), b.pliesSinceNull());
+  differ("start ply", a.startPly(), b.startPly());
+  differ("chess960", a.isChess960(), b.isChess960());
+  return difference.str();
+}
