@@ -6,15 +6,17 @@
 #   ./build.sh test            build everything and run every test
 #   ./build.sh asan | tsan     the same suite under AddressSanitizer+UBSan or ThreadSanitizer
 #   ./build.sh pgo             the profile-guided engine, build/pgo/quenmoor (trained on bench)
+#   ./build.sh fuzz            the fuzz targets (clang, libFuzzer): replay their corpora and fuzz
+#                              each for FUZZ_SECONDS (30)
 #
-# The tools are Debian's make, cmake, g++ and (for the tests) libgtest-dev. As root they are
+# The tools are Debian's make, cmake, g++, (for the tests) libgtest-dev and (for fuzzing) clang. As root they are
 # installed with apt-get; otherwise the script prints the one line that installs them and stops.
 # Once they are there, all the work is make's: see the Makefile for JOBS and the rest.
 set -eu
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo" >&2
+  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz" >&2
   exit 2
 }
 
@@ -23,7 +25,7 @@ target=$1
 shift
 case $target in
   run) ;;
-  test | asan | tsan | pgo) [ $# -eq 0 ] || usage ;;
+  test | asan | tsan | pgo | fuzz) [ $# -eq 0 ] || usage ;;
   *) usage ;;
 esac
 
@@ -33,10 +35,19 @@ missing=
 have make || missing="$missing make"
 have cmake || missing="$missing cmake"
 have c++ || have g++ || have clang++ || missing="$missing g++"
-if [ "$target" != run ] && [ "$target" != pgo ] && [ ! -f /usr/include/gtest/gtest.h ] &&
-  [ ! -f /usr/local/include/gtest/gtest.h ]; then
-  missing="$missing libgtest-dev"
-fi
+case $target in
+  test | asan | tsan)
+    if [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
+      missing="$missing libgtest-dev"
+    fi
+    ;;
+  fuzz)
+    have clang++ || missing="$missing clang"
+    # libFuzzer lives in clang's runtime package, which clang only recommends.
+    ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+      missing="$missing libclang-rt-dev"
+    ;;
+esac
 
 if [ -n "$missing" ]; then
   if [ "$(id -u)" -eq 0 ] && have apt-get; then
@@ -56,5 +67,8 @@ fi
 
 if [ "$target" = run ]; then
   exec make --no-print-directory run ARGS="$*"
+fi
+if [ "$target" = fuzz ]; then
+  exec make --no-print-directory fuzz-regression
 fi
 exec make --no-print-directory "$target"
