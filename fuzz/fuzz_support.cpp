@@ -15,24 +15,11 @@
 #include "threads/thread_pool.h"
 #include "uci/evaluation_options.h"
 #include "uci/options.h"
+#include "uci/uci.h"
 
 void resetOptionsForFuzzing() {
   initOptions(Options, FuzzProcessorCount);
-  Options.setChangeAction("Hash", [](const EngineOption& o) {
-    Threads.runWhenIdle([&o] { SharedTable.resize(std::min(o.asInt(), FuzzHashMegabytes)); });
-  });
-  Options.setChangeAction("Clear Hash", [](const EngineOption&) {
-    Threads.runWhenIdle([] { SharedTable.clear(); });
-  });
-  for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
-                           "Use Sleeping Threads"})
-    Options.setChangeAction(name, [](const EngineOption&) {
-      Threads.runWhenIdle([] { Threads.applyThreadOptions(); });
-    });
-  for (const char* name : {"Mobility (Middle Game)", "Mobility (Endgame)",
-                           "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
-                           "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
-    Options.setChangeAction(name, [](const EngineOption&) { Threads.runWhenIdle(initEvaluation); });
+  attachOptionActions(FuzzHashMegabytes);
 }
 
 void startEngineForFuzzing() {

@@ -19,21 +19,7 @@ int main(int argc, char* argv[]) {
   // 2. Every option at its default; no change action runs. The actions that would pull the
   // table, the threads or the weights from under a running search wait until it has ended.
   initOptions(Options, processorCount());
-  Options.setChangeAction("Hash", [](const EngineOption& o) {
-    Threads.runWhenIdle([&o] { SharedTable.resize(o.asInt()); });
-  });
-  Options.setChangeAction("Clear Hash", [](const EngineOption&) {
-    Threads.runWhenIdle([] { SharedTable.clear(); });
-  });
-  for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
-                           "Use Sleeping Threads"})
-    Options.setChangeAction(name, [](const EngineOption&) {
-      Threads.runWhenIdle([] { Threads.applyThreadOptions(); });
-    });
-  for (const char* name : {"Mobility (Middle Game)", "Mobility (Endgame)",
-                           "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
-                           "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
-    Options.setChangeAction(name, [](const EngineOption&) { Threads.runWhenIdle(initEvaluation); });
+  attachOptionActions();
 
   // 3. Attack tables, then the hashing keys and placement scores, which use them.
   initBitboards();

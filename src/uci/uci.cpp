@@ -1,5 +1,6 @@
 #include "uci/uci.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -7,8 +8,10 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "search/search_state.h"
+#include "search/tt.h"
 #include "threads/thread_pool.h"
 #include "uci/benchmark.h"
+#include "uci/evaluation_options.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/setup.h"
@@ -233,4 +236,23 @@ void commandLoop(const std::string& firstCommandLine) {
       break;
     }
   }
+}
+
+void attachOptionActions(int hashLimitMegabytes) {
+  Options.setChangeAction("Hash", [hashLimitMegabytes](const EngineOption& o) {
+    Threads.runWhenIdle(
+        [&o, hashLimitMegabytes] { SharedTable.resize(std::min(o.asInt(), hashLimitMegabytes)); });
+  });
+  Options.setChangeAction("Clear Hash", [](const EngineOption&) {
+    Threads.runWhenIdle([] { SharedTable.clear(); });
+  });
+  for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
+                           "Use Sleeping Threads"})
+    Options.setChangeAction(name, [](const EngineOption&) {
+      Threads.runWhenIdle([] { Threads.applyThreadOptions(); });
+    });
+  for (const char* name : {"Mobility (Middle Game)", "Mobility (Endgame)",
+                           "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
+                           "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
+    Options.setChangeAction(name, [](const EngineOption&) { Threads.runWhenIdle(initEvaluation); });
 }

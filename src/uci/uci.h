@@ -2,6 +2,7 @@
 // input line by line and dispatches every UCI and console command.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -21,3 +22,8 @@ std::string joinArguments(int argc, const char* const argv[]);
 // Runs until "quit" or end of input. A non-empty first command line is run as the only
 // command, after which the loop returns.
 void commandLoop(const std::string& firstCommandLine);
+
+// Attaches the change actions of the options that act on the engine at once: "Hash" (the table
+// never grows beyond `hashLimitMegabytes`), "Clear Hash", the four thread options and the
+// evaluation weights. Each waits until a running search has ended.
+void attachOptionActions(int hashLimitMegabytes = std::numeric_limits<int>::max());
