@@ -167,17 +167,17 @@ void iterativeDeepening(Position& rootPosition) {
 
   // 2. One iteration per ply until stopped, at the depth limit or at the deepest ply.
   while (!Signals.stopRequested) {
-    // 2.1 The next depth; the depth limit itself is still searched.
+    // a. The next depth; the depth limit itself is still searched.
     ++depth;
     if (depth > LastDepth || (Limits.depth != 0 && depth > Limits.depth)) break;
 
-    // 2.2 Every line starts the iteration from the score it ended the last one with.
+    // b. Every line starts the iteration from the score it ended the last one with.
     for (RootMove& rootMove : RootMoves) rootMove.prevScore = rootMove.score;
     const int previousChanges = BestMoveChanges;
     BestMoveChanges = 0;
 
-    // 2.3 Each requested line in turn, best first: line PVIdx is the best of the moves not
-    //     yet taken by the lines before it.
+    // c. Each requested line in turn, best first: line PVIdx is the best of the moves not
+    //    yet taken by the lines before it.
     const size_t lines = std::min(pvLineCount, RootMoves.size());
     for (PVIdx = 0; PVIdx < lines; ++PVIdx) {
       AspirationWindow window = AspirationWindow::around(RootMoves[PVIdx].prevScore, depth);
@@ -225,19 +225,19 @@ void iterativeDeepening(Position& rootPosition) {
       }
     }
 
-    // 2.4 The skill level picks its move once the iteration its level allows is complete.
+    // d. The skill level picks its move once the iteration its level allows is complete.
     if (skillEnabled && depth == skillLevel + 1) skillMove = pickWeakMove();
 
-    // 2.5 The search log keeps every completed iteration.
+    // e. The search log keeps every completed iteration.
     if (!Signals.stopRequested && Options["Use Search Log"].asInt() != 0)
       logIteration(rootPosition, depth, RootMoves[0].score, nowMilliseconds() - SearchStartTime,
                    RootMoves[0].line);
 
-    // 2.6 The first iterations change their mind freely; later changes count.
+    // f. The first iterations change their mind freely; later changes count.
     if (depth >= FirstChangeCountDepth && BestMoveChanges != 0) bestMoveNeverChanged = false;
 
-    // 2.7 Time: only a clock-governed search that is still running and not already waiting
-    //     for a ponderhit decides here.
+    // g. Time: only a clock-governed search that is still running and not already waiting
+    //    for a ponderhit decides here.
     if (!Signals.stopRequested && !Signals.stopAtPonderhit && Limits.usesTimeManagement()) {
       // An unstable best move earns time in proportion to its changes.
       if (depth >= FirstInstabilityDepth && depth <= LastInstabilityDepth)

@@ -69,14 +69,14 @@ void runSearch() {
   rootChess960 = root.isChess960();
   rootColor = root.sideToMove();
 
-  // 3-5. The budget for this move, a fresh table generation, and no history from the last
-  //      search.
+  // 3. The budget for this move, a fresh table generation, and no history from the last
+  //    search.
   SearchTime.start(Limits, root.startPly() + root.pliesSinceNull(), root.sideToMove());
   SharedTable.nextGeneration();
   SharedHistory.clear();
 
-  // 6-11. Answer at once when there is nothing to search or the book has a move; otherwise
-  //       search, with the pool's threads and the timer around the search.
+  // 4. Answer at once when there is nothing to search or the book has a move; otherwise
+  //    search, with the pool's threads and the timer around the search.
   const bool analysing = Limits.infinite != 0;
   if (RootMoves.empty()) {
     answerWithoutMoves(root);
@@ -96,14 +96,14 @@ void runSearch() {
     if (logging) logSearchFooter(root, nowMilliseconds() - SearchStartTime, RootMoves[0].line);
   }
 
-  // 12. A ponder or infinite search that ended early waits for "ponderhit" or "stop": the
-  //     interface must not get its move before it asked for it. Every way here is held alike.
+  // 5. A ponder or infinite search that ended early waits for "ponderhit" or "stop": the
+  //    interface must not get its move before it asked for it. Every way here is held alike.
   if (!Signals.stopRequested &&
       (Limits.ponder.load(std::memory_order_relaxed) || Limits.infinite))
     holdUntilStop(Threads.mainThread());
 
-  // 13. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
-  //     has no second move.
+  // 6. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
+  //    has no second move.
   const RootMove& best = RootMoves[0];
   writeLine("bestmove " + uciMove(best.line[0], rootChess960) + " ponder " +
             uciMove(best.line[1], rootChess960));

@@ -51,9 +51,9 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
   sp.moveCount = moveCount;
   sp.cutoff.store(false, std::memory_order_relaxed);
 
-  // 3-5. Book the free threads, up to the limit per split point, under the pool's lock so that
-  //      no other split takes them meanwhile. A booked thread reads its split point under the
-  //      same lock, and takes the split point's lock before it touches anything shared.
+  // 3. Book the free threads, up to the limit per split point, under the pool's lock so that
+  //    no other split takes them meanwhile. A booked thread reads its split point under the
+  //    same lock, and takes the split point's lock before it touches anything shared.
   int booked = 0;
   {
     std::lock_guard<std::mutex> splitGuard(sp.lock);
@@ -77,11 +77,11 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
     owner.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
   }
 
-  // 6. The owner works at its own node like any worker, and while it waits for the others it
+  // 4. The owner works at its own node like any worker, and while it waits for the others it
   //    may help them below it. It comes back once every thread has left.
   workerLoop(owner);
 
-  // 7. Collect, under the same locks as the booking, so that the owner's split point and its
+  // 5. Collect, under the same locks as the booking, so that the owner's split point and its
   //    count change together for anyone deciding whether the owner may help.
   std::lock_guard<std::mutex> splitGuard(sp.lock);
   std::lock_guard<std::mutex> poolGuard(Threads.poolLock);

@@ -207,18 +207,18 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
   awaitIdle();
   runDeferredActions();
 
-  // 2-3. The clock starts, the signals go down.
+  // 2. The clock starts, the signals go down.
   SearchStartTime = nowMilliseconds();
   Signals.clear();
 
-  // 4-6. The search's own copies. The copy's history still points into the caller's records, so
-  //      those are taken over; the old ones go only after the old root position is replaced.
+  // 3. The search's own copies. The copy's history still points into the caller's records, so
+  //    those are taken over; the old ones go only after the old root position is replaced.
   root = position;
   root.setOwner(mainSearchThread);
   Limits = limits;
   if (undoRecords) rootStates = std::move(undoRecords);
 
-  // 7. The root moves in generation order.
+  // 4. The root moves in generation order.
   RootMoves.clear();
   for (const ScoredMove& move : MoveList(root))
     if (searchMoves.empty() ||
@@ -229,7 +229,7 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
   // "no limit".
   if (Limits.nodes < 0) Signals.stopRequested = true;
 
-  // 8. Off it goes.
+  // 5. Off it goes.
   SearchThread& main = *mainSearchThread;
   std::unique_lock<std::mutex> lock(main.threadLock);
   main.parked = false;

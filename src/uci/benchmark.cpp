@@ -76,20 +76,20 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
   Threads.awaitIdle();
   Threads.runDeferredActions();
 
-  // 2-3. The options take the usual checks and change actions; the table starts empty in any
-  //      case, so every run searches alike.
+  // 2. The options take the usual checks and change actions; the table starts empty in any
+  //    case, so every run searches alike.
   Options["Hash"].assign(hashText);
   Options["Threads"].assign(threadsText);
   SharedTable.clear();
 
-  // 4. The limit, read as the C library reads a leading number.
+  // 3. The limit, read as the C library reads a leading number.
   const int limit = leadingNumber(limitText);
   SearchLimits limits;
   if (limitType == "time") limits.moveTime = int(std::clamp<int64_t>(int64_t(limit) * 1000, INT32_MIN, INT32_MAX));
   else if (limitType == "nodes") limits.nodes = limit;
   else limits.depth = limit;
 
-  // 5. The positions.
+  // 4. The positions.
   std::vector<std::string> fens;
   if (positionsText == "default") {
     fens.assign(std::begin(BenchmarkPositions), std::end(BenchmarkPositions));
@@ -105,7 +105,7 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
     if (file.bad()) unableToOpen(positionsText);
   }
 
-  // 6-7. Run every position and add up the nodes.
+  // 5. Run every position and add up the nodes.
   const bool chess960 = Options["UCI_Chess960"].asInt() != 0;
   const int64_t start = nowMilliseconds();
   uint64_t nodes = 0;
@@ -133,7 +133,7 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
     }
   }
 
-  // 8-9. Totals; the extra millisecond keeps the speed finite.
+  // 6. Totals; the extra millisecond keeps the speed finite.
   const int64_t elapsed = nowMilliseconds() - start + 1;
   report << "\n==========================="
          << "\nTotal time (ms) : " << elapsed

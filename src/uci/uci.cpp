@@ -226,10 +226,10 @@ void commandLoop(const std::string& firstCommandLine) {
     else if (!std::getline(std::cin, line))
       line = "quit";
 
-    // 2-3. Dispatch on the first word.
+    // 2. Dispatch on the first word.
     token = execute(state, line);
 
-    // 4. A command given on the command line runs once; then the engine shuts down after
+    // 3. A command given on the command line runs once; then the engine shuts down after
     // waiting for any search it started.
     if (!firstCommandLine.empty()) {
       Threads.awaitIdle();
