@@ -6,14 +6,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "board/bitboard.h"
-#include "board/keys.h"
 #include "board/position.h"
-#include "eval/bitbase.h"
-#include "search/tables.h"
-#include "search/tt.h"
 #include "threads/thread_pool.h"
-#include "uci/evaluation_options.h"
 #include "uci/options.h"
 #include "uci/uci.h"
 
@@ -29,14 +23,8 @@ void startEngineForFuzzing() {
     //    stays small whatever "Hash" says.
     resetOptionsForFuzzing();
 
-    // 2. The tables in dependency order, the weights, the main search thread, the table.
-    initBitboards();
-    initKeys();
-    buildKpkBitbase();
-    initSearchTables();
-    initEvaluation();
-    Threads.init();
-    SharedTable.resize(FuzzHashMegabytes);
+    // 2. The tables in dependency order, the weights, the threads, the table.
+    startEngine(FuzzHashMegabytes);
   });
 }
 

@@ -5,9 +5,13 @@
 #include <sstream>
 #include <string>
 
+#include "board/bitboard.h"
+#include "board/keys.h"
 #include "board/position.h"
+#include "eval/bitbase.h"
 #include "eval/evaluate.h"
 #include "search/search_state.h"
+#include "search/tables.h"
 #include "search/tt.h"
 #include "threads/thread_pool.h"
 #include "uci/benchmark.h"
@@ -255,4 +259,25 @@ void attachOptionActions(int hashLimitMegabytes) {
                            "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
                            "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
     Options.setChangeAction(name, [](const EngineOption&) { Threads.runWhenIdle(initEvaluation); });
+}
+
+void startEngine(int hashMegabytes) {
+  // 1. Attack tables, then the hashing keys and placement scores, which use them.
+  initBitboards();
+  initKeys();
+
+  // 2. Exact king-and-pawn-versus-king knowledge, then the search's reduction and pruning
+  //    tables.
+  buildKpkBitbase();
+  initSearchTables();
+
+  // 3. The evaluation weights from their options.
+  initEvaluation();
+
+  // 4. The timer, the main search thread (owner of the loop's position and its caches), then
+  //    the further search threads "Threads" asks for.
+  Threads.init();
+
+  // 5. The transposition table; a failed allocation ends the process with a message.
+  SharedTable.resize(hashMegabytes);
 }

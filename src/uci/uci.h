@@ -27,3 +27,8 @@ void commandLoop(const std::string& firstCommandLine);
 // never grows beyond `hashLimitMegabytes`), "Clear Hash", the four thread options and the
 // evaluation weights. Each waits until a running search has ended.
 void attachOptionActions(int hashLimitMegabytes = std::numeric_limits<int>::max());
+
+// Start-up after the options exist: the attack tables (with the magic search), the hashing keys
+// and placement scores, the KPK bitbase, the search tables, the evaluation weights, the timer
+// and the search threads, and last the transposition table of `hashMegabytes`.
+void startEngine(int hashMegabytes);
