@@ -199,7 +199,7 @@ void iterativeDeepening(Position& rootPosition) {
         // An interrupted search has nothing to report; the remaining lines return at once.
         if (Signals.stopRequested) break;
 
-        const int64_t elapsed = nowMilliseconds() - SearchStartTime;
+        const int64_t elapsed = elapsedSinceSearchStart();
         if (exact || elapsed > ReportBoundsAfter) {
           InfoReport report;
           report.depth = depth;
@@ -230,7 +230,7 @@ void iterativeDeepening(Position& rootPosition) {
 
     // e. The search log keeps every completed iteration.
     if (!Signals.stopRequested && Options["Use Search Log"].asInt() != 0)
-      logIteration(rootPosition, depth, RootMoves[0].score, nowMilliseconds() - SearchStartTime,
+      logIteration(rootPosition, depth, RootMoves[0].score, elapsedSinceSearchStart(),
                    RootMoves[0].line);
 
     // f. The first iterations change their mind freely; later changes count.
@@ -243,7 +243,7 @@ void iterativeDeepening(Position& rootPosition) {
       if (depth >= FirstInstabilityDepth && depth <= LastInstabilityDepth)
         SearchTime.setLineInstability(BestMoveChanges, previousChanges);
 
-      const int64_t elapsed = nowMilliseconds() - SearchStartTime;
+      const int64_t elapsed = elapsedSinceSearchStart();
       const int64_t available = SearchTime.availableTime();
       // Another iteration takes longer than all before it together: not worth starting.
       bool stop = elapsed > available * StopPercent / 100;

@@ -193,7 +193,7 @@ void searchMoves(MoveLoop& node) {
     if (IsRoot) {
       Signals.firstRootMoveActive = moveCount == 1;
       if (isMainThread(position) &&
-          nowMilliseconds() - SearchStartTime > CurrentMoveReportDelay)
+          elapsedSinceSearchStart() > CurrentMoveReportDelay)
         reportCurrentMove(depth, move, moveCount + int(PVIdx));
     }
 

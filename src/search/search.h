@@ -2,6 +2,7 @@
 // (OnePly = 2); values are from the side to move's view, mate scores counted from the root.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -44,6 +45,7 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
 // Static evaluations never reach the mate range: a lopsided position could otherwise read as
 // a mate, and wrap in the table's 16-bit fields.
 inline constexpr Value MaxStaticEval = MateInMaxPlyValue - 1;
+inline Value clampStaticEval(Value v) { return std::clamp(v, -MaxStaticEval, MaxStaticEval); }
 
 // Threat rules of the null-window search, on the position of the node being searched.
 //

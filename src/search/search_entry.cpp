@@ -93,7 +93,7 @@ void runSearch() {
     iterativeDeepening(root);
     Threads.stopSearchThreads();
 
-    if (logging) logSearchFooter(root, nowMilliseconds() - SearchStartTime, RootMoves[0].line);
+    if (logging) logSearchFooter(root, elapsedSinceSearchStart(), RootMoves[0].line);
   }
 
   // 5. A ponder or infinite search that ended early waits for "ponderhit" or "stop": the

@@ -16,9 +16,6 @@ inline bool isPassedPawnPush(const Position& position, Move move) {
          !(PassedPawnSpan[us][destinationOf(move)] & position.pieces(~us, Pawn));
 }
 
-// The evaluation of a fresh or stored position, kept out of the mate range.
-inline Value clampStaticEval(Value v) { return std::clamp(v, -MaxStaticEval, MaxStaticEval); }
-
 // A window edge that could not be a mate score.
 inline bool isOrdinaryBound(Value v) { return v > MatedInMaxPlyValue && v < MateInMaxPlyValue; }
 

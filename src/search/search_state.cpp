@@ -1,6 +1,5 @@
 #include "search/search_state.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "board/position.h"
@@ -41,7 +40,7 @@ void RootMove::writeLineToTable(Position& position) const {
       // Kept out of the mate range, as the search keeps every static evaluation: a lopsided
       // position would otherwise wrap in the entry's 16-bit field.
       if (!position.inCheck())
-        staticEval = std::clamp(evaluate(position, staticMargin), -MaxStaticEval, MaxStaticEval);
+        staticEval = clampStaticEval(evaluate(position, staticMargin));
       SharedTable.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
                         staticMargin);
     }

@@ -106,3 +106,6 @@ extern int64_t SearchStartTime;          // wall-clock milliseconds at the launc
 
 // Milliseconds of a steady clock: every elapsed time of the engine is a difference of two.
 int64_t nowMilliseconds();
+
+// Milliseconds since the running search was launched.
+inline int64_t elapsedSinceSearchStart() { return nowMilliseconds() - SearchStartTime; }

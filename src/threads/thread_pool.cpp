@@ -23,7 +23,7 @@ void clockCheck() {
 
   // 2. Still on the first root move with the optimum spent, and no fail-low that would justify
   //    more: the first move will not be refuted in time. Or the hard limit is near.
-  const int64_t elapsed = nowMilliseconds() - SearchStartTime;
+  const int64_t elapsed = elapsedSinceSearchStart();
   const bool stillAtFirstMove = Signals.firstRootMoveActive && !Signals.rootFailedLow &&
                                 elapsed > SearchTime.availableTime();
   const bool noMoreTime = elapsed > int64_t(SearchTime.maximumTime()) - 10;
