@@ -71,17 +71,14 @@ if [ "$(id -u)" -eq 0 ] && have apt-get; then
 else
   can_install=
 fi
-if [ -n "$optional" ] && [ -n "$can_install" ]; then
-  missing="$missing$optional"
-fi
+export DEBIAN_FRONTEND=noninteractive
 
 if [ -n "$missing" ]; then
   if [ -n "$can_install" ]; then
-    echo "Installing the build tools:$missing"
-    export DEBIAN_FRONTEND=noninteractive
+    echo "Installing the build tools:$missing$optional"
     apt-get update
     # shellcheck disable=SC2086  # one word per package
-    apt-get install -y --no-install-recommends $missing
+    apt-get install -y --no-install-recommends $missing $optional
   else
     echo "Building Quenmoor needs these packages, which are not installed:$missing" >&2
     echo "Install them with this line, then run $0 $target again:" >&2
@@ -89,6 +86,12 @@ if [ -n "$missing" ]; then
     echo "    sudo apt-get install$missing" >&2
     exit 1
   fi
+elif [ -n "$optional" ] && [ -n "$can_install" ]; then
+  # Only the optional tools are missing: the build goes on without them if they cannot be had.
+  echo "Installing:$optional"
+  # shellcheck disable=SC2086  # one word per package
+  { apt-get update && apt-get install -y --no-install-recommends $optional; } ||
+    echo "Could not install$optional; going on without" >&2
 fi
 
 if [ "$target" = run ]; then
