@@ -1,7 +1,5 @@
 #include "search/search_state.h"
 
-#include <chrono>
-
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "search/search.h"
@@ -18,11 +16,6 @@ bool skillEnabled = false;
 bool rootChess960 = false;
 int BestMoveChanges = 0;
 int64_t SearchStartTime = 0;
-
-int64_t nowMilliseconds() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void RootMove::writeLineToTable(Position& position) const {
   UndoInfo records[LineCapacity];
