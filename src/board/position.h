@@ -179,7 +179,9 @@ class Position {
   // For any move word, for instance from the transposition table or a killer slot. Pins are
   // not considered: isLegal follows.
   bool isPseudoLegal(Move m) const;
-  bool isInLegalList(Move m) const;
+  // Whether the side to move has any legal move: every move word its pieces could play is put
+  // to isPseudoLegal and isLegal. Slow; for the rare question whether a check is mate.
+  bool hasLegalMove() const;
   // Static exchange evaluation of the capture sequence on the move's destination, in
   // middle-game values.
   Value exchangeValue(Move m) const;
