@@ -117,7 +117,8 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
       margin = tableEntry->staticMargin();
       if (bestValue >= beta) return bestValue;
     } else {
-      entry->staticEval = bestValue = clampStaticEval(evaluate(position, margin));
+      entry->staticEval = bestValue =
+          clampStaticEval(evaluate(position, margin, evaluationCaches(position)));
       // Remember the evaluation, so that this position is not evaluated again.
       if (bestValue >= beta) {
         SharedTable.store(key, toTableValue(bestValue, entry->ply), LowerBound, NoDepth, NoMove,

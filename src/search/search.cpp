@@ -22,13 +22,20 @@
 #include "search/search_state.h"
 #include "search/tables.h"
 #include "search/tt.h"
-// Upward: the node raises its thread's selective depth and asks whether the thread may share
-// its moves.
+// Upward: the node evaluates through its thread's caches, raises its thread's selective depth
+// and asks whether the thread may share its moves.
 #include "threads/search_thread.h"
 #include "threads/split_point.h"
 // Upward: only the main search thread reports the root move it is searching.
 #include "threads/thread_pool.h"
 #include "uci/output.h"
+
+EvaluationCaches evaluationCaches(const Position& position) {
+  if (SearchThread* thread = position.owner()) return {thread->materialTable, thread->pawnTable};
+  thread_local MaterialTable material;
+  thread_local PawnTable pawns;
+  return {material, pawns};
+}
 
 namespace {
 
@@ -436,7 +443,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
                        ? tableValue
                        : eval;
   } else {
-    entry->staticEval = clampStaticEval(evaluate(position, entry->staticMargin));
+    entry->staticEval =
+        clampStaticEval(evaluate(position, entry->staticMargin, evaluationCaches(position)));
     SharedTable.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval,
                       entry->staticMargin);
     refinedValue = entry->staticEval;

@@ -33,7 +33,7 @@ void RootMove::writeLineToTable(Position& position) const {
       // Kept out of the mate range, as the search keeps every static evaluation: a lopsided
       // position would otherwise wrap in the entry's 16-bit field.
       if (!position.inCheck())
-        staticEval = clampStaticEval(evaluate(position, staticMargin));
+        staticEval = clampStaticEval(evaluate(position, staticMargin, evaluationCaches(position)));
       SharedTable.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
                         staticMargin);
     }
