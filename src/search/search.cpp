@@ -172,6 +172,7 @@ void searchMoves(MoveLoop& node) {
   int& moveCount = node.moveCount;
   SplitPoint* const splitPoint = node.splitPoint;
   SearchThread* const thread = position.owner();
+  const EvaluationCaches caches = evaluationCaches(position);
   UndoInfo record;
 
   Move move;
@@ -256,7 +257,7 @@ void searchMoves(MoveLoop& node) {
       node.quietsSearched[node.quietCount++] = move;
     }
 
-    position.makeMove(move, record, context, givesCheck);
+    makeSearchMove(position, move, record, context, givesCheck, caches);
 
     // Late quiet moves are first searched shallower; a fail high is searched again.
     Value value = -InfiniteValue;
@@ -479,6 +480,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
 
       NullMoveBackup backup;
       position.makeNullMove(backup);
+      SharedTable.prefetch(position.positionKey());
       entry[1].noNullMove = true;
       Value nullValue =
           depth - reduction < OnePly
@@ -518,7 +520,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
       while ((move = selector.nextMove()) != NoMove) {
         if (!position.isLegal(move, context.pinned)) continue;
         entry->moveMade = move;
-        position.makeMove(move, record, context, position.givesCheck(move, context));
+        makeSearchMove(position, move, record, context, position.givesCheck(move, context),
+                       evaluationCaches(position));
         const Value value =
             -search<NonPvNode>(position, entry + 1, -probBeta, -probBeta + 1, probDepth);
         position.unmakeMove(move);
