@@ -290,7 +290,8 @@ inline Key Position::keyAfter(Move m) const {
   if (const Piece victim = squares[to]; victim != NoPiece)
     key ^= PieceSquareKey[~us][typeOf(victim)][to];
   if (current->enPassantSquare != NoSquare) key ^= EnPassantKey[fileOf(current->enPassantSquare)];
-  return key ^ CastlingKey[current->castlingRights & (castlingLossMask[from] | castlingLossMask[to])];
+  const int lostRights = current->castlingRights & (castlingLossMask[from] | castlingLossMask[to]);
+  return key ^ CastlingKey[lostRights];
 }
 
 inline bool Position::isLegal(Move m, Bitboard pinned) const {
