@@ -12,6 +12,7 @@
 #include <string>
 
 #include "board/bitboard.h"
+#include "board/keys.h"
 #include "board/types.h"
 
 class SearchThread;
@@ -136,6 +137,8 @@ class Position {
   // Half-moves of the game played before the set-up position.
   int startPly() const { return gameStartPly; }
   bool isChess960() const { return chess960; }
+  // The search thread working on this position, if any. The board only carries it: the
+  // search finds its thread, and the caches it evaluates through, by it.
   SearchThread* owner() const { return ownerThread; }
   void setOwner(SearchThread* thread) { ownerThread = thread; }
   // Moves made on this object since it was set up or copied, and those that other threads
@@ -174,12 +177,18 @@ class Position {
   bool isCaptureOrPromotion(Move m) const { return isCapture(m) || isPromotion(m); }
 
   bool givesCheck(Move m, const CheckContext& context) const;
+  // The key the position will have after a move, cheaply and before it is made, so that memory
+  // indexed by it can be fetched early. Exact for ordinary moves and captures; castling, en
+  // passant, promotions and double steps that open an en-passant capture come out near it.
+  Key keyAfter(Move m) const;
   // For a pseudo-legal move of the side to move, with `pinned` = pinnedPieces().
   bool isLegal(Move m, Bitboard pinned) const;
   // For any move word, for instance from the transposition table or a killer slot. Pins are
   // not considered: isLegal follows.
   bool isPseudoLegal(Move m) const;
-  bool isInLegalList(Move m) const;
+  // Whether the side to move has any legal move: every move word its pieces could play is put
+  // to isPseudoLegal and isLegal. Slow; for the rare question whether a check is mate.
+  bool hasLegalMove() const;
   // Static exchange evaluation of the capture sequence on the move's destination, in
   // middle-game values.
   Value exchangeValue(Move m) const;
@@ -269,6 +278,20 @@ inline CheckContext::CheckContext(const Position& position) {
   checkSquares[Queen] = checkSquares[Bishop] | checkSquares[Rook];
   checkSquares[King] = 0;
   checkSquares[7] = 0;
+}
+
+inline Key Position::keyAfter(Move m) const {
+  const Color us = toMove;
+  const Square from = originOf(m);
+  const Square to = destinationOf(m);
+  const PieceType moved = typeOf(squares[from]);
+  Key key = current->positionKey ^ SideKey ^ PieceSquareKey[us][moved][from]
+          ^ PieceSquareKey[us][moved][to];
+  if (const Piece victim = squares[to]; victim != NoPiece)
+    key ^= PieceSquareKey[~us][typeOf(victim)][to];
+  if (current->enPassantSquare != NoSquare) key ^= EnPassantKey[fileOf(current->enPassantSquare)];
+  const int lostRights = current->castlingRights & (castlingLossMask[from] | castlingLossMask[to]);
+  return key ^ CastlingKey[lostRights];
 }
 
 inline bool Position::isLegal(Move m, Bitboard pinned) const {

@@ -7,21 +7,11 @@
 
 #include "board/keys.h"
 #include "board/position.h"
-#include "search/tt.h"               // upward: a move prefetches its new key's table slot
-#include "threads/search_thread.h"  // upward: and the owner's material and pawn cache slots
 
 namespace {
 
 // The new record starts as a copy of the fields that survive a move, which lead the record.
 constexpr size_t CopiedForward = offsetof(UndoInfo, positionKey);
-
-// The next node probes the owner's material and pawn caches; start fetching their slots while
-// the move is still being made.
-inline void prefetchCaches(const SearchThread* owner, Key materialKey, Key pawnKey) {
-  if (!owner) return;
-  __builtin_prefetch(owner->materialTable.slotOf(materialKey));
-  __builtin_prefetch(owner->pawnTable.slotOf(pawnKey));
-}
 
 }  // namespace
 
@@ -130,8 +120,6 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
       st.castlingRights &= ~lost;
     }
   }
-  SharedTable.prefetch(key);
-  const Key prefetchedKey = key;
 
   // 5. Move the piece in all three placement forms.
   const Bitboard fromTo = SquareBit[from] ^ SquareBit[to];
@@ -171,10 +159,7 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
     }
     st.pawnsKey ^= PieceSquareKey[Us][Pawn][from] ^ PieceSquareKey[Us][Pawn][to];
     st.fiftyMoveCounter = 0;
-    // An en-passant square or a promotion changed the key after the early prefetch.
-    if (key != prefetchedKey) SharedTable.prefetch(key);
   }
-  prefetchCaches(ownerThread, st.materialSignature, st.pawnsKey);
 
   // 7. The placement score of the mover, as it stood on its origin, and the record's rest.
   st.placementScore += PieceSquareScore[piece][to] - PieceSquareScore[piece][from];
@@ -233,7 +218,6 @@ void Position::doCastling(Square kingFrom, Square rookFrom, Key key) {
   const int lost = st.castlingRights & castlingLossMask[kingFrom];
   key ^= CastlingKey[lost];
   st.castlingRights &= ~lost;
-  SharedTable.prefetch(key);
 
   // 4. Checkers are always computed here: a castling rook checks often enough, and the
   //    context's check squares know nothing of two pieces moving at once.
@@ -332,7 +316,6 @@ void Position::makeNullMove(NullMoveBackup& backup) {
   st.enPassantSquare = NoSquare;
   // Repetitions cannot reach back across a null move.
   st.pliesSinceNull = 0;
-  SharedTable.prefetch(st.positionKey);
 }
 
 void Position::unmakeNullMove(const NullMoveBackup& backup) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/clock.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
 #include "search/search_state.h"
