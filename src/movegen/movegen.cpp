@@ -547,7 +547,7 @@ uint64_t perft(Position& position, Depth depth) {
   UndoInfo record;
   uint64_t leaves = 0;
   for (const ScoredMove& entry : moves) {
-    position.makeMove(entry.move, record, context, position.givesCheck(entry.move, context));
+    position.makeBoardMove(entry.move, record, context, position.givesCheck(entry.move, context));
     leaves += perft(position, depth - OnePly);
     position.unmakeMove(entry.move);
   }
