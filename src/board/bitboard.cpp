@@ -114,7 +114,8 @@ void fillAttackBlocks(const int directions[4], const uint64_t magicNumbers[], Ma
       for (int i = 0; i < 4; ++i) {
         Bitboard ray = rays[i][s];
         if (Bitboard blockers = ray & subset) {
-          const Square nearest = directions[i] > 0 ? lowestSquare(blockers) : highestSquare(blockers);
+          const Square nearest =
+              directions[i] > 0 ? lowestSquare(blockers) : highestSquare(blockers);
           ray ^= rays[i][nearest];
         }
         attacks |= ray;

@@ -1,7 +1,7 @@
 // Exact knowledge of king and pawn against king: one bit per position, generated once and kept
-// in the source, loaded at start-up and read-only afterwards. Positions are stored with the pawn's side as White and the
-// pawn on files a..d; callers flip ranks and colours when the pawn is Black's and mirror files
-// when it stands on e..h.
+// in the source, loaded at start-up and read-only afterwards. Positions are stored with the
+// pawn's side as White and the pawn on files a..d; callers flip ranks and colours when the pawn
+// is Black's and mirror files when it stands on e..h.
 #pragma once
 
 #include <cstdint>
