@@ -201,6 +201,12 @@ class Position {
   void makeMove(Move m, UndoInfo& newRecord);
   // `moveGivesCheck` is givesCheck(m, context), which the caller usually has already.
   void makeMove(Move m, UndoInfo& newRecord, const CheckContext& context, bool moveGivesCheck);
+  // A light make for counting move paths: the board, the castling rights, the en-passant
+  // square and the checkers change as makeMove changes them, but neither keys, material nor
+  // scores, and nothing is prefetched. Only move generation, legality tests and unmakeMove
+  // may follow until the move is unmade.
+  void makeBoardMove(Move m, UndoInfo& newRecord, const CheckContext& context,
+                     bool moveGivesCheck);
   // Takes back the last move made, which must be m.
   void unmakeMove(Move m);
   // Passes the turn; only when the side to move is not in check.
@@ -238,6 +244,11 @@ class Position {
   template <Color Us> void doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
                                   bool moveGivesCheck);
   template <Color Us> void doCastling(Square kingFrom, Square rookFrom, Key key);
+  template <Color Us> void doBoardMove(Move m, UndoInfo& newRecord, const CheckContext& context,
+                                       bool moveGivesCheck);
+  // The pieces of ours that check the enemy king after a non-castling move that gives check.
+  template <Color Us> Bitboard checkersAfter(Move m, PieceType mover,
+                                             const CheckContext& context) const;
   // Moves our king and rook together in the three placement forms; unmaking swaps the ends.
   void moveCastlingPieces(Color us, Square kingFrom, Square rookFrom, Square kingTo,
                           Square rookTo);
@@ -245,6 +256,12 @@ class Position {
 
   void removeFromList(Color c, PieceType t, Square s);
   void appendToList(Color c, PieceType t, Square s);
+  // The board changes of a move, in the squares, both bitboard forms and the piece lists: a
+  // piece moves to an empty square, leaves the board, or turns into another type in place (it
+  // joins the end of its new type's list).
+  void movePiece(Color c, PieceType t, Square from, Square to);
+  void removePiece(Color c, PieceType t, Square s);
+  void changePieceType(Color c, PieceType from, PieceType to, Square s);
 
   Piece squares[SquareCount];
   Bitboard piecesByType[8];
