@@ -2,6 +2,10 @@
 # `make run ARGS="perft 5"` builds and starts the engine; `make test` builds everything and runs
 # every test; `make asan` and `make tsan` run the suite under the sanitizers.
 # `make pgo` builds the profile-guided engine in build/pgo (see the pgo rule).
+# `make install` builds the engine alone and installs it under PREFIX (/usr/local), inside
+# DESTDIR when that is set; `make uninstall` (with the same DESTDIR) removes what the last
+# install put there; `make package` builds the Debian package in its own build directory,
+# build/package/quenmoor_<stamp>_amd64.deb.
 # WERROR=ON turns warnings into errors (CI sets it); JOBS sets the parallelism; LTO=ON adds
 # link-time optimisation to any of the builds.
 BUILD_DIR ?= build/release
@@ -18,7 +22,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 CMAKE_EXTRA ?=
 
-.PHONY: all build run test asan tsan pgo pgo-pass clean fuzz fuzz-regression
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all build run test asan tsan pgo pgo-pass clean fuzz fuzz-regression install uninstall \
+	package package-pass
 
 all: build
 
@@ -60,6 +68,29 @@ pgo:
 pgo-pass:
 	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor >/dev/null
+
+# Install and package need only the engine and its manual page, so GoogleTest is not needed.
+# CMake lists every file it installed in install_manifest.txt, which uninstall reads.
+install:
+	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor quenmoor_manual
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P dist/uninstall.cmake
+
+# The package has its own build directory, so that it is a plain Release build whatever the
+# other builds are configured with, and without the tests, which CPack would otherwise build.
+PACKAGE_DIR ?= build/package
+
+package:
+	@$(MAKE) --no-print-directory BUILD_DIR=$(PACKAGE_DIR) BUILD_TYPE=Release \
+		CMAKE_EXTRA="-DQUENMOOR_TESTS=OFF -DQUENMOOR_NATIVE=OFF $(CMAKE_EXTRA)" package-pass
+
+package-pass:
+	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor quenmoor_manual
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf build

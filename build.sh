@@ -8,15 +8,21 @@
 #   ./build.sh pgo             the profile-guided engine, build/pgo/quenmoor (trained on bench)
 #   ./build.sh fuzz            the fuzz targets (clang, libFuzzer): replay their corpora and fuzz
 #                              each for FUZZ_SECONDS (30)
+#   ./build.sh install         build the engine alone and install it under PREFIX (/usr/local),
+#                              inside DESTDIR when that is set; ./build.sh uninstall removes it
+#   ./build.sh package         the Debian package, build/package/quenmoor_<stamp>_amd64.deb
 #
-# The tools are Debian's make, cmake, g++, (for the tests) libgtest-dev and (for fuzzing) clang. As root they are
-# installed with apt-get; otherwise the script prints the one line that installs them and stops.
+# The tools are Debian's make, cmake, g++, (for the tests) libgtest-dev, (for fuzzing) clang
+# and (for the package) dpkg-dev and file. As root they are installed with apt-get; otherwise
+# the script prints the one line that installs them and stops. The tests also drive the engine
+# through polyglot, and CI checks the package's manual page with groff: as root these are
+# installed with the rest; without them that test or check is skipped.
 # Once they are there, all the work is make's: see the Makefile for JOBS and the rest.
 set -eu
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz" >&2
+  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz | install | uninstall | package" >&2
   exit 2
 }
 
@@ -25,13 +31,15 @@ target=$1
 shift
 case $target in
   run) ;;
-  test | asan | tsan | pgo | fuzz) [ $# -eq 0 ] || usage ;;
+  test | asan | tsan | pgo | fuzz | install | uninstall | package) [ $# -eq 0 ] || usage ;;
   *) usage ;;
 esac
 
 have() { command -v "$1" >/dev/null 2>&1; }
 
 missing=
+# Installed along with the missing tools when the script can, but not worth stopping for.
+optional=
 have make || missing="$missing make"
 have cmake || missing="$missing cmake"
 have c++ || have g++ || have clang++ || missing="$missing g++"
@@ -40,6 +48,15 @@ case $target in
     if [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
       missing="$missing libgtest-dev"
     fi
+    # Debian's polyglot lives in /usr/games, which root's PATH often leaves out.
+    have polyglot || [ -x /usr/games/polyglot ] || optional="$optional polyglot"
+    ;;
+  package)
+    # CPack finds the package's dependencies with dpkg-shlibdeps, and the programs with file.
+    have dpkg-shlibdeps || missing="$missing dpkg-dev"
+    have file || missing="$missing file"
+    # CI checks the manual page with groff.
+    have groff || optional="$optional groff-base"
     ;;
   fuzz)
     have clang++ || missing="$missing clang"
@@ -49,13 +66,19 @@ case $target in
     ;;
 esac
 
+if [ "$(id -u)" -eq 0 ] && have apt-get; then
+  can_install=yes
+else
+  can_install=
+fi
+export DEBIAN_FRONTEND=noninteractive
+
 if [ -n "$missing" ]; then
-  if [ "$(id -u)" -eq 0 ] && have apt-get; then
-    echo "Installing the build tools:$missing"
-    export DEBIAN_FRONTEND=noninteractive
+  if [ -n "$can_install" ]; then
+    echo "Installing the build tools:$missing$optional"
     apt-get update
     # shellcheck disable=SC2086  # one word per package
-    apt-get install -y --no-install-recommends $missing
+    apt-get install -y --no-install-recommends $missing $optional
   else
     echo "Building Quenmoor needs these packages, which are not installed:$missing" >&2
     echo "Install them with this line, then run $0 $target again:" >&2
@@ -63,6 +86,12 @@ if [ -n "$missing" ]; then
     echo "    sudo apt-get install$missing" >&2
     exit 1
   fi
+elif [ -n "$optional" ] && [ -n "$can_install" ]; then
+  # Only the optional tools are missing: the build goes on without them if they cannot be had.
+  echo "Installing:$optional"
+  # shellcheck disable=SC2086  # one word per package
+  { apt-get update && apt-get install -y --no-install-recommends $optional; } ||
+    echo "Could not install$optional; going on without" >&2
 fi
 
 if [ "$target" = run ]; then

@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
+#include "search/search.h"
 #include "threads/thread_pool.h"
 
 namespace {
@@ -179,7 +180,7 @@ void checkAccepted(Position& position, const std::string& input) {
 
   // 3. The evaluation of any position the reader takes is defined behaviour.
   Value margin;
-  (void)evaluate(position, margin);
+  (void)evaluate(position, margin, evaluationCaches(position));
 
   // 4. Moves, then a short game, from a generator seeded by the text itself.
   std::mt19937_64 random(std::hash<std::string>{}(input));

@@ -5,7 +5,6 @@
 #include <cassert>
 #include <iterator>
 
-#include "board/random.h"
 
 Bitboard SquareBit[SquareCount];
 Bitboard NeighbourFiles[8];
@@ -27,99 +26,119 @@ Bitboard BishopAttackTable[BishopAttackTableSize];
 
 namespace {
 
-// One booster per rank of the square. Its two 6-bit fields are rotation amounts that shape the
-// random candidates, so that useful multipliers turn up after few draws.
-constexpr int MagicBoosters[8] = {1059, 3608, 605, 3234, 3326, 38, 2029, 3043};
-
-// A rook has at most 12 relevant blockers, so a square never has more than 4096 occupancies.
-constexpr int MaxOccupancies = 4096;
+// The multipliers the magic search (board/magic_search.h) finds with the fixed generator and
+// boosters, square a1 first. Start-up takes them from here instead of searching again; a test
+// runs the search and checks that it still finds exactly these numbers and tables.
+constexpr uint64_t RookMagicNumbers[SquareCount] = {
+    0x008000400020801aULL, 0x0840004020001003ULL, 0x8880200010018108ULL,
+    0x0480040800801001ULL, 0x0900080002050010ULL, 0x0200100804010200ULL,
+    0x0200010084080200ULL, 0x0200024100821224ULL, 0x08a0802080004000ULL,
+    0x0006401004402000ULL, 0x0800802000100080ULL, 0x4004800803100081ULL,
+    0x0106000810200600ULL, 0x2981000802040100ULL, 0x0004000804018210ULL,
+    0x0201000192026300ULL, 0x1038218000804000ULL, 0x1010004000200040ULL,
+    0x0108420012002881ULL, 0x2098008008100080ULL, 0x4088010004090010ULL,
+    0x2000808002000400ULL, 0x028a0c0008021025ULL, 0x0000220000810064ULL,
+    0x0040400480208000ULL, 0x8040200040100042ULL, 0x2000100080802000ULL,
+    0x3090004040080401ULL, 0x0100080080800400ULL, 0x8230020080800400ULL,
+    0x0002000200080104ULL, 0x0c00010200004084ULL, 0x0000400082800020ULL,
+    0x0400200080804007ULL, 0x8400801000802001ULL, 0x0018100080800800ULL,
+    0x0810310005004800ULL, 0x8000020080800400ULL, 0x2000302134000208ULL,
+    0x0000298402000645ULL, 0x0000800140018022ULL, 0x00184020100c4000ULL,
+    0x6210002804002000ULL, 0x0001000c10010020ULL, 0x4201000800110004ULL,
+    0x2002000810020004ULL, 0xa40c21480a040090ULL, 0x0000004081020004ULL,
+    0x3302410080002300ULL, 0x9210002000401040ULL, 0x0092110041200300ULL,
+    0x0100100109002300ULL, 0x000a800800240280ULL, 0x0100040080020080ULL,
+    0x0000506201080400ULL, 0x1002209110440600ULL, 0x0140800300182241ULL,
+    0x8280184280220102ULL, 0x0005118042000a22ULL, 0x008a000890204006ULL,
+    0x000200304844204aULL, 0x108200080930041aULL, 0x0482000100840842ULL,
+    0x0012192404430182ULL,
+};
+constexpr uint64_t BishopMagicNumbers[SquareCount] = {
+    0x4404700420508600ULL, 0x9120018401104008ULL, 0x4004010401100084ULL,
+    0x0051040080062000ULL, 0x1124042010010092ULL, 0x1100882108001000ULL,
+    0x180a280248040000ULL, 0x0038440210900400ULL, 0x80074210e1010301ULL,
+    0x0020101012004e42ULL, 0x8210100110411001ULL, 0x00008404108010a0ULL,
+    0x2060071040002804ULL, 0x6400020202211011ULL, 0x000c0d0111202000ULL,
+    0x8004050118020221ULL, 0x8005804088080910ULL, 0x6004a82001020200ULL,
+    0x0101001004002041ULL, 0x8a1800a082004282ULL, 0x8806001012100098ULL,
+    0x0022810040504000ULL, 0x4040800048480801ULL, 0x0a42041304824120ULL,
+    0x0204106085200814ULL, 0x0890110682040111ULL, 0x4000500001040080ULL,
+    0x0000808018020102ULL, 0x2401010010104008ULL, 0x1052008004100080ULL,
+    0x0000950104090801ULL, 0x1200808000220864ULL, 0x8188421201082050ULL,
+    0x0035011001a05c00ULL, 0x0051480201104400ULL, 0x4110040400180210ULL,
+    0x0414140400001100ULL, 0x4e60008100688040ULL, 0x000121022ac40200ULL,
+    0x00040042904a0094ULL, 0x2948010421001040ULL, 0x4060821011020200ULL,
+    0x0001004030008202ULL, 0x0018020122080401ULL, 0x0042ca41a2000400ULL,
+    0x01c0212040810100ULL, 0x1060480f41020041ULL, 0x020102020a040040ULL,
+    0x1082008220100402ULL, 0x0102020202828102ULL, 0x4022108848080004ULL,
+    0x0020400508480000ULL, 0x1010108590440010ULL, 0xd812040810a10140ULL,
+    0x0191043000a20038ULL, 0x8010020200620000ULL, 0x0001008801084280ULL,
+    0x0000060882015050ULL, 0x8120000100809001ULL, 0x0200100002104420ULL,
+    0x10d100200821010aULL, 0x03002c0448100110ULL, 0x14004005045c0042ULL,
+    0x4002901008831040ULL,
+};
 
 // The king-move distance, computed from coordinates so that it works before the table exists.
 int kingDistance(int a, int b) {
   return std::max(fileDistance(Square(a), Square(b)), rankDistance(Square(a), Square(b)));
 }
 
-// Finds a multiplier for every square of one slider and fills its attack blocks back to back.
+// Fills one slider's attack blocks back to back from its stored multipliers.
 //
-// Each square's candidates are drawn until one maps every blocker subset of the mask to a slot
-// that either is free or already holds the same attack set: different occupancies may share a
-// slot as long as they attack alike. The scratch arrays serve one square at a time; this runs
-// only at start-up, on one thread.
-void findMagics(const int directions[4], MagicEntry magics[], Bitboard* table,
-                [[maybe_unused]] int tableSize) {
-  static Bitboard occupancies[MaxOccupancies];
-  static Bitboard references[MaxOccupancies];
-  static Bitboard trialBlock[MaxOccupancies];
-  static uint64_t stamps[MaxOccupancies];
-  std::fill(std::begin(stamps), std::end(stamps), uint64_t(0));
-  uint64_t attempt = 0;
+// The attacks of each blocker subset come from the empty-board rays: along a ray, the squares
+// past the nearest blocker are exactly that blocker's own ray in the same direction, so one
+// exclusive or cuts them off. The nearest blocker is the lowest set square on a ray that
+// climbs, the highest on one that falls.
+void fillAttackBlocks(const int directions[4], const uint64_t magicNumbers[], MagicEntry magics[],
+                      Bitboard* table, [[maybe_unused]] int tableSize) {
+  Bitboard rays[4][SquareCount];
+  for (int i = 0; i < 4; ++i) {
+    // The reference walk along one direction four times over is that direction's ray.
+    const int oneDirection[4] = {directions[i], directions[i], directions[i], directions[i]};
+    for (Square s = SqA1; s <= SqH8; ++s) rays[i][s] = slidingAttacks(oneDirection, s, 0);
+  }
 
-  // Every slider starts from the same fixed sequence, which makes the search reproducible.
-  RandomGenerator random;
   Bitboard* block = table;
-
   for (Square s = SqA1; s <= SqH8; ++s) {
     MagicEntry& entry = magics[s];
-
-    // 1. Edge squares never hide anything behind them, so they are left out of the mask unless
-    //    the slider stands on that edge itself (a rook on a1 still needs b1..g1).
-    Bitboard edges = ((RankMask[Rank1] | RankMask[Rank8]) & ~RankMask[rankOf(s)]) |
-                     ((FileMask[FileA] | FileMask[FileH]) & ~FileMask[fileOf(s)]);
-    entry.mask = slidingAttacks(directions, s, 0) & ~edges;
+    entry.mask = relevantOccupancy(directions, s);
     entry.shift = unsigned(64 - popCount(entry.mask));
+    entry.magic = magicNumbers[s];
     entry.attackBlock = block;
 
-    // 2. Every subset of the mask (the carry-rippler walk, empty set first) with its attacks.
-    int size = 0;
+    // Every subset of the mask, by the carry-rippler walk. Slots no subset reaches keep the
+    // empty set the table starts with.
     Bitboard subset = 0;
     do {
-      occupancies[size] = subset;
-      references[size] = slidingAttacks(directions, s, subset);
-      ++size;
+      Bitboard attacks = 0;
+      for (int i = 0; i < 4; ++i) {
+        Bitboard ray = rays[i][s];
+        if (Bitboard blockers = ray & subset) {
+          const Square nearest =
+              directions[i] > 0 ? lowestSquare(blockers) : highestSquare(blockers);
+          ray ^= rays[i][nearest];
+        }
+        attacks |= ray;
+      }
+      entry.attackBlock[entry.index(subset)] = attacks;
       subset = (subset - entry.mask) & entry.mask;
     } while (subset);
 
-    // 3. The next square's block starts right after this one.
-    block += size;
+    block += Bitboard(1) << popCount(entry.mask);
     assert(block <= table + tableSize);
-
-    // 4. Draw candidates until one places every subset without a clash.
-    int booster = MagicBoosters[rankOf(s)];
-    int firstRotation = booster & 63;
-    int secondRotation = (booster >> 6) & 63;
-    for (bool placed = false; !placed;) {
-      // A multiplier that leaves few bits in the top byte cannot spread the subsets over the
-      // block, so it is thrown away before the costly trial.
-      do {
-        uint64_t a = random.next();
-        uint64_t b = random.next();
-        uint64_t c = random.next();
-        entry.magic = std::rotr(std::rotr(a, firstRotation) & b, secondRotation) & c;
-      } while (PopCount8[(entry.magic * entry.mask) >> 56] < 6);
-
-      // A failing candidate usually clashes after a few subsets, so rather than clearing the
-      // block before every trial, a slot counts as empty unless this trial has stamped it.
-      ++attempt;
-      placed = true;
-      for (int i = 0; i < size; ++i) {
-        unsigned index = entry.index(occupancies[i]);
-        if (stamps[index] == attempt && trialBlock[index] != references[i]) {
-          placed = false;
-          break;
-        }
-        stamps[index] = attempt;
-        trialBlock[index] = references[i];
-      }
-    }
-
-    // 5. Keep the winning layout; slots no occupancy reaches stay empty.
-    for (int i = 0; i < size; ++i)
-      entry.attackBlock[i] = stamps[i] == attempt ? trialBlock[i] : Bitboard(0);
   }
   assert(block == table + tableSize);
 }
 
 }  // namespace
+
+Bitboard relevantOccupancy(const int directions[4], Square s) {
+  // Edge squares never hide anything behind them, so they are left out unless the slider
+  // stands on that edge itself (a rook on a1 still needs b1..g1).
+  const Bitboard edges = ((RankMask[Rank1] | RankMask[Rank8]) & ~RankMask[rankOf(s)]) |
+                         ((FileMask[FileA] | FileMask[FileH]) & ~FileMask[fileOf(s)]);
+  return slidingAttacks(directions, s, 0) & ~edges;
+}
 
 Bitboard slidingAttacks(const int directions[4], Square s, Bitboard occupancy) {
   Bitboard attacks = 0;
@@ -202,9 +221,11 @@ void initBitboards() {
     }
   }
 
-  // 7. Sliders: rooks first, then bishops, each from a fresh generator.
-  findMagics(RookDirections, RookMagic, RookAttackTable, RookAttackTableSize);
-  findMagics(BishopDirections, BishopMagic, BishopAttackTable, BishopAttackTableSize);
+  // 7. Sliders, rooks first, from their stored multipliers.
+  fillAttackBlocks(RookDirections, RookMagicNumbers, RookMagic, RookAttackTable,
+                   RookAttackTableSize);
+  fillAttackBlocks(BishopDirections, BishopMagicNumbers, BishopMagic, BishopAttackTable,
+                   BishopAttackTableSize);
 
   // 8. Empty-board slider attacks: the empty occupancy always lands in slot 0 of a block.
   for (auto& row : EmptyBoardAttacks)

@@ -74,6 +74,10 @@ inline constexpr int BishopDirections[4] = {9, -7, -9, 7};
 // first occupied square it reaches, which is included (it may be a capture).
 Bitboard slidingAttacks(const int directions[4], Square s, Bitboard occupancy);
 
+// The blockers that matter to a slider on the square: its empty-board rays without the board
+// edges it does not stand on, since nothing hides behind an edge square. A magic entry's mask.
+Bitboard relevantOccupancy(const int directions[4], Square s);
+
 inline Bitboard rookAttacks(Square s, Bitboard occupancy) {
   const MagicEntry& m = RookMagic[s];
   return m.attackBlock[m.index(occupancy)];

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "board/bitboard.h"
+#include "board/keys.h"
 #include "board/types.h"
 
 class SearchThread;
@@ -136,6 +137,8 @@ class Position {
   // Half-moves of the game played before the set-up position.
   int startPly() const { return gameStartPly; }
   bool isChess960() const { return chess960; }
+  // The search thread working on this position, if any. The board only carries it: the
+  // search finds its thread, and the caches it evaluates through, by it.
   SearchThread* owner() const { return ownerThread; }
   void setOwner(SearchThread* thread) { ownerThread = thread; }
   // Moves made on this object since it was set up or copied, and those that other threads
@@ -177,12 +180,18 @@ class Position {
   bool isCaptureOrPromotion(Move m) const { return isCapture(m) || isPromotion(m); }
 
   bool givesCheck(Move m, const CheckContext& context) const;
+  // The key the position will have after a move, cheaply and before it is made, so that memory
+  // indexed by it can be fetched early. Exact for ordinary moves and captures; castling, en
+  // passant, promotions and double steps that open an en-passant capture come out near it.
+  Key keyAfter(Move m) const;
   // For a pseudo-legal move of the side to move, with `pinned` = pinnedPieces().
   bool isLegal(Move m, Bitboard pinned) const;
   // For any move word, for instance from the transposition table or a killer slot. Pins are
   // not considered: isLegal follows.
   bool isPseudoLegal(Move m) const;
-  bool isInLegalList(Move m) const;
+  // Whether the side to move has any legal move: every move word its pieces could play is put
+  // to isPseudoLegal and isLegal. Slow; for the rare question whether a check is mate.
+  bool hasLegalMove() const;
   // Static exchange evaluation of the capture sequence on the move's destination, in
   // middle-game values.
   Value exchangeValue(Move m) const;
@@ -195,6 +204,12 @@ class Position {
   void makeMove(Move m, UndoInfo& newRecord);
   // `moveGivesCheck` is givesCheck(m, context), which the caller usually has already.
   void makeMove(Move m, UndoInfo& newRecord, const CheckContext& context, bool moveGivesCheck);
+  // A light make for counting move paths: the board, the castling rights, the en-passant
+  // square and the checkers change as makeMove changes them, but neither keys, material nor
+  // scores, and nothing is prefetched. Only move generation, legality tests and unmakeMove
+  // may follow until the move is unmade.
+  void makeBoardMove(Move m, UndoInfo& newRecord, const CheckContext& context,
+                     bool moveGivesCheck);
   // Takes back the last move made, which must be m.
   void unmakeMove(Move m);
   // Passes the turn; only when the side to move is not in check.
@@ -232,6 +247,11 @@ class Position {
   template <Color Us> void doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
                                   bool moveGivesCheck);
   template <Color Us> void doCastling(Square kingFrom, Square rookFrom, Key key);
+  template <Color Us> void doBoardMove(Move m, UndoInfo& newRecord, const CheckContext& context,
+                                       bool moveGivesCheck);
+  // The pieces of ours that check the enemy king after a non-castling move that gives check.
+  template <Color Us> Bitboard checkersAfter(Move m, PieceType mover,
+                                             const CheckContext& context) const;
   // Moves our king and rook together in the three placement forms; unmaking swaps the ends.
   void moveCastlingPieces(Color us, Square kingFrom, Square rookFrom, Square kingTo,
                           Square rookTo);
@@ -239,6 +259,12 @@ class Position {
 
   void removeFromList(Color c, PieceType t, Square s);
   void appendToList(Color c, PieceType t, Square s);
+  // The board changes of a move, in the squares, both bitboard forms and the piece lists: a
+  // piece moves to an empty square, leaves the board, or turns into another type in place (it
+  // joins the end of its new type's list).
+  void movePiece(Color c, PieceType t, Square from, Square to);
+  void removePiece(Color c, PieceType t, Square s);
+  void changePieceType(Color c, PieceType from, PieceType to, Square s);
 
   Piece squares[SquareCount];
   Bitboard piecesByType[8];
@@ -272,6 +298,20 @@ inline CheckContext::CheckContext(const Position& position) {
   checkSquares[Queen] = checkSquares[Bishop] | checkSquares[Rook];
   checkSquares[King] = 0;
   checkSquares[7] = 0;
+}
+
+inline Key Position::keyAfter(Move m) const {
+  const Color us = toMove;
+  const Square from = originOf(m);
+  const Square to = destinationOf(m);
+  const PieceType moved = typeOf(squares[from]);
+  Key key = current->positionKey ^ SideKey ^ PieceSquareKey[us][moved][from]
+          ^ PieceSquareKey[us][moved][to];
+  if (const Piece victim = squares[to]; victim != NoPiece)
+    key ^= PieceSquareKey[~us][typeOf(victim)][to];
+  if (current->enPassantSquare != NoSquare) key ^= EnPassantKey[fileOf(current->enPassantSquare)];
+  const int lostRights = current->castlingRights & (castlingLossMask[from] | castlingLossMask[to]);
+  return key ^ CastlingKey[lostRights];
 }
 
 inline bool Position::isLegal(Move m, Bitboard pinned) const {

@@ -7,21 +7,11 @@
 
 #include "board/keys.h"
 #include "board/position.h"
-#include "search/tt.h"               // upward: a move prefetches its new key's table slot
-#include "threads/search_thread.h"  // upward: and the owner's material and pawn cache slots
 
 namespace {
 
 // The new record starts as a copy of the fields that survive a move, which lead the record.
 constexpr size_t CopiedForward = offsetof(UndoInfo, positionKey);
-
-// The next node probes the owner's material and pawn caches; start fetching their slots while
-// the move is still being made.
-inline void prefetchCaches(const SearchThread* owner, Key materialKey, Key pawnKey) {
-  if (!owner) return;
-  __builtin_prefetch(owner->materialTable.slotOf(materialKey));
-  __builtin_prefetch(owner->pawnTable.slotOf(pawnKey));
-}
 
 }  // namespace
 
@@ -37,6 +27,34 @@ void Position::removeFromList(Color c, PieceType t, Square s) {
 void Position::appendToList(Color c, PieceType t, Square s) {
   listIndex[s] = pieceCounts[c][t]++;
   pieceSquares[c][t][listIndex[s]] = s;
+}
+
+void Position::movePiece(Color c, PieceType t, Square from, Square to) {
+  const Bitboard fromTo = SquareBit[from] ^ SquareBit[to];
+  piecesByType[NoPieceType] ^= fromTo;
+  piecesByType[t] ^= fromTo;
+  piecesByColor[c] ^= fromTo;
+  squares[to] = squares[from];
+  squares[from] = NoPiece;
+  listIndex[to] = listIndex[from];
+  pieceSquares[c][t][listIndex[to]] = to;
+}
+
+void Position::removePiece(Color c, PieceType t, Square s) {
+  const Bitboard bit = SquareBit[s];
+  piecesByType[NoPieceType] ^= bit;
+  piecesByType[t] ^= bit;
+  piecesByColor[c] ^= bit;
+  squares[s] = NoPiece;
+  removeFromList(c, t, s);
+}
+
+void Position::changePieceType(Color c, PieceType from, PieceType to, Square s) {
+  piecesByType[from] ^= SquareBit[s];
+  piecesByType[to] ^= SquareBit[s];
+  squares[s] = makePiece(c, to);
+  removeFromList(c, from, s);
+  appendToList(c, to, s);
 }
 
 void Position::makeMove(Move m, UndoInfo& newRecord) {
@@ -71,9 +89,11 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
   current = &newRecord;
   UndoInfo& st = newRecord;
 
+  // The counters are read from the old record: the copy's stores are still in flight, and
+  // the two neighbouring counters, read together, would straddle two of them and wait.
   Key key = st.prior->positionKey ^ SideKey;
-  ++st.fiftyMoveCounter;
-  ++st.pliesSinceNull;
+  st.fiftyMoveCounter = st.prior->fiftyMoveCounter + 1;
+  st.pliesSinceNull = st.prior->pliesSinceNull + 1;
 
   if (isCastling(m)) {
     doCastling<Us>(originOf(m), destinationOf(m), key);
@@ -105,11 +125,7 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
     } else {
       st.nonPawnMaterial[Them] -= MidgamePieceValue[captured];
     }
-    const Bitboard bit = SquareBit[capturedSquare];
-    piecesByType[NoPieceType] ^= bit;
-    piecesByType[captured] ^= bit;
-    piecesByColor[Them] ^= bit;
-    removeFromList(Them, captured, capturedSquare);
+    removePiece(Them, captured, capturedSquare);
     key ^= PieceSquareKey[Them][captured][capturedSquare];
     st.materialSignature ^= PieceSquareKey[Them][captured][pieceCounts[Them][captured]];
     st.placementScore -= PieceSquareScore[makePiece(Them, captured)][capturedSquare];
@@ -130,18 +146,9 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
       st.castlingRights &= ~lost;
     }
   }
-  SharedTable.prefetch(key);
-  const Key prefetchedKey = key;
 
   // 5. Move the piece in all three placement forms.
-  const Bitboard fromTo = SquareBit[from] ^ SquareBit[to];
-  piecesByType[NoPieceType] ^= fromTo;
-  piecesByType[pt] ^= fromTo;
-  piecesByColor[Us] ^= fromTo;
-  squares[to] = piece;
-  squares[from] = NoPiece;
-  listIndex[to] = listIndex[from];
-  pieceSquares[Us][pt][listIndex[to]] = to;
+  movePiece(Us, pt, from, to);
 
   // 6. Pawn moves: a new en-passant square when an enemy pawn could take, promotion, the pawn
   //    key, and the fifty-move counter starts again.
@@ -155,12 +162,8 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
     }
     if (isPromotion(m)) {
       const PieceType promoted = promotionTypeOf(m);
-      piecesByType[Pawn] ^= SquareBit[to];
-      piecesByType[promoted] ^= SquareBit[to];
-      squares[to] = makePiece(Us, promoted);
-      removeFromList(Us, Pawn, to);
       const int promotedSlot = pieceCounts[Us][promoted];
-      appendToList(Us, promoted, to);
+      changePieceType(Us, Pawn, promoted, to);
       key ^= PieceSquareKey[Us][Pawn][to] ^ PieceSquareKey[Us][promoted][to];
       st.pawnsKey ^= PieceSquareKey[Us][Pawn][to];
       st.materialSignature ^= PieceSquareKey[Us][promoted][promotedSlot]
@@ -171,10 +174,7 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
     }
     st.pawnsKey ^= PieceSquareKey[Us][Pawn][from] ^ PieceSquareKey[Us][Pawn][to];
     st.fiftyMoveCounter = 0;
-    // An en-passant square or a promotion changed the key after the early prefetch.
-    if (key != prefetchedKey) SharedTable.prefetch(key);
   }
-  prefetchCaches(ownerThread, st.materialSignature, st.pawnsKey);
 
   // 7. The placement score of the mover, as it stood on its origin, and the record's rest.
   st.placementScore += PieceSquareScore[piece][to] - PieceSquareScore[piece][from];
@@ -182,26 +182,83 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
   st.positionKey = key;
   st.checkers = 0;
 
-  // 8. Checkers, only when the move checks. Promotions and en passant change the board in ways
-  //    the context does not foresee, so they are looked up afresh; otherwise the checker is
-  //    the mover itself and/or a slider it uncovered.
-  if (moveGivesCheck) {
-    if (isSpecial(m)) {
-      st.checkers = attackersOf(context.enemyKing) & pieces(Us);
-    } else {
-      if (context.checkSquares[pt] & SquareBit[to]) st.checkers |= SquareBit[to];
-      if (context.discoveryCandidates & SquareBit[from]) {
-        // A rook blocking a straight line to the enemy king would already be checking it, so
-        // a rook can only uncover a diagonal, and a bishop only a straight line.
-        if (pt != Rook)
-          st.checkers |= rookAttacks(context.enemyKing, pieces()) & pieces(Us, Rook, Queen);
-        if (pt != Bishop)
-          st.checkers |= bishopAttacks(context.enemyKing, pieces()) & pieces(Us, Bishop, Queen);
-      }
-    }
-  }
+  // 8. Checkers, only when the move checks.
+  if (moveGivesCheck) st.checkers = checkersAfter<Us>(m, pt, context);
 
   toMove = Them;
+}
+
+template <Color Us>
+Bitboard Position::checkersAfter(Move m, PieceType mover, const CheckContext& context) const {
+  // Promotions and en passant change the board in ways the context does not foresee, so they
+  // are looked up afresh; otherwise the checker is the mover itself and/or a slider it
+  // uncovered.
+  if (isSpecial(m)) return attackersOf(context.enemyKing) & pieces(Us);
+  Bitboard checkers = 0;
+  if (context.checkSquares[mover] & SquareBit[destinationOf(m)])
+    checkers |= SquareBit[destinationOf(m)];
+  if (context.discoveryCandidates & SquareBit[originOf(m)]) {
+    // A rook blocking a straight line to the enemy king would already be checking it, so a
+    // rook can only uncover a diagonal, and a bishop only a straight line.
+    if (mover != Rook)
+      checkers |= rookAttacks(context.enemyKing, pieces()) & pieces(Us, Rook, Queen);
+    if (mover != Bishop)
+      checkers |= bishopAttacks(context.enemyKing, pieces()) & pieces(Us, Bishop, Queen);
+  }
+  return checkers;
+}
+
+void Position::makeBoardMove(Move m, UndoInfo& newRecord, const CheckContext& context,
+                             bool moveGivesCheck) {
+  if (toMove == White)
+    doBoardMove<White>(m, newRecord, context, moveGivesCheck);
+  else
+    doBoardMove<Black>(m, newRecord, context, moveGivesCheck);
+}
+
+template <Color Us>
+void Position::doBoardMove(Move m, UndoInfo& newRecord, const CheckContext& context,
+                           bool moveGivesCheck) {
+  constexpr Color Them = ~Us;
+  const Square from = originOf(m);
+  const Square to = destinationOf(m);
+
+  // 1. The new record holds only what generation and unmaking read.
+  newRecord.castlingRights =
+      current->castlingRights & ~(castlingLossMask[from] | castlingLossMask[to]);
+  newRecord.enPassantSquare = NoSquare;
+  newRecord.capturedPieceType = NoPieceType;
+  newRecord.checkers = 0;
+  newRecord.prior = current;
+  current = &newRecord;
+  toMove = Them;
+
+  if (isCastling(m)) {
+    const CastlingSide side = castlingSideOf(from, to);
+    moveCastlingPieces(Us, from, to, castlingKingTo(Us, side), castlingRookTo(Us, side));
+    newRecord.checkers = attackersOf(kingSquare(Them)) & pieces(Us);
+    return;
+  }
+
+  // 2. The victim leaves the board; the pawn taken en passant is not on the destination.
+  const PieceType pt = typeOf(squares[from]);
+  const Square capturedSquare = isEnPassant(m) ? to - pawnPush(Us) : to;
+  if (const PieceType captured = typeOf(squares[capturedSquare]); captured) {
+    removePiece(Them, captured, capturedSquare);
+    newRecord.capturedPieceType = captured;
+  }
+
+  // 3. The mover, and for a pawn its en-passant square and promotion.
+  movePiece(Us, pt, from, to);
+  if (pt == Pawn) {
+    const Square passed = Square((from + to) / 2);
+    if ((from ^ to) == 16 && (StepAttacks[makePiece(Us, Pawn)][passed] & pieces(Them, Pawn)))
+      newRecord.enPassantSquare = passed;
+    if (isPromotion(m)) changePieceType(Us, Pawn, promotionTypeOf(m), to);
+  }
+
+  // 4. Checkers, only when the move checks.
+  if (moveGivesCheck) newRecord.checkers = checkersAfter<Us>(m, pt, context);
 }
 
 template <Color Us>
@@ -233,7 +290,6 @@ void Position::doCastling(Square kingFrom, Square rookFrom, Key key) {
   const int lost = st.castlingRights & castlingLossMask[kingFrom];
   key ^= CastlingKey[lost];
   st.castlingRights &= ~lost;
-  SharedTable.prefetch(key);
 
   // 4. Checkers are always computed here: a castling rook checks often enough, and the
   //    context's check squares know nothing of two pieces moving at once.
@@ -282,26 +338,10 @@ void Position::undoMove(Move m) {
   }
 
   // 2. A promoted piece turns back into the pawn, which rejoins the end of the pawn list.
-  if (isPromotion(m)) {
-    const PieceType promoted = promotionTypeOf(m);
-    piecesByType[promoted] ^= SquareBit[to];
-    piecesByType[Pawn] ^= SquareBit[to];
-    squares[to] = makePiece(Us, Pawn);
-    removeFromList(Us, promoted, to);
-    appendToList(Us, Pawn, to);
-  }
+  if (isPromotion(m)) changePieceType(Us, promotionTypeOf(m), Pawn, to);
 
   // 3. The mover goes back to its origin.
-  const Piece piece = squares[to];
-  const PieceType pt = typeOf(piece);
-  const Bitboard fromTo = SquareBit[from] ^ SquareBit[to];
-  piecesByType[NoPieceType] ^= fromTo;
-  piecesByType[pt] ^= fromTo;
-  piecesByColor[Us] ^= fromTo;
-  squares[from] = piece;
-  squares[to] = NoPiece;
-  listIndex[from] = listIndex[to];
-  pieceSquares[Us][pt][listIndex[from]] = from;
+  movePiece(Us, typeOf(squares[to]), to, from);
 
   // 4. The victim returns, at the end of its list.
   if (const PieceType captured = current->capturedPieceType; captured) {
@@ -332,7 +372,6 @@ void Position::makeNullMove(NullMoveBackup& backup) {
   st.enPassantSquare = NoSquare;
   // Repetitions cannot reach back across a null move.
   st.pliesSinceNull = 0;
-  SharedTable.prefetch(st.positionKey);
 }
 
 void Position::unmakeNullMove(const NullMoveBackup& backup) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "board/position.h"
-#include "movegen/movegen.h"  // upward: isInLegalList asks the legal move list
 
 Bitboard Position::lineBlockers(Square kingSq, Color sliderColor, Color blockerColor) const {
   // Sliders that would see the king on an empty board; of those, the lines held shut by
@@ -65,8 +64,6 @@ bool Position::givesCheck(Move m, const CheckContext& context) const {
   }
   return false;
 }
-
-bool Position::isInLegalList(Move m) const { return MoveList(*this).contains(m); }
 
 namespace {
 
@@ -231,13 +228,50 @@ Value Position::exchangeValue(Move m) const {
   return swapList[0];
 }
 
+bool Position::hasLegalMove() const {
+  const Color us = toMove;
+  const Bitboard pinned = pinnedPieces();
+  auto playable = [&](Move m) { return isPseudoLegal(m) && isLegal(m, pinned); };
+
+  // 1. Each piece of ours offers the words of its steps and attacks. A pawn's word onto the
+  //    last rank is a promotion (if any promotion there is legal, so is the queen's), onto
+  //    the en-passant square the capture: no push can reach that square behind an enemy pawn.
+  for (Bitboard movers = pieces(us); movers;) {
+    const Square from = popLowest(movers);
+    const Piece piece = squares[from];
+    Bitboard targets;
+    if (typeOf(piece) == Pawn) {
+      targets = StepAttacks[piece][from] | SquareBit[from + pawnPush(us)];
+      if (relativeRank(us, from) == Rank2) targets |= SquareBit[from + 2 * pawnPush(us)];
+    } else {
+      targets = pieceAttacks(piece, from, pieces());
+    }
+    for (targets &= ~pieces(us); targets;) {
+      const Square to = popLowest(targets);
+      Move m = ::makeMove(from, to);
+      if (typeOf(piece) == Pawn && relativeRank(us, to) == Rank8)
+        m = makePromotionMove(from, to, Queen);
+      else if (typeOf(piece) == Pawn && to == enPassantSquare())
+        m = makeEnPassantMove(from, to);
+      if (playable(m)) return true;
+    }
+  }
+
+  // 2. Castling, with each rook a right is held for.
+  for (const CastlingSide side : {KingSide, QueenSide})
+    if (canCastle(us, side) &&
+        playable(makeCastlingMove(kingSquare(us), castlingRookSquare(us, side))))
+      return true;
+  return false;
+}
+
 bool Position::isDraw() const {
   // 1. Bare kings, or a single minor piece against a bare king, cannot mate.
   if (!pieces(Pawn) && nonPawnMaterial(White) + nonPawnMaterial(Black) <= BishopValueMidgame)
     return true;
 
   // 2. Fifty moves without capture or pawn move, unless the last move mated.
-  if (fiftyMoveCounter() >= 100 && (!inCheck() || !MoveList(*this).empty())) return true;
+  if (fiftyMoveCounter() >= 100 && (!inCheck() || hasLegalMove())) return true;
 
   // 3. A repetition of the present position since the last irreversible move or null move,
   //    with the same side to move, so at even distances from four plies back.

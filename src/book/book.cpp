@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "board/clock.h"
 #include "board/position.h"
 #include "book/book_keys.h"
 #include "movegen/movegen.h"
-#include "search/search_state.h"  // upward: the engine's one clock varies the book's draws
 
 namespace {
 

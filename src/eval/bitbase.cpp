@@ -1,11 +1,13 @@
 #include "eval/bitbase.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "board/bitboard.h"
 
-uint32_t KpkBitbase[KpkIndexCount / 32];
+uint32_t KpkBitbase[KpkWordCount];
 
 namespace {
 
@@ -98,7 +100,11 @@ int successorStates(const std::vector<uint8_t>& states, const KpkPosition& k) {
 
 }  // namespace
 
-int buildKpkBitbase() {
+void buildKpkBitbase() {
+  std::copy(std::begin(StoredKpkBitbase), std::end(StoredKpkBitbase), KpkBitbase);
+}
+
+int generateKpkBitbase(uint32_t (&words)[KpkWordCount]) {
   std::vector<uint8_t> states(KpkIndexCount);
   for (int i = 0; i < KpkIndexCount; ++i) states[i] = classify(decode(i));
 
@@ -121,9 +127,10 @@ int buildKpkBitbase() {
   }
 
   // Only wins are kept; anything still open counts as not won.
+  std::fill(std::begin(words), std::end(words), uint32_t(0));
   int undecided = 0;
   for (int i = 0; i < KpkIndexCount; ++i) {
-    if (states[i] == Win) KpkBitbase[i >> 5] |= uint32_t(1) << (i & 31);
+    if (states[i] == Win) words[i >> 5] |= uint32_t(1) << (i & 31);
     undecided += states[i] == Unknown;
   }
   return undecided;

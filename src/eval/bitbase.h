@@ -1,15 +1,17 @@
-// Exact knowledge of king and pawn against king: one bit per position, computed once at
-// start-up and read-only afterwards. Positions are stored with the pawn's side as White and the
-// pawn on files a..d; callers flip ranks and colours when the pawn is Black's and mirror files
-// when it stands on e..h.
+// Exact knowledge of king and pawn against king: one bit per position, generated once and kept
+// in the source, loaded at start-up and read-only afterwards. Positions are stored with the
+// pawn's side as White and the pawn on files a..d; callers flip ranks and colours when the pawn
+// is Black's and mirror files when it stands on e..h.
 #pragma once
 
 #include <cstdint>
 
 #include "board/types.h"
+#include "eval/bitbase_words.h"
 
 inline constexpr int KpkIndexCount = 2 * 64 * 64 * 4 * 6;  // side, black king, white king, pawn
-extern uint32_t KpkBitbase[KpkIndexCount / 32];
+static_assert(KpkIndexCount == 32 * KpkWordCount);
+extern uint32_t KpkBitbase[KpkWordCount];
 
 // Index of (white king, pawn, black king, side to move); the pawn on files a..d, ranks 2..7.
 constexpr int kpkIndex(Square whiteKing, Square pawn, Square blackKing, Color us) {
@@ -17,9 +19,14 @@ constexpr int kpkIndex(Square whiteKing, Square pawn, Square blackKing, Color us
          ((int(rankOf(pawn)) - 1) << 15);
 }
 
-// Runs once at start, after initBitboards(). Returns how many legal positions the iteration
-// left undecided; with correct rules there are none.
-int buildKpkBitbase();
+// Runs once at start: fills the bitbase from its stored words.
+void buildKpkBitbase();
+
+// The generation the stored words come from: classifies every position, then iterates over
+// the moves until nothing changes, and writes the wins into `words`. Needs initBitboards().
+// Returns how many legal positions the iteration left undecided; with correct rules there
+// are none.
+int generateKpkBitbase(uint32_t (&words)[KpkWordCount]);
 
 // True when White, the side with the pawn, wins.
 inline bool probeKpk(Square whiteKing, Square pawn, Square blackKing, Color us) {

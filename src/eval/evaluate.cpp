@@ -10,7 +10,6 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
-#include "threads/search_thread.h"  // upward: the caches belong to the owning search thread
 
 Color rootColor = White;
 
@@ -319,28 +318,12 @@ ScaleFactor scaleFactorFor(const Position& pos, const MaterialRecord& material, 
   return scale;
 }
 
-// The material and pawn caches to use: those of the thread working on the position. A position
-// without an owner (set up outside any search) still evaluates, through caches private to the
-// calling thread, built on first use.
-struct Caches {
-  MaterialTable& material;
-  PawnTable& pawns;
-};
-
-Caches cachesFor(const Position& pos) {
-  if (SearchThread* thread = pos.owner()) return {thread->materialTable, thread->pawnTable};
-  thread_local MaterialTable material;
-  thread_local PawnTable pawns;
-  return {material, pawns};
-}
-
 // The evaluation proper. With a breakdown every term is recorded on the way; the value is the
 // same either way.
 template <bool Traced>
-Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* breakdown,
-                  Color rootSide) {
+Value evaluateAll(const Position& pos, Value& margin, EvaluationCaches caches,
+                  EvaluationBreakdown* breakdown, Color rootSide) {
   const Color stm = pos.sideToMove();
-  const Caches caches = cachesFor(pos);
   EvalContext context;
   context.margin[White] = context.margin[Black] = 0;
   context.rootSide = rootSide;
@@ -450,13 +433,14 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationBreakdown* break
 
 }  // namespace
 
-Value evaluate(const Position& pos, Value& margin) {
-  return evaluateAll<false>(pos, margin, nullptr, rootColor);
+Value evaluate(const Position& pos, Value& margin, EvaluationCaches caches) {
+  return evaluateAll<false>(pos, margin, caches, nullptr, rootColor);
 }
 
-EvaluationBreakdown evaluateWithBreakdown(const Position& pos, Color rootSide) {
+EvaluationBreakdown evaluateWithBreakdown(const Position& pos, EvaluationCaches caches,
+                                          Color rootSide) {
   EvaluationBreakdown breakdown{};
   Value margin;
-  evaluateAll<true>(pos, margin, &breakdown, rootSide);
+  evaluateAll<true>(pos, margin, caches, &breakdown, rootSide);
   return breakdown;
 }

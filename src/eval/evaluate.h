@@ -8,7 +8,17 @@
 
 #include "board/types.h"
 
+class MaterialTable;
+class PawnTable;
 class Position;
+
+// The caches an evaluation goes through: a material table (with its endgame registry) and a
+// pawn table. Probing writes their records, so a pair serves one thread at a time; each
+// search thread evaluates through its own.
+struct EvaluationCaches {
+  MaterialTable& material;
+  PawnTable& pawns;
+};
 
 // The side to move at the root of the current search. Its own king is weighed by the
 // "Cowardice" danger row, the other king by the "Aggressiveness" row. Written by the search
@@ -17,15 +27,12 @@ extern Color rootColor;
 
 // The value of the position from the side to move's point of view, a multiple of 8. `margin`
 // receives the middle-game king danger of the side to move (0 when a value endgame decides):
-// the more danger, the less the static value can be trusted.
-//
-// Probes the material and pawn caches of the position's owner thread, so it must run on that
-// thread (a position without an owner uses caches of the calling thread's own). The position
-// is not changed.
-Value evaluate(const Position& pos, Value& margin);
+// the more danger, the less the static value can be trusted. The position is not changed.
+Value evaluate(const Position& pos, Value& margin, EvaluationCaches caches);
 
 // The text of the "eval" console command: a table of every evaluation term per colour and
 // phase, the king-danger margins, the blend and the final value, with the side to move's own
 // king weighed as the root side's. Leaves rootColor alone: the final value printed equals
-// evaluate() of the position when rootColor is the side to move.
+// evaluate() of the position when rootColor is the side to move. Works on caches of its own,
+// so it leaves every search thread's alone.
 std::string traceEvaluation(const Position& pos);

@@ -84,11 +84,11 @@ void scalePawnlessSide(const Position& pos, Color c, MaterialRecord& record) {
 }  // namespace
 
 MaterialTable::MaterialTable()
-    : records(new MaterialRecord[Size]()), registry(std::make_unique<EndgameRegistry>()) {
+    : records(allocateCacheRecords<MaterialRecord>(Size)),
+      registry(std::make_unique<EndgameRegistry>()) {
   // A zeroed slot would answer as if it held the record of material key 0, the key of kings
-  // alone, with both scale factors 0 and no endgame attached. Give each slot a key that cannot
-  // land in it (its low bits differ from the slot number), so that the first probe computes.
-  for (int i = 0; i < Size; ++i) records[i].key = ~Key(i);
+  // alone, with both scale factors 0 and no endgame attached; the allocation keeps key 0 out
+  // of the one slot it lands in, so the first probe of every slot computes.
 }
 
 MaterialTable::~MaterialTable() = default;

@@ -7,6 +7,7 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "eval/cache_records.h"
 
 class EndgameRegistry;
 template <typename T> class EndgameBase;
@@ -86,6 +87,6 @@ public:
 private:
   void computeRecord(const Position& pos, Key key, MaterialRecord& record) const;
 
-  std::unique_ptr<MaterialRecord[]> records;
+  CacheRecords<MaterialRecord> records;
   std::unique_ptr<EndgameRegistry> registry;
 };

@@ -184,12 +184,11 @@ template <Color Us> Score PawnRecord::computeShelter(const Position& pos) {
 template Score PawnRecord::computeShelter<White>(const Position&);
 template Score PawnRecord::computeShelter<Black>(const Position&);
 
-PawnTable::PawnTable() : records(new PawnRecord[Size]()) {
+PawnTable::PawnTable() : records(allocateCacheRecords<PawnRecord>(Size)) {
   // A zeroed slot would answer as if it held the record of pawn key 0, the key of every
-  // position without pawns, with no open file and a shelter cached for a king on a1. Give each
-  // slot a key that cannot land in it (its low bits differ from the slot number), so that the
-  // first probe of every slot computes.
-  for (int i = 0; i < Size; ++i) records[i].key = ~Key(i);
+  // position without pawns, with no open file and a shelter cached for a king on a1; the
+  // allocation keeps key 0 out of the one slot it lands in, so the first probe of every slot
+  // computes.
 }
 
 void PawnTable::computeRecord(const Position& pos, Key key, PawnRecord& record) {

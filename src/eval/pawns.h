@@ -8,6 +8,7 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "eval/cache_records.h"
 
 struct PawnRecord {
   Key key;
@@ -64,5 +65,5 @@ public:
 private:
   static void computeRecord(const Position& pos, Key key, PawnRecord& record);
 
-  std::unique_ptr<PawnRecord[]> records;
+  CacheRecords<PawnRecord> records;
 };

@@ -6,6 +6,7 @@
 #include "eval/evaluate.h"
 #include "eval/evaluation_context.h"
 #include "eval/material.h"
+#include "eval/pawns.h"
 
 namespace {
 
@@ -56,8 +57,12 @@ void writeRow(std::ostream& out, const char* label, EvaluationTerm term,
 
 std::string traceEvaluation(const Position& pos) {
   // The side to move's own king is weighed as the root side's (whatever a running search
-  // uses; the breakdown never changes rootColor).
-  const EvaluationBreakdown breakdown = evaluateWithBreakdown(pos, pos.sideToMove());
+  // uses; the breakdown never changes rootColor). Fresh caches give the same records as warm
+  // ones.
+  MaterialTable material;
+  PawnTable pawns;
+  const EvaluationBreakdown breakdown =
+      evaluateWithBreakdown(pos, {material, pawns}, pos.sideToMove());
 
   std::ostringstream out;
   out << std::fixed << std::setprecision(2);

@@ -423,35 +423,53 @@ inline int countPieceMoves(const Position& position, Bitboard target, Bitboard p
   return count;
 }
 
-// The same number as the legal list's size when not in check, found by population counts
-// where the list would write move after move. Only king steps and en passant are tested one
-// by one, as the legal filter tests them.
+// The same number as the legal list's size, found by population counts where the list would
+// write move after move. Only king steps and en passant are tested one by one, as the legal
+// filter tests them.
 template <Color Us>
 int countLegal(const Position& position) {
   constexpr Color Them = Us == White ? Black : White;
-  if (position.inCheck()) {
-    // Evasions fit without the capacity guard: besides the king's eight steps, each piece can
-    // only land on the one line from the checker to the king, which no piece meets on more
-    // than three squares and no pawn with more than eight promotions.
-    ScoredMove moves[MaxMoves];
-    return int(generateLegal<Us>(position, moves) - moves);
+  const Bitboard checkers = position.checkers();
+  const Square king = position.kingSquare(Us);
+  const Bitboard enemies = position.pieces(Them);
+  const Bitboard kingSteps = StepAttacks[WhiteKing][king] & ~position.pieces(Us);
+  int count = 0;
+
+  // 1. King steps onto squares no enemy attacks. In check the king is taken off the board
+  //    first: a checking slider's line goes on through the square the king leaves.
+  if (!checkers) {
+    for (Bitboard b = kingSteps; b;) count += !(position.attackersOf(popLowest(b)) & enemies);
+    if (position.canCastle(Us)) {
+      ScoredMove castlings[2];
+      count += int(generateAllCastling<Us, false>(position, castlings) - castlings);
+    }
+  } else {
+    const Bitboard withoutKing = position.pieces() ^ SquareBit[king];
+    for (Bitboard b = kingSteps; b;)
+      count += !(position.attackersOf(popLowest(b), withoutKing) & enemies);
+    // Against a double check only the king can move.
+    if (moreThanOne(checkers)) return count;
   }
 
+  // 2. Every other move must land off our own pieces; in check, on the checker or between it
+  //    and our king. A pinned piece moves only along its pin, which is also how it may take a
+  //    checker standing on that line.
+  const Bitboard target =
+      checkers ? Between[lowestSquare(checkers)][king] | checkers : ~position.pieces(Us);
   const Bitboard pinned = position.pinnedPieces();
-  const Square king = position.kingSquare(Us);
   const Bitboard empty = ~position.pieces();
-  const Bitboard enemies = position.pieces(Them);
-  const Bitboard target = ~position.pieces(Us);
 
-  // Pawns: the free ones as one set, each pinned one along its line.
+  // Pawns: the free ones as one set, each pinned one along its line. En passant in check
+  //    must take the checker or block on the en-passant square, as the generator has it.
   const Bitboard pawns = position.pieces(Us, Pawn);
-  int count = countPawnMoves<Us>(pawns & ~pinned, empty, enemies, ~Bitboard(0));
+  count += countPawnMoves<Us>(pawns & ~pinned, empty, enemies, target);
   for (Bitboard b = pawns & pinned; b;) {
     const Square s = popLowest(b);
-    count += countPawnMoves<Us>(SquareBit[s], empty, enemies, pinLine(king, s));
+    count += countPawnMoves<Us>(SquareBit[s], empty, enemies, target & pinLine(king, s));
   }
   const Square enPassant = position.enPassantSquare();
-  if (enPassant != NoSquare) {
+  if (enPassant != NoSquare &&
+      (!checkers || (target & (SquareBit[enPassant - pawnPush(Us)] | SquareBit[enPassant])))) {
     Bitboard capturers =
         pawns & ~PawnGeometry<Us>::SeventhRank & StepAttacks[makePiece(Them, Pawn)][enPassant];
     while (capturers)
@@ -462,14 +480,6 @@ int countLegal(const Position& position) {
   count += countPieceMoves<Us, Bishop>(position, target, pinned, king);
   count += countPieceMoves<Us, Rook>(position, target, pinned, king);
   count += countPieceMoves<Us, Queen>(position, target, pinned, king);
-
-  for (Bitboard b = StepAttacks[WhiteKing][king] & target; b;)
-    count += !(position.attackersOf(popLowest(b)) & enemies);
-
-  if (position.canCastle(Us)) {
-    ScoredMove castlings[2];
-    count += int(generateAllCastling<Us, false>(position, castlings) - castlings);
-  }
   return count;
 }
 
@@ -537,7 +547,7 @@ uint64_t perft(Position& position, Depth depth) {
   UndoInfo record;
   uint64_t leaves = 0;
   for (const ScoredMove& entry : moves) {
-    position.makeMove(entry.move, record, context, position.givesCheck(entry.move, context));
+    position.makeBoardMove(entry.move, record, context, position.givesCheck(entry.move, context));
     leaves += perft(position, depth - OnePly);
     position.unmakeMove(entry.move);
   }

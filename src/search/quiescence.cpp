@@ -4,9 +4,9 @@
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
-#include "movegen/move_selector.h"
 #include "movegen/movegen.h"
 #include "search/history.h"
+#include "search/move_selector.h"
 #include "search/search.h"
 #include "search/search_rules.h"
 #include "search/search_state.h"
@@ -103,6 +103,7 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   }
 
   // 3. Stand pat. In check there is no standing still: every evasion is searched.
+  const EvaluationCaches caches = evaluationCaches(position);
   Value bestValue = -InfiniteValue;
   Value margin = NoValue;
   Value futilityBase = -InfiniteValue;
@@ -117,7 +118,7 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
       margin = tableEntry->staticMargin();
       if (bestValue >= beta) return bestValue;
     } else {
-      entry->staticEval = bestValue = clampStaticEval(evaluate(position, margin));
+      entry->staticEval = bestValue = clampStaticEval(evaluate(position, margin, caches));
       // Remember the evaluation, so that this position is not evaluated again.
       if (bestValue >= beta) {
         SharedTable.store(key, toTableValue(bestValue, entry->ply), LowerBound, NoDepth, NoMove,
@@ -192,7 +193,7 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
 
     entry->moveMade = move;
     UndoInfo record;
-    position.makeMove(move, record, context, givesCheck);
+    makeSearchMove(position, move, record, context, givesCheck, caches);
     const Value value = -quiescence<IsPv>(position, entry + 1, -beta, -alpha, depth - OnePly);
     position.unmakeMove(move);
 

@@ -13,23 +13,30 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
-#include "movegen/move_selector.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "search/history.h"
+#include "search/move_selector.h"
 #include "search/search_limits.h"
 #include "search/search_rules.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/tables.h"
 #include "search/tt.h"
-// Upward: the node raises its thread's selective depth and asks whether the thread may share
-// its moves.
+// Upward: the node evaluates through its thread's caches, raises its thread's selective depth
+// and asks whether the thread may share its moves.
 #include "threads/search_thread.h"
 #include "threads/split_point.h"
 // Upward: only the main search thread reports the root move it is searching.
 #include "threads/thread_pool.h"
 #include "uci/output.h"
+
+EvaluationCaches evaluationCaches(const Position& position) {
+  if (SearchThread* thread = position.owner()) return {thread->materialTable, thread->pawnTable};
+  thread_local MaterialTable material;
+  thread_local PawnTable pawns;
+  return {material, pawns};
+}
 
 namespace {
 
@@ -166,6 +173,7 @@ void searchMoves(MoveLoop& node) {
   int& moveCount = node.moveCount;
   SplitPoint* const splitPoint = node.splitPoint;
   SearchThread* const thread = position.owner();
+  const EvaluationCaches caches = evaluationCaches(position);
   UndoInfo record;
 
   Move move;
@@ -250,7 +258,7 @@ void searchMoves(MoveLoop& node) {
       node.quietsSearched[node.quietCount++] = move;
     }
 
-    position.makeMove(move, record, context, givesCheck);
+    makeSearchMove(position, move, record, context, givesCheck, caches);
 
     // Late quiet moves are first searched shallower; a fail high is searched again.
     Value value = -InfiniteValue;
@@ -437,7 +445,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
                        ? tableValue
                        : eval;
   } else {
-    entry->staticEval = clampStaticEval(evaluate(position, entry->staticMargin));
+    entry->staticEval =
+        clampStaticEval(evaluate(position, entry->staticMargin, evaluationCaches(position)));
     SharedTable.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval,
                       entry->staticMargin);
     refinedValue = entry->staticEval;
@@ -472,6 +481,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
 
       NullMoveBackup backup;
       position.makeNullMove(backup);
+      SharedTable.prefetch(position.positionKey());
       entry[1].noNullMove = true;
       Value nullValue =
           depth - reduction < OnePly
@@ -511,7 +521,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
       while ((move = selector.nextMove()) != NoMove) {
         if (!position.isLegal(move, context.pinned)) continue;
         entry->moveMade = move;
-        position.makeMove(move, record, context, position.givesCheck(move, context));
+        makeSearchMove(position, move, record, context, position.givesCheck(move, context),
+                       evaluationCaches(position));
         const Value value =
             -search<NonPvNode>(position, entry + 1, -probBeta, -probBeta + 1, probDepth);
         position.unmakeMove(move);

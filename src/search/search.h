@@ -10,6 +10,7 @@
 #include "board/types.h"
 
 class Position;
+struct EvaluationCaches;
 struct SearchStackEntry;
 struct SplitPoint;
 
@@ -42,6 +43,10 @@ template <bool IsPv>
 Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value beta,
                  Depth depth);
 
+// The evaluation caches of the search thread that owns the position. A position that no search
+// thread owns (one a test set up) evaluates through caches of the calling thread's own.
+EvaluationCaches evaluationCaches(const Position& position);
+
 // Static evaluations never reach the mate range: a lopsided position could otherwise read as
 // a mate, and wrap in the table's 16-bit fields.
 inline constexpr Value MaxStaticEval = MateInMaxPlyValue - 1;
@@ -63,7 +68,6 @@ bool checkMayMatter(const Position& position, Move move, Value futilityBase, Val
 // position to a fixed depth with a fresh stack and a root move list of every legal move,
 // deepening one ply at a time with the full window, one line. The signals are cleared
 // first; Limits (the node limit), the shared table and the history are used as they are.
-// The position's owner supplies the evaluation caches.
 struct FixedDepthResult {
   Value score = -InfiniteValue;
   std::vector<Move> line;  // best move first, without the terminating NoMove

@@ -5,8 +5,24 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "eval/evaluate.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "search/search.h"
 #include "search/tt.h"
+
+// Makes a move of the search, then asks for the memory the child reads first: its table
+// cluster and its material and pawn records in the caches it evaluates through. The
+// prefetches are hints and change no result; they are issued before the child's draw test and
+// table probe, which give the lines time to arrive.
+inline void makeSearchMove(Position& position, Move move, UndoInfo& record,
+                           const CheckContext& context, bool givesCheck,
+                           EvaluationCaches caches) {
+  SharedTable.prefetch(position.keyAfter(move));
+  position.makeMove(move, record, context, givesCheck);
+  __builtin_prefetch(caches.material.slotOf(position.materialSignature()));
+  __builtin_prefetch(caches.pawns.slotOf(position.pawnsKey()));
+}
 
 // A pawn move to a square from which no enemy pawn can stop it any more.
 inline bool isPassedPawnPush(const Position& position, Move move) {

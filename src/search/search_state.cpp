@@ -1,7 +1,5 @@
 #include "search/search_state.h"
 
-#include <chrono>
-
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "search/search.h"
@@ -16,11 +14,6 @@ bool skillEnabled = false;
 bool rootChess960 = false;
 int BestMoveChanges = 0;
 int64_t SearchStartTime = 0;
-
-int64_t nowMilliseconds() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void RootMove::writeLineToTable(Position& position) const {
   UndoInfo records[LineCapacity];
@@ -38,7 +31,7 @@ void RootMove::writeLineToTable(Position& position) const {
       // Kept out of the mate range, as the search keeps every static evaluation: a lopsided
       // position would otherwise wrap in the entry's 16-bit field.
       if (!position.inCheck())
-        staticEval = clampStaticEval(evaluate(position, staticMargin));
+        staticEval = clampStaticEval(evaluate(position, staticMargin, evaluationCaches(position)));
       SharedTable.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
                         staticMargin);
     }

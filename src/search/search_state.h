@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/clock.h"
 #include "board/types.h"
 
 class Position;
@@ -66,9 +67,6 @@ extern bool skillEnabled;                // skillLevel below 20
 extern bool rootChess960;                // moves are printed in Chess960 form
 extern int BestMoveChanges;              // best-move changes in the current iteration
 extern int64_t SearchStartTime;          // wall-clock milliseconds at the launch of the search
-
-// Milliseconds of a steady clock: every elapsed time of the engine is a difference of two.
-int64_t nowMilliseconds();
 
 // Milliseconds since the running search was launched.
 inline int64_t elapsedSinceSearchStart() { return nowMilliseconds() - SearchStartTime; }

@@ -1,5 +1,6 @@
 #include "search/tt.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -20,15 +21,75 @@ constexpr uint64_t MaxClusterCount = uint64_t(1) << 27;
 // 2 MiB pages where it can.
 constexpr size_t LargePageSize = size_t(2) << 20;
 
-void releaseClusters(TableCluster* clusters) {
-  ::operator delete[](clusters, std::align_val_t(LargePageSize));
+#if defined(__linux__)
+
+// Writes each page's first byte back unchanged: a write fault makes the page present without
+// altering the contents. Runs only while no search does.
+void touchEveryPage(void* memory, size_t bytes) {
+  constexpr size_t SmallPageSize = 4096;
+  volatile unsigned char* bytesOf = static_cast<unsigned char*>(memory);
+  for (size_t offset = 0; offset < bytes; offset += SmallPageSize)
+    bytesOf[offset] = bytesOf[offset];
 }
 
-void adviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] size_t bytes) {
+// The array is a private anonymous mapping of its own. Such memory reads as zero until it is
+// first written, and the system zeroes each page only when a search first touches it, so a
+// new table of any size is ready at once: nothing here writes the gigabytes up front (which
+// also made the system hunt for large pages all at once, sometimes for seconds).
+void* obtainZeroedMemory(size_t bytes) {
+  // Map one large page more than needed and trim both ends, so that the array starts on a
+  // large-page boundary.
+  const size_t mapped = bytes + LargePageSize;
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + LargePageSize - 1) & ~uintptr_t(LargePageSize - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  if (const size_t tail = start + mapped - (aligned + bytes); tail > 0)
+    munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  void* memory = reinterpret_cast<void*>(aligned);
 #if defined(MADV_HUGEPAGE)
   madvise(memory, bytes, MADV_HUGEPAGE);  // only a hint: failure leaves small pages
 #endif
+  return memory;
 }
+
+void releaseMemory(void* memory, size_t bytes) {
+  if (memory) munmap(memory, bytes);
+}
+
+// Hands the pages back; the mapping stays, and every page reads as zero again when next
+// touched. Far cheaper than writing zeros, and a page the last search never reached costs
+// nothing at all.
+void zeroMemory(void* memory, size_t bytes) {
+  if (madvise(memory, bytes, MADV_DONTNEED) != 0) std::memset(memory, 0, bytes);
+}
+
+// Has the system back every page without changing what it holds.
+void populateMemory(void* memory, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+  if (madvise(memory, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+  touchEveryPage(memory, bytes);
+}
+
+#else
+
+void* obtainZeroedMemory(size_t bytes) {
+  void* memory = ::operator new[](bytes, std::align_val_t(LargePageSize), std::nothrow);
+  if (memory) std::memset(memory, 0, bytes);
+  return memory;
+}
+
+void releaseMemory(void* memory, size_t) {
+  ::operator delete[](memory, std::align_val_t(LargePageSize));
+}
+
+void zeroMemory(void* memory, size_t bytes) { std::memset(memory, 0, bytes); }
+
+void populateMemory(void*, size_t) {}  // the array was written through when it was made
+
+#endif
 
 }  // namespace
 
@@ -44,7 +105,7 @@ void TableEntry::write(uint32_t keyHigh, Move move, BoundKind bound, uint8_t gen
   relaxedStore(staticMargin_, staticMargin);
 }
 
-TranspositionTable::~TranspositionTable() { releaseClusters(clusters_); }
+TranspositionTable::~TranspositionTable() { releaseMemory(clusters_, sizeInBytes()); }
 
 uint64_t TranspositionTable::clusterCountFor(int megabytes) {
   const uint64_t wanted =
@@ -59,25 +120,27 @@ void TranspositionTable::resize(int megabytes) {
   if (count == clusterCount_) return;
 
   // The old array goes first so that the old and the new never need memory at the same time.
-  releaseClusters(clusters_);
+  releaseMemory(clusters_, sizeInBytes());
   clusters_ = nullptr;
   clusterCount_ = count;
 
-  const size_t bytes = size_t(count) * sizeof(TableCluster);
-  void* memory = ::operator new[](bytes, std::align_val_t(LargePageSize), std::nothrow);
+  // The new array arrives all zero, that is with every entry empty.
+  void* memory = obtainZeroedMemory(sizeInBytes());
   if (!memory) {
     std::cerr << "Failed to allocate " << megabytes << "MB for transposition table."
               << std::endl;
     std::exit(EXIT_FAILURE);
   }
-  adviseLargePages(memory, bytes);
   clusters_ = static_cast<TableCluster*>(memory);
-  clear();
 }
 
 void TranspositionTable::clear() {
-  // Runs only while no search does, so plain writes are safe; all-zero bits is an empty entry.
-  if (clusters_) std::memset(static_cast<void*>(clusters_), 0, sizeInBytes());
+  // Runs only while no search does; all-zero bits is an empty entry.
+  if (clusters_) zeroMemory(clusters_, sizeInBytes());
+}
+
+void TranspositionTable::prefault() {
+  if (clusters_) populateMemory(clusters_, sizeInBytes());
 }
 
 TableEntry* TranspositionTable::probe(Key key) const {

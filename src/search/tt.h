@@ -81,8 +81,13 @@ class TranspositionTable {
   // bits kept in the entries).
   static uint64_t clusterCountFor(int megabytes);
 
-  // Empties every entry; the generation is kept.
+  // Empties every entry; the generation is kept. A new or cleared table reads as all zero
+  // at once, but the system provides its pages only as they are first touched.
   void clear();
+
+  // Has the system provide every page of the table now, so that a timed run does not pay for
+  // first touches. The contents stay as they are.
+  void prefault();
 
   // Starts a new search: entries stored from now on outrank those of earlier searches.
   void nextGeneration() {

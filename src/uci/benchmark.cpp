@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/clock.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
 #include "search/search_state.h"
@@ -78,6 +79,9 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
   Options["Hash"].assign(hashText);
   Options["Threads"].assign(threadsText);
   SharedTable.clear();
+  // An empty table's pages are only obtained when first touched; the searches would pay for
+  // that inside the timed run, so they are obtained now. A count never probes the table.
+  if (limitType != "perft") SharedTable.prefault();
 
   // 3. The limit, read as the C library reads a leading number.
   const int limit = leadingNumber(limitText);

@@ -6,7 +6,6 @@
 #include <streambuf>
 #include <string>
 
-#include "uci/options.h"
 #include "uci/output.h"
 
 namespace {
@@ -160,8 +159,8 @@ DebugLogger& debugLogger() {
 
 }  // namespace
 
-void switchDebugLog(const EngineOption& useDebugLog) {
-  if (useDebugLog.asInt())
+void switchDebugLog(bool on) {
+  if (on)
     debugLogger().start();
   else
     debugLogger().stop();

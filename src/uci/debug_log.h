@@ -3,12 +3,9 @@
 // a tee stream buffer under std::cin and std::cout, so no other code knows it is on.
 #pragma once
 
-class EngineOption;
-
-// Starts the log when the option reads true and stops it when false. Starting twice or
-// stopping twice changes nothing the second time. When the file cannot be opened the engine
-// carries on without a log.
-void switchDebugLog(const EngineOption& useDebugLog);
+// Starts the log, or stops it. Starting twice or stopping twice changes nothing the second
+// time. When the file cannot be opened the engine carries on without a log.
+void switchDebugLog(bool on);
 
 // Whether the log file is open and the streams are being copied.
 bool debugLogActive();

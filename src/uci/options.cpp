@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "uci/debug_log.h"
-#include "uci/evaluation_options.h"
 
 OptionRegistry Options;
 
@@ -21,7 +20,9 @@ std::mutex& valueLock() {
   return lock;
 }
 
-void reevaluateWeights(const EngineOption&) { initEvaluation(); }
+void switchDebugLogOption(const EngineOption& useDebugLog) {
+  switchDebugLog(useDebugLog.asInt() != 0);
+}
 
 }  // namespace
 
@@ -172,19 +173,20 @@ void initOptions(OptionRegistry& registry, unsigned processors) {
 
   registry.clear();
   // The order of these lines is the order the "uci" reply lists them in. Actions owned by
-  // other modules (threads, the transposition table) are attached with setChangeAction.
-  registry.add("Use Debug Log", EngineOption::check(false, switchDebugLog));
+  // modules above the registry (the threads, the transposition table, the evaluation weights)
+  // are attached with setChangeAction.
+  registry.add("Use Debug Log", EngineOption::check(false, switchDebugLogOption));
   registry.add("Use Search Log", EngineOption::check(false));
   registry.add("Search Log Filename", EngineOption::text("SearchLog.txt"));
   registry.add("Book File", EngineOption::text("book.bin"));
   registry.add("Best Book Move", EngineOption::check(false));
-  registry.add("Mobility (Middle Game)", EngineOption::spin(100, 0, 200, reevaluateWeights));
-  registry.add("Mobility (Endgame)", EngineOption::spin(100, 0, 200, reevaluateWeights));
-  registry.add("Passed Pawns (Middle Game)", EngineOption::spin(100, 0, 200, reevaluateWeights));
-  registry.add("Passed Pawns (Endgame)", EngineOption::spin(100, 0, 200, reevaluateWeights));
-  registry.add("Space", EngineOption::spin(100, 0, 200, reevaluateWeights));
-  registry.add("Aggressiveness", EngineOption::spin(100, 0, 200, reevaluateWeights));
-  registry.add("Cowardice", EngineOption::spin(100, 0, 200, reevaluateWeights));
+  registry.add("Mobility (Middle Game)", EngineOption::spin(100, 0, 200));
+  registry.add("Mobility (Endgame)", EngineOption::spin(100, 0, 200));
+  registry.add("Passed Pawns (Middle Game)", EngineOption::spin(100, 0, 200));
+  registry.add("Passed Pawns (Endgame)", EngineOption::spin(100, 0, 200));
+  registry.add("Space", EngineOption::spin(100, 0, 200));
+  registry.add("Aggressiveness", EngineOption::spin(100, 0, 200));
+  registry.add("Cowardice", EngineOption::spin(100, 0, 200));
   registry.add("Min Split Depth", EngineOption::spin(minSplitDepth, 4, 7));
   registry.add("Max Threads per Split Point", EngineOption::spin(5, 4, 8));
   registry.add("Threads", EngineOption::spin(threads, 1, 32));
@@ -201,7 +203,7 @@ void initOptions(OptionRegistry& registry, unsigned processors) {
   registry.add("Minimum Thinking Time", EngineOption::spin(20, 0, 5000));
   registry.add("Slow Mover", EngineOption::spin(100, 10, 1000));
   registry.add("UCI_Chess960", EngineOption::check(false));
-  registry.add("UCI_AnalyseMode", EngineOption::check(false, reevaluateWeights));
+  registry.add("UCI_AnalyseMode", EngineOption::check(false));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "build_date.h"
 #include "board/bitboard.h"
 #include "board/keys.h"
 #include "board/position.h"
@@ -22,10 +23,11 @@
 
 namespace {
 
-// Build constants of the identification text. With no version, the build date stands in.
+// Build constants of the identification text. With no version, the build date stands in; the
+// build supplies it, in the compiler's __DATE__ form, so that the package has the same date.
 constexpr std::string_view VersionText = "";
 constexpr std::string_view BuildTag = "";
-constexpr std::string_view BuildDate = __DATE__;
+constexpr std::string_view BuildDate = QUENMOOR_BUILD_DATE;
 constexpr std::string_view AuthorsText = "the Quenmoor developers";
 
 // ---------------------------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <random>
+#include <vector>
 
 #include "board/bitboard.h"
+#include "board/magic_search.h"
 
 namespace {
 
@@ -198,6 +200,31 @@ TEST_F(BitboardTables, MagicsComeFromTheSeededSearch) {
   EXPECT_EQ(BishopMagic[SqA1].magic, 0x4404700420508600ULL);
   EXPECT_EQ(BishopMagic[SqE4].magic, 0x2401010010104008ULL);
   EXPECT_EQ(BishopMagic[SqH8].magic, 0x4002901008831040ULL);
+}
+
+TEST_F(BitboardTables, StoredMagicsAndTablesAreExactlyWhatTheSearchFinds) {
+  // Start-up fills the tables from stored multipliers; running the search again must give the
+  // same multiplier, mask and shift on every square, and the same table bit for bit.
+  struct Slider {
+    const int* directions;
+    const MagicEntry* magics;
+    const Bitboard* table;
+    int tableSize;
+  } sliders[] = {{RookDirections, RookMagic, RookAttackTable, RookAttackTableSize},
+                 {BishopDirections, BishopMagic, BishopAttackTable, BishopAttackTableSize}};
+  for (const Slider& slider : sliders) {
+    std::vector<MagicEntry> found(SquareCount);
+    std::vector<Bitboard> table(size_t(slider.tableSize), ~Bitboard(0));
+    searchMagics(slider.directions, found.data(), table.data(), slider.tableSize);
+    for (Square s = SqA1; s <= SqH8; ++s) {
+      EXPECT_EQ(found[s].magic, slider.magics[s].magic) << s;
+      EXPECT_EQ(found[s].mask, slider.magics[s].mask) << s;
+      EXPECT_EQ(found[s].shift, slider.magics[s].shift) << s;
+      EXPECT_EQ(found[s].attackBlock - table.data(), slider.magics[s].attackBlock - slider.table)
+          << s;
+    }
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), slider.table));
+  }
 }
 
 TEST_F(BitboardTables, EmptyBoardAttacks) {

@@ -1,5 +1,6 @@
 // Making and unmaking moves: every kind of move leaves the same state as setting the resulting
-// position up from its FEN text, and unmaking restores the position exactly.
+// position up from its FEN text, unmaking restores the position exactly, and the key foreseen
+// before a move is the key it makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,11 +268,16 @@ void exploreMoves(Position& position, int plies, int& movesTried) {
     const Move m = entry.move;
     const Snapshot before = snapshot(position);
     const bool checks = position.givesCheck(m, context);
+    const Key predictedKey = position.keyAfter(m);
     UndoInfo record;
     position.makeMove(m, record, context, checks);
     ++movesTried;
     const std::string label = before.fen + " move " + std::to_string(m);
     EXPECT_EQ(checks, position.computeCheckers() != 0) << label;
+    // The early key is promised exact for ordinary moves that open no en-passant capture.
+    if (kindOf(m) == NormalMove && position.enPassantSquare() == NoSquare) {
+      EXPECT_EQ(predictedKey, position.positionKey()) << label;
+    }
     expectSameAsFreshSetUp(position, label);
     if (plies > 1) exploreMoves(position, plies - 1, movesTried);
     position.unmakeMove(m);

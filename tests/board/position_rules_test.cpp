@@ -375,6 +375,57 @@ TEST_F(PositionRules, DrawByMaterialAndFiftyMoves) {
   for (const Case& c : cases) EXPECT_EQ(positionFromFen(c.fen).isDraw(), c.expected) << c.fen;
 }
 
+// The mate test of the fifty-move rule asks the position's own move-word tests; the legal move
+// list is the reference. Positions whose only legal moves are of one special kind come first,
+// then random games, which run into checks, mates and stalemates often enough.
+TEST_F(PositionRules, HasLegalMoveAgreesWithTheLegalList) {
+  struct Case {
+    const char* fen;
+    bool chess960;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"R3k3/8/4K3/8/8/8/8/8 b - - 0 1", false, false},            // mate
+      {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", false, false},             // stalemate
+      {"3r1r2/7k/8/1n1pP3/4K3/r7/8/8 w - d6 0 1", false, true},    // only exd6 en passant
+      {"r6K/6P1/5n2/8/8/2k5/8/8 w - - 0 1", false, true},          // only the g8 promotions
+      {"k7/8/b7/8/8/7p/r6P/6KR w H - 0 1", true, true},            // only castling
+  };
+  for (const Case& c : cases) {
+    const Position position = positionFromFen(c.fen, c.chess960);
+    EXPECT_EQ(MoveList(position).empty(), !c.expected) << c.fen;
+    EXPECT_EQ(position.hasLegalMove(), c.expected) << c.fen;
+  }
+
+  const char* starts[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",
+  };
+  std::mt19937 random(11);
+  int inCheck = 0;
+  int ended = 0;
+  for (const char* start : starts) {
+    for (int game = 0; game < 40; ++game) {
+      Position position = positionFromFen(start);
+      UndoInfo records[120];
+      for (int ply = 0; ply < 120; ++ply) {
+        const MoveList moves(position);
+        ASSERT_EQ(position.hasLegalMove(), !moves.empty()) << position.toFen();
+        inCheck += position.inCheck();
+        if (moves.empty()) {
+          ++ended;
+          break;
+        }
+        position.makeMove(moves.begin()[random() % moves.size()].move, records[ply]);
+      }
+    }
+  }
+  EXPECT_GT(inCheck, 200);
+  EXPECT_GT(ended, 5);
+}
+
 TEST_F(PositionRules, DrawByRepetition) {
   Position position = positionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   UndoInfo records[5];

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "board/bitboard.h"
@@ -7,13 +9,11 @@
 
 namespace {
 
-int undecidedPositions = -1;
-
 void buildOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     initBitboards();
-    undecidedPositions = buildKpkBitbase();
+    buildKpkBitbase();
   });
 }
 
@@ -29,8 +29,11 @@ TEST_F(KpkBitbaseTest, IndexPacksItsFieldsIntoEighteenBits) {
   EXPECT_EQ(kpkIndex(SqE1, SqC4, SqE8, Black), 1 + 2 * 60 + 128 * 4 + 8192 * 2 + 32768 * 2);
 }
 
-TEST_F(KpkBitbaseTest, IterationSettlesEveryPositionWithTheKnownNumberOfWins) {
-  EXPECT_EQ(undecidedPositions, 0);
+TEST_F(KpkBitbaseTest, GenerationSettlesEveryPositionAndGivesTheStoredTable) {
+  // The engine loads the stored words; the generation must still produce them bit for bit.
+  static uint32_t generated[KpkWordCount];
+  EXPECT_EQ(generateKpkBitbase(generated), 0);
+  EXPECT_TRUE(std::equal(std::begin(generated), std::end(generated), std::begin(KpkBitbase)));
   int wins = 0;
   for (uint32_t word : KpkBitbase) wins += popCount(word);
   EXPECT_EQ(wins, 111282);

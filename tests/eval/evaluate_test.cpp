@@ -28,14 +28,14 @@ class EvaluationTest : public quenmoor_test::OwnedPositionsTest {
 
   // The breakdown of a position that the general evaluation handles (no value endgame).
   static EvaluationBreakdown breakdownOf(const std::string& fen, bool chess960 = false) {
-    EvaluationBreakdown b = evaluateWithBreakdown(at(fen, chess960));
+    EvaluationBreakdown b = evaluateWithBreakdown(at(fen, chess960), caches());
     EXPECT_FALSE(b.decidedByEndgame) << fen;
     return b;
   }
 
   static Value valueOf(const std::string& fen, Value* margin = nullptr) {
     Value m = 0;
-    Value v = evaluate(at(fen), m);
+    Value v = evaluate(at(fen), m, caches());
     if (margin) *margin = m;
     return v;
   }
@@ -66,7 +66,7 @@ TEST_F(EvaluationTest, ValueEndgameReplacesTheWholeEvaluation) {
     Value margin = -1;
     EXPECT_EQ(valueOf(c.fen, &margin), c.expected) << c.fen;
     EXPECT_EQ(margin, 0) << c.fen;
-    EXPECT_TRUE(evaluateWithBreakdown(at(c.fen)).decidedByEndgame) << c.fen;
+    EXPECT_TRUE(evaluateWithBreakdown(at(c.fen), caches()).decidedByEndgame) << c.fen;
   }
 
   // A won ending keeps the evaluator's own value, whatever the general terms would say.
@@ -74,7 +74,7 @@ TEST_F(EvaluationTest, ValueEndgameReplacesTheWholeEvaluation) {
   Value margin = -1;
   const MaterialRecord* material = thread->materialTable.probe(pos);
   ASSERT_TRUE(material->hasValueEndgame());
-  EXPECT_EQ(evaluate(pos, margin), material->evaluateValueEndgame(pos));
+  EXPECT_EQ(evaluate(pos, margin, caches()), material->evaluateValueEndgame(pos));
   EXPECT_EQ(margin, 0);
 }
 
@@ -330,7 +330,7 @@ TEST_F(EvaluationTest, KingDangerNeedsAQueenAndARookOrMore) {
   };
   for (const Case& c : cases) {
     const Position pos = at(c.fen);
-    const EvaluationBreakdown b = evaluateWithBreakdown(pos);
+    const EvaluationBreakdown b = evaluateWithBreakdown(pos, caches());
     PawnRecord* pawns = thread->pawnTable.probe(pos);
     EXPECT_EQ(b.terms[Black][KingSafetyTerm], pawns->kingShelter(pos, Black)) << c.fen;
     EXPECT_EQ(b.margin[Black], 0) << c.fen;
@@ -338,7 +338,7 @@ TEST_F(EvaluationTest, KingDangerNeedsAQueenAndARookOrMore) {
 
   // With a real attack the black king pays, and its margin is that danger.
   const Position pos = at(KingHunt);
-  const EvaluationBreakdown b = evaluateWithBreakdown(pos);
+  const EvaluationBreakdown b = evaluateWithBreakdown(pos, caches());
   const Score shelter = thread->pawnTable.probe(pos)->kingShelter(pos, Black);
   EXPECT_GT(b.margin[Black], 0);
   EXPECT_EQ(b.terms[Black][KingSafetyTerm], shelter - makeScore(b.margin[Black], 0));
@@ -350,10 +350,10 @@ TEST_F(EvaluationTest, TheRootSidesKingIsWeighedByItsOwnRow) {
   const std::string fen = "r4rk1/pp3pbp/3p1np1/q1pP2N1/2P1PQ2/2N5/PP4PP/R4RK1 b - - 0 1";
   rootColor = Black;
   Value asRoot = 0;
-  evaluate(at(fen), asRoot);
+  evaluate(at(fen), asRoot, caches());
   rootColor = White;
   Value asOther = 0;
-  evaluate(at(fen), asOther);
+  evaluate(at(fen), asOther, caches());
 
   EXPECT_LT(asRoot, asOther);
   const int units = unitsOf(1, asRoot);
@@ -394,7 +394,7 @@ TEST_F(EvaluationTest, AttackUnitsAddUpAttackersHitsUnguardedSquaresAndChecks) {
   };
   for (const Case& c : cases) {
     const Position pos = at(c.fen);
-    const EvaluationBreakdown b = evaluateWithBreakdown(pos);
+    const EvaluationBreakdown b = evaluateWithBreakdown(pos, caches());
     // A good shelter takes a unit off per 32 of its middle-game value.
     const Score shelter = thread->pawnTable.probe(pos)->kingShelter(pos, Black);
     const int units = c.units - midgameValue(shelter) / 32;
@@ -552,19 +552,20 @@ void expectMirrored(const EvaluationBreakdown& a, const EvaluationBreakdown& b,
 
 // Compares a position with its mirror, each evaluated with its own side as the root, and the
 // traced evaluation with the plain one.
-void checkSymmetry(const Position& pos, Color root, const std::string& what) {
+void checkSymmetry(const Position& pos, EvaluationCaches caches, Color root,
+                   const std::string& what) {
   Position mirrored = pos;
   mirrored.mirror();
 
   rootColor = root;
-  const EvaluationBreakdown original = evaluateWithBreakdown(pos);
+  const EvaluationBreakdown original = evaluateWithBreakdown(pos, caches);
   Value margin = -1;
-  EXPECT_EQ(evaluate(pos, margin), original.value) << what;
+  EXPECT_EQ(evaluate(pos, margin, caches), original.value) << what;
   EXPECT_EQ(margin, original.sideToMoveMargin) << what;
 
   rootColor = ~root;
-  const EvaluationBreakdown flipped = evaluateWithBreakdown(mirrored);
-  EXPECT_EQ(evaluate(mirrored, margin), flipped.value) << what;
+  const EvaluationBreakdown flipped = evaluateWithBreakdown(mirrored, caches);
+  EXPECT_EQ(evaluate(mirrored, margin, caches), flipped.value) << what;
   EXPECT_EQ(margin, flipped.sideToMoveMargin) << what;
 
   expectMirrored(original, flipped, what);
@@ -572,20 +573,24 @@ void checkSymmetry(const Position& pos, Color root, const std::string& what) {
 
 TEST_F(EvaluationTest, MirroredHandPickedPositionsEvaluateAlike) {
   for (const std::string& fen : handPickedPositions())
-    for (Color root : {White, Black}) checkSymmetry(at(fen), root, fen);
+    for (Color root : {White, Black}) checkSymmetry(at(fen), caches(), root, fen);
   // Chess960 corners.
-  checkSymmetry(at("bnrkqrnb/pppppppp/8/8/8/2P5/PP1PPPPP/BNRKQRNB w - - 0 1", true), White,
-                "chess960");
+  checkSymmetry(at("bnrkqrnb/pppppppp/8/8/8/2P5/PP1PPPPP/BNRKQRNB w - - 0 1", true), caches(),
+                White, "chess960");
 }
 
-TEST_F(EvaluationTest, PositionWithoutOwnerEvaluatesLikeOneWithOwner) {
+// The caches only remember what they computed: empty ones give every value and margin that
+// warm ones do.
+TEST_F(EvaluationTest, FreshCachesEvaluateLikeWarmOnes) {
   for (const std::string& fen : handPickedPositions()) {
-    Position ownerless;
-    ASSERT_TRUE(ownerless.setFromFen(fen).ok) << fen;
-    ASSERT_EQ(ownerless.owner(), nullptr);
-    Value marginWithout = -1, marginWith = -1;
-    EXPECT_EQ(evaluate(ownerless, marginWithout), evaluate(at(fen), marginWith)) << fen;
-    EXPECT_EQ(marginWithout, marginWith) << fen;
+    MaterialTable material;
+    PawnTable pawns;
+    const Position pos = at(fen);
+    Value marginWarm = -1, marginFresh = -1;
+    evaluate(pos, marginWarm, caches());
+    EXPECT_EQ(evaluate(pos, marginFresh, {material, pawns}), evaluate(pos, marginWarm, caches()))
+        << fen;
+    EXPECT_EQ(marginFresh, marginWarm) << fen;
   }
 }
 
@@ -604,7 +609,7 @@ TEST_F(EvaluationTest, MirroredRandomPlayoutsEvaluateAlike) {
       if (moves.empty()) break;
       const Move m = moves.begin()[random() % moves.size()].move;
       pos.makeMove(m, records[ply]);
-      checkSymmetry(pos, Color(ply & 1), pos.toFen());
+      checkSymmetry(pos, caches(), Color(ply & 1), pos.toFen());
       ++evaluated;
       if (::testing::Test::HasFailure()) return;
     }

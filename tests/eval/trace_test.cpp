@@ -135,7 +135,7 @@ TEST_F(TraceTest, FinalValueIsTheEvaluationAndTheSideToMoveIsTheRoot) {
     // Evaluated with the same root, the value printed is the evaluation from White's side.
     rootColor = pos.sideToMove();
     Value margin = 0;
-    const Value value = evaluate(pos, margin);
+    const Value value = evaluate(pos, margin, caches());
     const Value whiteValue = pos.sideToMove() == White ? value : -value;
     std::ostringstream expected;
     expected.setf(std::ios::fixed);

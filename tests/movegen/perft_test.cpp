@@ -117,6 +117,27 @@ TEST_F(PerftTest, Chess960Positions) {
   expectCounts(cases, std::size(cases), true);
 }
 
+TEST_F(PerftTest, CountingLeavesThePositionExactlyAsItWas) {
+  // The count plays its moves with the light make, which skips keys and scores; unmaking
+  // must still bring back every field, since the position is used again afterwards.
+  for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10",
+                          "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+                          "8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1"}) {
+    Position position;
+    ASSERT_TRUE(position.setFromFen(fen)) << fen;
+    const Key key = position.positionKey(), pawnKey = position.pawnsKey(),
+              materialKey = position.materialSignature();
+    const Score placement = position.placementScore();
+    perft(position, 3 * OnePly);
+    EXPECT_EQ(position.toFen(), fen);
+    EXPECT_EQ(position.positionKey(), key) << fen;
+    EXPECT_EQ(position.pawnsKey(), pawnKey) << fen;
+    EXPECT_EQ(position.materialSignature(), materialKey) << fen;
+    EXPECT_EQ(position.placementScore(), placement) << fen;
+    EXPECT_TRUE(position.isConsistent()) << fen;
+  }
+}
+
 TEST_F(PerftTest, DepthBelowOnePlyCountsThePositionItself) {
   Position position;
   ASSERT_TRUE(position.setFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));

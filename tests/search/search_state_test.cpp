@@ -114,7 +114,7 @@ TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
     std::vector<UndoInfo> records(paths[i].size());
     for (size_t j = 0; j < paths[i].size(); ++j) position.makeMove(paths[i][j], records[j]);
     Value margin = 0;
-    const Value eval = evaluate(position, margin);
+    const Value eval = evaluate(position, margin, evaluationCaches(position));
     for (size_t j = paths[i].size(); j > 0; --j) position.unmakeMove(paths[i][j - 1]);
     EXPECT_EQ(entry->staticEval(), eval) << i;
     EXPECT_EQ(entry->staticMargin(), margin) << i;
@@ -173,7 +173,7 @@ TEST_F(SearchStateTest, EvaluationsWrittenWithALineStayOutOfTheMateRange) {
   // would wrap in the entry's 16-bit field and read as a huge advantage for the bare king.
   setUp("k7/8/8/8/8/8/2QQQQ2/2QQQQ1K b - - 0 1");
   Value margin = 0;
-  ASSERT_LT(evaluate(position, margin), -MaxStaticEval);
+  ASSERT_LT(evaluate(position, margin, evaluationCaches(position)), -MaxStaticEval);
 
   RootMove rootMove(makeMove(SqA8, SqB8));
   rootMove.writeLineToTable(position);

@@ -70,7 +70,7 @@ class SearchTest : public ::testing::Test {
 
   static Value staticEvalOf(const Position& pos) {
     Value margin = 0;
-    return evaluate(pos, margin);
+    return evaluate(pos, margin, evaluationCaches(pos));
   }
 
   // The node searched directly sits at ply 1, below a sentinel parent that passed.
@@ -186,7 +186,7 @@ TEST_F(SearchTest, NullMoveThatFindsAMateClaimsOnlyBeta) {
     const Position afterReply = at("6k1/8/6K1/8/8/8/8/R7 w - - 0 1");
     for (const auto& [pos, move] : {std::pair{passed, word("h8g8")}, {afterReply, word("a1a8")}}) {
       Value margin = 0;
-      const Value eval = evaluate(pos, margin);
+      const Value eval = evaluate(pos, margin, evaluationCaches(pos));
       SharedTable.store(pos.positionKey(), NoValue, NoBound, NoDepth, move, eval, margin);
     }
   };
@@ -237,7 +237,7 @@ TEST_F(SearchTest, TableCutoffsByDepthBoundAndMateScore) {
     SharedTable.clear();
     Position pos = at(fen);
     Value margin = 0;
-    const Value eval = evaluate(pos, margin);
+    const Value eval = evaluate(pos, margin, evaluationCaches(pos));
     SharedTable.store(pos.positionKey(), toTableValue(c.stored, 1), c.bound, c.entryDepth,
                       NoMove, eval, margin);
     const Value v = c.quiescenceNode
@@ -332,7 +332,7 @@ TEST_F(SearchTest, DeepQuiescenceFollowsOnlyTheRecapture) {
 TEST_F(SearchTest, StandPatStoresTheFreshEvaluationWithoutDepth) {
   Position pos = at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
   Value margin = 0;
-  const Value eval = evaluate(pos, margin);
+  const Value eval = evaluate(pos, margin, evaluationCaches(pos));
   const Value beta = eval - 10;
   EXPECT_EQ(quiescence<false>(pos, node(), beta - 1, beta, 0), eval);
   const TableEntry* entry = SharedTable.probe(pos.positionKey());

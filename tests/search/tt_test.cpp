@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +201,39 @@ TEST_F(TranspositionTableTest, ClearEmptiesButKeepsTheGeneration) {
   table.clear();
   EXPECT_EQ(table.probe(key), nullptr);
   EXPECT_EQ(table.generation(), 2);
+}
+
+// Writes an entry into every cluster, so that no page of the table is left untouched.
+void fillEveryCluster(TranspositionTable& table) {
+  for (uint64_t cluster = 0; cluster < table.clusterCount(); ++cluster)
+    table.store(keyFor(uint32_t(cluster + 1), cluster), 5, ExactBound, 6, 0x0222, 7, 8);
+}
+
+bool everyByteIsZero(const TranspositionTable& table) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(table.clusterOf(0));
+  return std::all_of(bytes, bytes + table.sizeInBytes(), [](unsigned char b) { return b == 0; });
+}
+
+TEST_F(TranspositionTableTest, NewAndClearedTablesAreZeroInEveryByte) {
+  // The memory is not written when the table is made or cleared; it must read as zero anyway,
+  // and obtaining its pages ahead of a search must not change that.
+  EXPECT_TRUE(everyByteIsZero(table));
+  fillEveryCluster(table);
+  table.clear();
+  EXPECT_TRUE(everyByteIsZero(table));
+
+  fillEveryCluster(table);
+  table.resize(SmallTableMegabytes * 2);
+  EXPECT_TRUE(everyByteIsZero(table));
+  table.prefault();
+  EXPECT_TRUE(everyByteIsZero(table));
+
+  // Obtaining the pages keeps whatever the table holds.
+  const Key key = keyFor(0xBEEF, 12345);
+  table.store(key, 9, LowerBound, 10, 0x0333, 11, 12);
+  table.prefault();
+  ASSERT_NE(table.probe(key), nullptr);
+  EXPECT_EQ(table.probe(key)->value(), 9);
 }
 
 TEST_F(TranspositionTableTest, GenerationWrapsAndTouchAdoptsIt) {

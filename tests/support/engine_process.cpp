@@ -32,7 +32,7 @@ int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 EngineProcess::EngineProcess(const std::vector<std::string>& arguments,
-                             const std::string& workingDirectory) {
+                             const std::string& workingDirectory, const std::string& program) {
   // A test writing to an engine that has died must fail, not be killed by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -49,7 +49,7 @@ EngineProcess::EngineProcess(const std::vector<std::string>& arguments,
 
   // Everything the child needs is prepared before the fork: after it only async-signal-safe
   // calls are allowed.
-  std::string binary = QUENMOOR_BINARY;
+  std::string binary = program;
   std::vector<std::string> words{binary};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

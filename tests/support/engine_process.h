@@ -21,9 +21,11 @@ inline constexpr std::chrono::milliseconds DefaultTimeout = 20s;
 class EngineProcess {
  public:
   // Starts QUENMOOR_BINARY with the given arguments, in the given working directory (the
-  // test's own when empty).
+  // test's own when empty); or another program, by its path, such as an adaptor that runs the
+  // engine in turn.
   explicit EngineProcess(const std::vector<std::string>& arguments = {},
-                         const std::string& workingDirectory = {});
+                         const std::string& workingDirectory = {},
+                         const std::string& program = QUENMOOR_BINARY);
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;

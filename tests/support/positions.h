@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "board/position.h"
+#include "eval/evaluate.h"
 #include "support/engine_tables.h"
 #include "threads/search_thread.h"
 
@@ -33,6 +34,8 @@ class OwnedPositionsTest : public EngineTablesTest {
 
   // The position of a FEN, owned by the suite's thread.
   static Position at(const std::string& fen, bool chess960 = false);
+  // The suite's thread's caches, which a search on that thread evaluates through.
+  static EvaluationCaches caches() { return {thread->materialTable, thread->pawnTable}; }
 
   static inline std::unique_ptr<SearchThread> thread;
 };

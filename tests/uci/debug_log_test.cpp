@@ -13,7 +13,6 @@
 
 #include "support/engine_process.h"
 #include "uci/debug_log.h"
-#include "uci/options.h"
 #include "uci/output.h"
 
 namespace {
@@ -119,8 +118,7 @@ TEST(DebugLogTest, LinesReadWhileAnotherThreadPrintsStayWhole) {
   std::streambuf* const standardInput = std::cin.rdbuf(&input);
   std::streambuf* const standardOutput = std::cout.rdbuf(&output);
 
-  EngineOption useDebugLog = EngineOption::check(false, switchDebugLog);
-  ASSERT_TRUE(useDebugLog.assign("true"));
+  switchDebugLog(true);
   ASSERT_TRUE(debugLogActive());
   // Both sides start together, so that their characters meet in the log.
   std::atomic<bool> started{false};
@@ -132,7 +130,7 @@ TEST(DebugLogTest, LinesReadWhileAnotherThreadPrintsStayWhole) {
   started = true;
   for (std::string line; std::getline(std::cin, line);) read.push_back(line);
   search.join();
-  ASSERT_TRUE(useDebugLog.assign("false"));
+  switchDebugLog(false);
   std::cin.clear();
   std::cin.rdbuf(standardInput);
   std::cout.rdbuf(standardOutput);

@@ -5,13 +5,16 @@
 #include "eval/weights.h"
 #include "uci/evaluation_options.h"
 #include "uci/options.h"
+#include "uci/uci.h"
 
 namespace {
 
 class EvaluationOptionsTest : public ::testing::Test {
  protected:
+  // The registry with the actions the engine attaches to it.
   void SetUp() override {
     initOptions(Options, 4);
+    attachOptionActions();
     initEvaluation();
   }
   void TearDown() override {

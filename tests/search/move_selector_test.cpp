@@ -1,4 +1,4 @@
-#include "movegen/move_selector.h"
+#include "search/move_selector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "movegen/move_selector.h"
+#include "search/move_selector.h"
 
 #include <cassert>
 #include <utility>
 
 #include "board/position.h"
-#include "search/history.h"       // upward: quiet moves are ordered by the search's history
+#include "search/history.h"
 
 namespace {
 

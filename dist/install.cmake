@@ -1,0 +1,71 @@
+# Installing and packaging the engine: `make install`, `make uninstall` and `make package` (see
+# the Makefile) run what is set up here. Only the engine and its documents are installed.
+
+# The build date, which the identification line turns into the build stamp and the package
+# takes as its version. One date serves both: it is read once, at configure time, in UTC, and
+# from SOURCE_DATE_EPOCH when that is set, so that a rebuild of the same sources is the same.
+string(TIMESTAMP quenmoor_date "%Y %m %d" UTC)
+string(REPLACE " " ";" quenmoor_date "${quenmoor_date}")
+list(GET quenmoor_date 0 quenmoor_year)
+list(GET quenmoor_date 1 quenmoor_month)
+list(GET quenmoor_date 2 quenmoor_day)
+set(quenmoor_month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+math(EXPR quenmoor_month_index "${quenmoor_month} - 1")
+list(GET quenmoor_month_names ${quenmoor_month_index} quenmoor_month_name)
+# The same three words as the compiler's __DATE__, e.g. "Dec 25 2026".
+set(QUENMOOR_BUILD_DATE "${quenmoor_month_name} ${quenmoor_day} ${quenmoor_year}")
+# The stamp as the engine prints it: two digits each of year, month and day.
+string(SUBSTRING "${quenmoor_year}" 2 2 quenmoor_short_year)
+set(QUENMOOR_BUILD_STAMP "${quenmoor_short_year}${quenmoor_month}${quenmoor_day}")
+# Rewritten only when the date changes, so that only the file that reads it is rebuilt.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/build_date.h CONTENT
+"// Written by the build: the date the identification line shows.
+#pragma once
+#define QUENMOOR_BUILD_DATE \"@QUENMOOR_BUILD_DATE@\"
+" @ONLY)
+set(QUENMOOR_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+target_include_directories(quenmoor_core PRIVATE ${QUENMOOR_GENERATED_DIR})
+
+# The manual page, compressed as man finds it and as Debian ships it (-n keeps the date out, so
+# the same page compresses to the same bytes).
+set(quenmoor_manual ${CMAKE_BINARY_DIR}/quenmoor.6.gz)
+add_custom_command(OUTPUT ${quenmoor_manual}
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/dist/quenmoor.6 > ${quenmoor_manual}
+  DEPENDS ${CMAKE_SOURCE_DIR}/dist/quenmoor.6 VERBATIM)
+add_custom_target(quenmoor_manual ALL DEPENDS ${quenmoor_manual})
+
+# A link in bin beside the engine in games, for shells whose PATH has no games directory.
+file(CREATE_LINK ../games/quenmoor ${CMAKE_BINARY_DIR}/quenmoor_bin_link SYMBOLIC)
+
+install(TARGETS quenmoor RUNTIME DESTINATION games)
+install(FILES ${CMAKE_BINARY_DIR}/quenmoor_bin_link DESTINATION bin RENAME quenmoor)
+install(FILES ${quenmoor_manual} DESTINATION share/man/man6)
+# The documents, with the settings that let polyglot run the engine for xboard-protocol programs.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/COPYING
+              ${CMAKE_SOURCE_DIR}/dist/copyright ${CMAKE_SOURCE_DIR}/dist/quenmoor.ini
+        DESTINATION share/doc/quenmoor)
+
+# The Debian package, quenmoor_<stamp>_amd64.deb, of the same files under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quenmoor)
+set(CPACK_PACKAGE_VERSION ${QUENMOOR_BUILD_STAMP})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_CONTACT "the Quenmoor developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chess engine for UCI and xboard chess programs")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Quenmoor is a chess engine with no window of its own: it speaks the Universal
+Chess Interface (UCI) protocol on standard input and output, so that any UCI
+chess program can use it to analyse positions or play games, and xboard and
+other xboard-protocol programs can through polyglot.
+.
+It searches on several threads, can play from an opening book in the PolyGlot
+format, and offers a benchmark and a move-path counter (perft) from its
+command line.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "polyglot, xboard | scid")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
+include(CPack)

@@ -1,0 +1,9 @@
+// The finished KPK bitbase as data: what the generation in eval/bitbase.cpp produces, kept in
+// the source so that start-up only copies it. A test runs the generation and compares.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int KpkWordCount = 2 * 64 * 64 * 4 * 6 / 32;
+
+extern const uint32_t StoredKpkBitbase[KpkWordCount];
