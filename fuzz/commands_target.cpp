@@ -5,10 +5,9 @@
 // its start-up state.
 //
 // The lines reach the loop as written, except where a command could run for minutes: "perft"
-// depths are capped, "bench" runs one shallow position, and every "go", "perft" and "bench"
-// is preceded by a "stop", because each of them first waits for the running search to end,
-// which a deep or timed search may not do for hours; and the search log's file name loses its
-// directories (see boundedSetOption). The end of the input ends the loop like "quit", which stops any search.
+// depths are capped and "bench" runs one shallow position; and the search log's file name loses
+// its directories (see boundedSetOption). A "go", "bench" or "perft" stops the running search
+// itself, and the end of the input ends the loop like "quit", which stops any search too.
 //
 // Beyond no crash, no undefined behaviour and no hang: every search answers with exactly one
 // "bestmove", and every "Fen is:" line the loop prints reads back as a position.
@@ -26,7 +25,7 @@
 #include "board/position.h"
 #include "fuzz_support.h"
 #include "search/search_limits.h"
-#include "search/search_state.h"
+#include "search/stop_control.h"
 #include "search/tt.h"
 #include "threads/thread_pool.h"
 #include "uci/evaluation_options.h"
@@ -102,15 +101,14 @@ std::string boundedSetOption(const std::string& line) {
 std::string boundedLine(const std::string& line) {
   const std::string command = firstWord(line);
   if (command == "setoption") return boundedSetOption(line);
-  if (command == "go") return "stop\n" + line;
-  if (command == "bench") return "stop\nbench 16 1 1 current depth";
+  if (command == "bench") return "bench 16 1 1 current depth";
   if (command == "perft") {
     std::istringstream words(line);
     std::string word, depth;
     words >> word >> depth;
     if (leadingNumber(depth) > MaxPerftDepth)
-      return "stop\nperft " + std::to_string(MaxPerftDepth);
-    return "stop\n" + line;
+      return "perft " + std::to_string(MaxPerftDepth);
+    return line;
   }
   return line;
 }
@@ -126,7 +124,7 @@ void resetEngineState() {
   Threads.applyThreadOptions();
   SharedTable.resize(FuzzHashMegabytes);
   setupStates.reset();
-  Signals.clear();
+  SearchStop.start(false, false);
   Limits = SearchLimits();
   writtenFiles().insert("SearchLog.txt");
   writtenFiles().insert("io_log.txt");

@@ -146,6 +146,9 @@ class Position {
   uint64_t nodeCount() const { return nodeCounter; }
   void addNodes(uint64_t nodes) { nodeCounter += nodes; }
   const UndoInfo* undoInfo() const { return current; }
+  // Links the present record to `earlier` as the record before it (null: no history). A copy
+  // that must not look back through its source's records is given copies of them this way.
+  void relinkHistory(UndoInfo* earlier) { current->prior = earlier; }
 
   // ---- Attacks, pins and checks -------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/position.h"
 #include "board/random.h"
@@ -10,9 +11,9 @@
 #include "search/search.h"
 #include "search/search_limits.h"
 #include "search/search_state.h"
+#include "search/stop_control.h"
 #include "search/time_manager.h"
-// Upward: the selective depth is the deepest ply over all search threads, and a ponder search
-// is held rather than stopped under the main thread's lock.
+// Upward: the selective depth is the deepest ply over all search threads.
 #include "threads/thread_pool.h"
 // Upward: the "info" lines, the search log and the options that switch them.
 #include "uci/options.h"
@@ -20,6 +21,10 @@
 #include "uci/search_log.h"
 
 namespace {
+
+// The score of a root move the running root search has not reached yet: below every score it
+// can give.
+constexpr Value NotReached = -InfiniteValue - 1;
 
 // Iterations are counted in plies; the root search takes half-plies.
 constexpr int LastDepth = MaxPly;
@@ -164,9 +169,10 @@ void iterativeDeepening(Position& rootPosition) {
   int previousDepth = 0;
   bool bestMoveNeverChanged = true;
   Move skillMove = NoMove;
+  std::vector<Value> earlierScores;
 
   // 2. One iteration per ply until stopped, at the depth limit or at the deepest ply.
-  while (!Signals.stopRequested) {
+  while (!SearchStop.stopped()) {
     // a. The next depth; the depth limit itself is still searched.
     ++depth;
     if (depth > LastDepth || (Limits.depth != 0 && depth > Limits.depth)) break;
@@ -183,8 +189,24 @@ void iterativeDeepening(Position& rootPosition) {
       AspirationWindow window = AspirationWindow::around(RootMoves[PVIdx].prevScore, depth);
 
       while (true) {
+        // The moves from this line on enter the search without a score; the lines already
+        // finished in this iteration keep theirs.
+        earlierScores.clear();
+        for (auto rootMove = RootMoves.begin() + PVIdx; rootMove != RootMoves.end(); ++rootMove) {
+          earlierScores.push_back(rootMove->score);
+          rootMove->score = NotReached;
+        }
+
         bestValue = search<RootNode>(rootPosition, root, window.alpha, window.beta,
                                      depth * OnePly);
+
+        // A move the search did not reach: after a fail-high it keeps its earlier score, which
+        // orders the re-search's ties as before. After a stop it has none, so that only this
+        // search's results can overtake the line's first move.
+        const bool interrupted = SearchStop.stopped();
+        for (size_t i = PVIdx; i < RootMoves.size(); ++i)
+          if (RootMoves[i].score == NotReached)
+            RootMoves[i].score = interrupted ? -InfiniteValue : earlierScores[i - PVIdx];
 
         // The moves from this line on in their new order. A line that ended inside its
         // window has an exact score, which may rank it above lines found before it.
@@ -197,7 +219,7 @@ void iterativeDeepening(Position& rootPosition) {
         for (size_t i = 0; i <= PVIdx; ++i) RootMoves[i].writeLineToTable(rootPosition);
 
         // An interrupted search has nothing to report; the remaining lines return at once.
-        if (Signals.stopRequested) break;
+        if (SearchStop.stopped()) break;
 
         const int64_t elapsed = elapsedSinceSearchStart();
         if (exact || elapsed > ReportBoundsAfter) {
@@ -218,8 +240,7 @@ void iterativeDeepening(Position& rootPosition) {
         } else {
           // The best move may be in trouble: the timer now grants it more time, and a
           // finished ponder search is no longer finished.
-          Signals.rootFailedLow = true;
-          Signals.stopAtPonderhit = false;
+          SearchStop.rootFailedLow();
           window.failLow(bestValue);
         }
       }
@@ -229,7 +250,7 @@ void iterativeDeepening(Position& rootPosition) {
     if (skillEnabled && depth == skillLevel + 1) skillMove = pickWeakMove();
 
     // e. The search log keeps every completed iteration.
-    if (!Signals.stopRequested && Options["Use Search Log"].asInt() != 0)
+    if (!SearchStop.stopped() && Options["Use Search Log"].asInt() != 0)
       logIteration(rootPosition, depth, RootMoves[0].score, elapsedSinceSearchStart(),
                    RootMoves[0].line);
 
@@ -238,7 +259,8 @@ void iterativeDeepening(Position& rootPosition) {
 
     // g. Time: only a clock-governed search that is still running and not already waiting
     //    for a ponderhit decides here.
-    if (!Signals.stopRequested && !Signals.stopAtPonderhit && Limits.usesTimeManagement()) {
+    if (!SearchStop.stopped() && !SearchStop.completeAtPonderhit() &&
+        Limits.usesTimeManagement()) {
       // An unstable best move earns time in proportion to its changes.
       if (depth >= FirstInstabilityDepth && depth <= LastInstabilityDepth)
         SearchTime.setLineInstability(BestMoveChanges, previousChanges);
@@ -264,7 +286,7 @@ void iterativeDeepening(Position& rootPosition) {
         stop = v < reducedBeta;
       }
 
-      if (stop) stopSearchOrHold();
+      if (stop) SearchStop.timeIsUp();
     }
 
     previousDepth = depth;

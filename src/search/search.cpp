@@ -20,6 +20,7 @@
 #include "search/search_limits.h"
 #include "search/search_rules.h"
 #include "search/search_state.h"
+#include "search/stop_control.h"
 #include "search/tables.h"
 #include "search/tt.h"
 // Upward: the node evaluates through its thread's caches, raises its thread's selective depth
@@ -177,7 +178,7 @@ void searchMoves(MoveLoop& node) {
 
   Move move;
   while (bestValue < beta && (move = selector.nextMove()) != NoMove &&
-         !cutoffAbove(thread) && !Signals.stopRequested) {
+         !cutoffAbove(thread) && !SearchStop.stopped()) {
     // The excluded move is not searched here, nor counted.
     if (move == entry->excluded) continue;
 
@@ -199,7 +200,7 @@ void searchMoves(MoveLoop& node) {
     const bool isFirst = IsPv && moveCount == 1;
 
     if (IsRoot) {
-      Signals.firstRootMoveActive = moveCount == 1;
+      SearchStop.firstRootMoveActive.store(moveCount == 1, std::memory_order_relaxed);
       if (isMainThread(position) &&
           elapsedSinceSearchStart() > CurrentMoveReportDelay)
         reportCurrentMove(depth, move, moveCount + int(PVIdx));
@@ -295,7 +296,7 @@ void searchMoves(MoveLoop& node) {
 
     // The root move keeps its score and line; one that fell short sorts last. Nothing of an
     // aborted search is kept.
-    if (IsRoot && !Signals.stopRequested) {
+    if (IsRoot && !SearchStop.stopped()) {
       RootMove& rootMove = *std::find(RootMoves.begin(), RootMoves.end(), move);
       if (isFirst || value > alpha) {
         rootMove.score = value;
@@ -326,7 +327,7 @@ void searchMoves(MoveLoop& node) {
     // real split the selector is empty or the node is done, and when nobody could be booked
     // the remaining moves are still ours.
     if (!AtSplitPoint && bestValue < beta && splitAvailable(thread, depth) &&
-        !Signals.stopRequested && !cutoffAbove(thread))
+        !SearchStop.stopped() && !cutoffAbove(thread))
       bestValue = split<Kind>(position, entry, alpha, beta, bestValue, bestMove, depth,
                               node.threatMove, moveCount, selector);
   }
@@ -395,11 +396,11 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
 
   // 2. Reasons not to search. The node limit: whoever reaches it stops the whole search.
   if (Limits.nodes && position.nodeCount() >= uint64_t(Limits.nodes))
-    Signals.stopRequested = true;
+    SearchStop.limitReached();
 
   if (!IsRoot) {
     // A stopped search unwinds; the caller discards this value.
-    if (Signals.stopRequested) return DrawValue;
+    if (SearchStop.stopped()) return DrawValue;
 
     // Draws by rule, and the end of the stack.
     if (position.isDraw() || entry->ply > MaxPly) return DrawValue;
@@ -593,7 +594,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   }
 
   // An aborted search stores nothing.
-  if (Signals.stopRequested || cutoffAbove(thread)) return bestValue;
+  if (SearchStop.stopped() || cutoffAbove(thread)) return bestValue;
 
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
   SharedTable.store(key, toTableValue(bestValue, entry->ply), bound, depth,
@@ -632,7 +633,7 @@ FixedDepthResult searchToDepth(Position& position, int plies) {
   pvLineCount = 1;
   BestMoveChanges = 0;
   SearchStartTime = nowMilliseconds();
-  Signals.clear();
+  SearchStop.start(false, false);
   rootColor = position.sideToMove();
 
   FixedDepthResult result;
@@ -641,12 +642,12 @@ FixedDepthResult searchToDepth(Position& position, int plies) {
     return result;
   }
 
-  for (int depth = 1; depth <= plies && !Signals.stopRequested; ++depth) {
+  for (int depth = 1; depth <= plies && !SearchStop.stopped(); ++depth) {
     for (RootMove& rootMove : RootMoves) rootMove.prevScore = rootMove.score;
     search<RootNode>(position, stack + 1, -InfiniteValue, InfiniteValue, depth * OnePly);
     std::stable_sort(RootMoves.begin(), RootMoves.end());
     // A stopped iteration leaves the table as the stop found it.
-    if (!Signals.stopRequested) RootMoves[0].writeLineToTable(position);
+    if (!SearchStop.stopped()) RootMoves[0].writeLineToTable(position);
   }
 
   result.score = RootMoves[0].score;

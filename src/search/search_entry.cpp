@@ -15,6 +15,7 @@
 #include "search/search_state.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
+#include "search/stop_control.h"
 // The search runs between the pool's steps, on the pool's root position.
 #include "threads/thread_pool.h"
 // Options are read by name at the start of every search; the search log is written here.
@@ -96,11 +97,10 @@ void runSearch() {
     if (logging) logSearchFooter(root, elapsedSinceSearchStart(), RootMoves[0].line);
   }
 
-  // 5. A ponder or infinite search that ended early waits for "ponderhit" or "stop": the
-  //    interface must not get its move before it asked for it. Every way here is held alike.
-  if (!Signals.stopRequested &&
-      (Limits.ponder.load(std::memory_order_relaxed) || Limits.infinite))
-    holdUntilStop(Threads.mainThread());
+  // 5. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
+  //    "stop", whatever ended its thinking (a limit, its time rules, the last depth, nothing to
+  //    search, the book): the interface must not get a move before it asked for it.
+  SearchStop.awaitRelease();
 
   // 6. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
   //    has no second move.

@@ -2,8 +2,6 @@
 // the search, the timer and the command loop all read.
 #pragma once
 
-#include <atomic>
-
 #include "board/types.h"
 
 // The limits of one search; zero means "not given".
@@ -15,12 +13,8 @@ struct SearchLimits {
   int nodes = 0;
   int moveTime = 0;           // milliseconds for this move
   int infinite = 0;           // search until "stop"
-  // A ponder search. "ponderhit" clears it from the command loop while the search polls it.
-  std::atomic<int> ponder{0};
-
-  SearchLimits() = default;
-  SearchLimits(const SearchLimits& other) { *this = other; }
-  SearchLimits& operator=(const SearchLimits& other);
+  // A ponder search; "ponderhit" is followed by the stop control, not here.
+  int ponder = 0;
 
   // With no depth, node, move-time or infinite limit the clock governs the search.
   bool usesTimeManagement() const { return !(depth | nodes | moveTime | infinite); }

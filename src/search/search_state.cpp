@@ -5,8 +5,6 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-SearchSignals Signals;
-
 std::vector<RootMove> RootMoves;
 size_t PVIdx = 0;
 size_t pvLineCount = 1;

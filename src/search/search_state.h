@@ -1,9 +1,8 @@
-// The records the search shares between its parts and its threads: the stop and ponder
-// signals, the per-ply search stack entry, the root moves with their lines, and the state of
-// the search in progress.
+// The records the search shares between its parts and its threads: the per-ply search stack
+// entry, the root moves with their lines, and the state of the search in progress. When the
+// search stops and answers is the stop control's business (search/stop_control.h).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,42 +12,6 @@
 
 class Position;
 struct SplitPoint;
-
-// A truth flag that the command loop, the timer and every search thread read and write
-// without a lock. The flags are polled, so a thread that sees a change late only searches a
-// little longer; no ordering with other memory is needed.
-class RelaxedFlag {
- public:
-  RelaxedFlag() = default;
-  RelaxedFlag(const RelaxedFlag&) = delete;
-  RelaxedFlag& operator=(const RelaxedFlag&) = delete;
-
-  operator bool() const { return value.load(std::memory_order_relaxed); }
-  RelaxedFlag& operator=(bool v) {
-    value.store(v, std::memory_order_relaxed);
-    return *this;
-  }
-
- private:
-  std::atomic<bool> value{false};
-};
-
-struct SearchSignals {
-  RelaxedFlag stopRequested;        // every search thread must unwind now
-  RelaxedFlag stopAtPonderhit;      // the search is complete; stop when "ponderhit" arrives
-  RelaxedFlag firstRootMoveActive;  // the first root move is being searched (for the timer)
-  RelaxedFlag rootFailedLow;        // the root failed low in this search (for the timer)
-
-  // Every search starts with all four flags down.
-  void clear() {
-    stopRequested = false;
-    stopAtPonderhit = false;
-    firstRootMoveActive = false;
-    rootFailedLow = false;
-  }
-};
-
-extern SearchSignals Signals;
 
 // One per ply of one thread's search. Entry 0 is the sentinel parent of the root, the root
 // uses entry 1, and a node at ply 101, which returns at once, still clears the two entries

@@ -7,6 +7,7 @@
 #include "search/search_entry.h"
 #include "search/search_limits.h"
 #include "search/search_state.h"
+#include "search/stop_control.h"
 #include "search/time_manager.h"
 // The thread options are read by name, like every other setting.
 #include "uci/options.h"
@@ -15,23 +16,42 @@ ThreadPool Threads;
 
 namespace {
 
-// The timer stops the search once the clock says so. Runs under the timer's lock and only while
-// a search is timed (a non-zero interval), so that no check of one search can reach the next.
+// The timer's rules, at `elapsed` milliseconds after the launch. A clock-governed search stops
+// when it is still on its first root move with the optimum spent and no fail-low to justify more
+// (the first move will not be refuted in time), or when the hard limit is near; a fixed move
+// time is exact.
+bool clockSaysStop(int64_t elapsed) {
+  if (Limits.usesTimeManagement()) {
+    const bool stillAtFirstMove =
+        SearchStop.firstRootMoveActive.load(std::memory_order_relaxed) &&
+        !SearchStop.failedLow() && elapsed > SearchTime.availableTime();
+    const bool noMoreTime = elapsed > int64_t(SearchTime.maximumTime()) - 10;
+    if (stillAtFirstMove || noMoreTime) return true;
+  }
+  return Limits.moveTime != 0 && elapsed >= Limits.moveTime;
+}
+
+// How long the timer may sleep from `elapsed` on: its interval, cut short by the first moment
+// after now at which one of its rules could fire. A moment already past is left to the
+// interval, so that a rule that does not hold there costs no busy waiting.
+int64_t timerWait(int64_t elapsed, int interval) {
+  int64_t wait = interval;
+  auto nearer = [&](int64_t firesAt) {
+    if (firesAt > elapsed) wait = std::min(wait, firesAt - elapsed);
+  };
+  if (Limits.usesTimeManagement()) {
+    nearer(int64_t(SearchTime.availableTime()) + 1);
+    nearer(int64_t(SearchTime.maximumTime()) - 9);
+  }
+  if (Limits.moveTime != 0) nearer(Limits.moveTime);
+  return wait;
+}
+
+// Runs under the timer's lock and only while a search is timed (a non-zero interval), so that
+// no check of one search can reach the next. A ponder search runs on the opponent's time.
 void clockCheck() {
-  // 1. A ponder search runs on the opponent's time.
-  if (Limits.ponder.load(std::memory_order_relaxed)) return;
-
-  // 2. Still on the first root move with the optimum spent, and no fail-low that would justify
-  //    more: the first move will not be refuted in time. Or the hard limit is near.
-  const int64_t elapsed = elapsedSinceSearchStart();
-  const bool stillAtFirstMove = Signals.firstRootMoveActive && !Signals.rootFailedLow &&
-                                elapsed > SearchTime.availableTime();
-  const bool noMoreTime = elapsed > int64_t(SearchTime.maximumTime()) - 10;
-
-  // 3. Only a clock-governed search obeys the budgets; a fixed move time is exact.
-  if ((Limits.usesTimeManagement() && (stillAtFirstMove || noMoreTime)) ||
-      (Limits.moveTime != 0 && elapsed >= Limits.moveTime))
-    Signals.stopRequested = true;
+  if (SearchStop.pondering() || SearchStop.stopped()) return;
+  if (clockSaysStop(elapsedSinceSearchStart())) SearchStop.limitReached();
 }
 
 }  // namespace
@@ -99,13 +119,13 @@ void clockLoop(TimerThread& timer) {
       continue;
     }
 
-    // 2. Wake at the interval, but no later than a fixed move time's deadline, so that a short
-    //    move time is kept to the millisecond rather than to the interval. Once the stop is
-    //    out, or while pondering (the deadline does not apply yet), the interval alone counts.
+    // 2. Wake at the interval, or sooner when a rule's moment comes first, so that each rule
+    //    is kept to the millisecond rather than to the interval. While pondering no rule
+    //    applies ("ponderhit" rouses the timer to look again); once the stop is out only the
+    //    interval counts.
     int64_t wait = timer.interval;
-    if (Limits.moveTime != 0 && !Signals.stopRequested &&
-        !Limits.ponder.load(std::memory_order_relaxed))
-      wait = std::clamp<int64_t>(SearchStartTime + Limits.moveTime - nowMilliseconds(), 0, wait);
+    if (!SearchStop.stopped() && !SearchStop.pondering())
+      wait = timerWait(elapsedSinceSearchStart(), timer.interval);
     if (wait > 0) timer.waitForWake(lock, wait);
 
     // 3. The search may have ended while the timer slept; then its interval is 0 again.
@@ -162,27 +182,19 @@ void ThreadPool::awaitIdle() {
   if (!mainSearchThread) return;
   SearchThread& main = *mainSearchThread;
   std::unique_lock<std::mutex> lock(main.threadLock);
-  // A held search re-tests its stop condition on this signal.
-  main.signalLocked(lock);
   searchDone.wait(lock, [&main] { return main.parked.load(std::memory_order_relaxed); });
 }
 
-void ThreadPool::stopUnboundedSearch() {
-  // Limits are written by the launch on this same thread, so they can be read here.
-  if (searching() && (Limits.infinite || Limits.ponder.load(std::memory_order_relaxed)))
-    Signals.stopRequested = true;
+void ThreadPool::stopSearch() {
+  // A search held for its release answers now too.
+  SearchStop.stop();
+  awaitIdle();
 }
 
 void ThreadPool::ponderhit() {
-  if (!mainSearchThread) return;
-  SearchThread& main = *mainSearchThread;
-  std::unique_lock<std::mutex> lock(main.threadLock);
-  Limits.ponder.store(0, std::memory_order_relaxed);
-  // A search that is also infinite still waits for "stop", whether or not it was already
-  // held when the word came: otherwise the answer would depend on that timing.
-  if (Signals.stopAtPonderhit && !Limits.infinite) Signals.stopRequested = true;
-  // A held search looks again: it may be free to go now.
-  main.signalLocked(lock);
+  SearchStop.ponderhit();
+  // The clock rules apply from now on: the timer looks at once instead of at its next interval.
+  if (timerThread) timerThread->rouse();
 }
 
 void ThreadPool::runWhenIdle(std::function<void()> action) {
@@ -200,23 +212,27 @@ void ThreadPool::runDeferredActions() {
 }
 
 void ThreadPool::launchSearch(const Position& position, const SearchLimits& limits,
-                              const std::vector<Move>& searchMoves,
-                              std::unique_ptr<StateStack>& undoRecords) {
-  // 1. One search at a time; option changes held back for the last one apply now.
-  stopUnboundedSearch();
-  awaitIdle();
+                              const std::vector<Move>& searchMoves) {
+  // 1. One search at a time: the running one, whatever its limits, answers first. Option
+  //    changes held back for it apply now.
+  stopSearch();
   runDeferredActions();
 
-  // 2. The clock starts, the signals go down.
+  // 2. The clock starts; the stop control starts afresh for this search's words.
   SearchStartTime = nowMilliseconds();
-  Signals.clear();
+  SearchStop.start(limits.ponder != 0, limits.infinite != 0);
 
-  // 3. The search's own copies. The copy's history still points into the caller's records, so
-  //    those are taken over; the old ones go only after the old root position is replaced.
+  // 3. The search's own copies of the position, of the limits and of every earlier record the
+  //    position links back to, set-up record included: the caller may change or free its own
+  //    while the search looks back through them for repetitions.
   root = position;
   root.setOwner(mainSearchThread);
   Limits = limits;
-  if (undoRecords) rootStates = std::move(undoRecords);
+  rootHistory.clear();
+  for (const UndoInfo* record = position.undoInfo()->prior; record; record = record->prior)
+    rootHistory.push_back(*record);
+  for (std::size_t i = 0; i + 1 < rootHistory.size(); ++i) rootHistory[i].prior = &rootHistory[i + 1];
+  root.relinkHistory(rootHistory.empty() ? nullptr : rootHistory.data());
 
   // 4. The root moves in generation order.
   RootMoves.clear();
@@ -227,7 +243,7 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
 
   // A negative node limit is spent before the first node: the search must not take it for
   // "no limit".
-  if (Limits.nodes < 0) Signals.stopRequested = true;
+  if (Limits.nodes < 0) SearchStop.limitReached();
 
   // 5. Off it goes.
   SearchThread& main = *mainSearchThread;
@@ -273,21 +289,4 @@ void ThreadPool::stopSearchThreads() {
     std::unique_lock<std::mutex> lock(threads[i]->threadLock);
     threads[i]->parked = true;
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Holding and stopping a search from inside
-
-void holdUntilStop(SearchThread& thread) {
-  std::unique_lock<std::mutex> lock(thread.threadLock);
-  Signals.stopAtPonderhit = true;
-  // "stop" ends the hold; so does "ponderhit" unless the search is also infinite.
-  while (!Signals.stopRequested && (Limits.ponder.load(std::memory_order_relaxed) || Limits.infinite))
-    thread.waitForWake(lock);
-}
-
-void stopSearchOrHold() {
-  std::lock_guard<std::mutex> guard(Threads.mainThread().threadLock);
-  if (Limits.ponder.load(std::memory_order_relaxed)) Signals.stopAtPonderhit = true;
-  else Signals.stopRequested = true;
 }

@@ -2,10 +2,14 @@
 // which owns the command loop's position and runs every search from "go" to "bestmove"; the
 // other search threads join it at split points; the timer stops a search whose time is spent.
 // The command loop never searches: it launches a search and goes on reading commands.
+//
+// Lock order, when more than one is held: a split point's lock, then poolLock, then a thread's
+// threadLock. The stop control's lock (search/stop_control.h) and the output lock are leaves:
+// nothing else is taken while either is held. The command loop takes only the main search
+// thread's and the timer's threadLock, and the stop control's lock.
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,11 +21,6 @@
 #include "threads/search_thread.h"
 
 struct SearchLimits;
-
-// Undo records of the moves a "position" command played. A deque never moves its elements when
-// it grows, which matters: the position points at the last record and every record at the one
-// before.
-using StateStack = std::deque<UndoInfo>;
 
 class ThreadPool {
  public:
@@ -45,26 +44,22 @@ class ThreadPool {
     return thread.poolIndex < threads.size() && threads[thread.poolIndex].get() == &thread;
   }
 
-  // Returns when no search runs. Also rouses a search held after it finished, so that a stop
-  // already requested reaches it.
+  // Returns when no search runs.
   void awaitIdle();
+  // Ends the running search, whatever its limits, and returns once its "bestmove" is out.
+  // Command loop only.
+  void stopSearch();
 
-  // Starts a search of `position` on the main search thread and returns at once: waits for the
-  // running search to end (one without a natural end, infinite or pondering, is stopped first
-  // and prints its "bestmove"), then copies the position and the limits, takes over
-  // `undoRecords` when the caller hands a stack (otherwise the one already held stays alive,
-  // because the caller's position still points into it), and builds the root moves from the
-  // legal moves, restricted to `searchMoves` when that is not empty.
+  // Starts a search of `position` on the main search thread and returns at once: stops the
+  // running search first (it prints its "bestmove"), then copies the position with every
+  // earlier record it links back to, and the limits, and builds the root moves from the legal
+  // moves, restricted to `searchMoves` when that is not empty. The caller's position and records
+  // are not used after the return.
   void launchSearch(const Position& position, const SearchLimits& limits,
-                    const std::vector<Move>& searchMoves,
-                    std::unique_ptr<StateStack>& undoRecords);
-
-  // Stops a running search that would otherwise never end on its own (infinite or pondering);
-  // a timed search is left alone. Command loop only.
-  void stopUnboundedSearch();
+                    const std::vector<Move>& searchMoves);
 
   // "ponderhit": the running search now plays on the clock. A search that already finished
-  // and is only held for this word stops now.
+  // and is only held for this word answers now.
   void ponderhit();
 
   // Whether a search is running (from its launch until its "bestmove" is out).
@@ -121,9 +116,9 @@ class ThreadPool {
   std::atomic<bool> sleepingThreads{true};
 
   Position root;
-  // The undo records behind the root position's history, kept until a later launch hands new
-  // ones.
-  std::unique_ptr<StateStack> rootStates;
+  // Copies of the records behind the root position, newest first, each linked to the next:
+  // the search's own, so nothing the command loop does to its records can reach it.
+  std::vector<UndoInfo> rootHistory;
   // Option changes held back until the running search ends. Command loop only.
   std::vector<std::function<void()>> deferredActions;
 };
@@ -139,13 +134,3 @@ void searchDriverLoop(SearchThread& thread);
 void workerLoop(SearchThread& thread);
 // The timer's loop: checks the clock at its interval while a search is timed.
 void clockLoop(TimerThread& timer);
-
-// Holds a finished search of `thread` (the main search thread) that is pondering or infinite
-// until "stop" or "ponderhit" ends it. Taken under the thread's lock, which "ponderhit" takes
-// too, so the word cannot slip between the search's last look at the limits and its wait.
-void holdUntilStop(SearchThread& thread);
-
-// Ends the running search from its own iterative deepening: a ponder search is held until
-// "ponderhit" or "stop", any other stops now. Decided under the main search thread's lock, which
-// "ponderhit" also takes, so that a ponderhit cannot slip between the test and the hold.
-void stopSearchOrHold();

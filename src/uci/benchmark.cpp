@@ -45,10 +45,8 @@ const char* const BenchmarkPositions[] = {
 
 // Nodes a search of one benchmark position took: the search runs on the thread pool like any
 // "go" (its "info" and "bestmove" lines included) and its root position counts the nodes.
-// No undo records are handed over: a benchmark position has no game behind it.
 uint64_t searchNodes(const Position& position, const SearchLimits& limits) {
-  std::unique_ptr<StateStack> noRecords;
-  Threads.launchSearch(position, limits, {}, noRecords);
+  Threads.launchSearch(position, limits, {});
   Threads.awaitIdle();
   return Threads.rootPosition().nodeCount();
 }
@@ -71,10 +69,9 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
     *word = read;
   }
 
-  // A search without a natural end would never let the benchmark start: it is stopped (and
-  // answers). Any other search is waited for, since the options below must not change under it.
-  Threads.stopUnboundedSearch();
-  Threads.awaitIdle();
+  // A running search is stopped (and answers) first: the options below must not change under
+  // it, and one without a natural end would never let the benchmark start.
+  Threads.stopSearch();
   Threads.runDeferredActions();
 
   // 2. The options take the usual checks and change actions; the table starts empty in any

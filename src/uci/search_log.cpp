@@ -131,7 +131,7 @@ void logSearchHeader(const Position& root, const SearchLimits& limits) {
   const Color us = root.sideToMove();
   Log log(searchLogName());
   log << "\nSearching: " << root.toFen() << "\ninfinite: " << limits.infinite
-      << " ponder: " << limits.ponder.load(std::memory_order_relaxed)
+      << " ponder: " << limits.ponder
       << " time: " << limits.time[us] << " increment: " << limits.increment[us]
       << " moves to go: " << limits.movesToGo << "\n";
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "movegen/notation.h"
+#include "threads/thread_pool.h"
 #include "uci/options.h"
 #include "uci/output.h"
 
@@ -77,7 +78,7 @@ GoRequest parseGo(const Position& position, std::istream& arguments) {
 
 void goCommand(const Position& position, std::istream& arguments) {
   GoRequest request = parseGo(position, arguments);
-  Threads.launchSearch(position, request.limits, request.searchMoves, setupStates);
+  Threads.launchSearch(position, request.limits, request.searchMoves);
 }
 
 std::string boardDiagram(const Position& position) {

@@ -2,6 +2,7 @@
 // the moves played on it, and reading the limits of a search.
 #pragma once
 
+#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -11,10 +12,14 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "search/search_limits.h"
-#include "threads/thread_pool.h"
 
-// The records behind the command loop's position, handed over to the search by "go" (after
-// which the loop holds none until the next "position").
+// Undo records of the moves a "position" command played. A deque never moves its elements when
+// it grows, which matters: the position points at the last record and every record at the one
+// before.
+using StateStack = std::deque<UndoInfo>;
+
+// The records behind the command loop's position. A search works on copies of them, so they
+// stay the loop's own until the next "position" replaces them.
 extern std::unique_ptr<StateStack> setupStates;
 
 // Sets the position from the rest of a "position" line: "startpos" or "fen <fields>",
@@ -38,8 +43,8 @@ struct GoRequest {
 // taking 0 (or the nearest 32-bit bound when it is too large); unknown words are skipped.
 GoRequest parseGo(const Position& position, std::istream& arguments);
 
-// The "go" command: reads the limits and launches the search of the loop's position, handing it
-// setupStates. Returns at once; the search answers with its own "info" and "bestmove" lines.
+// The "go" command: reads the limits and launches the search of the loop's position. Returns at
+// once; the search answers with its own "info" and "bestmove" lines.
 void goCommand(const Position& position, std::istream& arguments);
 
 // The board diagram of the "d" command with the FEN and the key, without the final newline.

@@ -45,10 +45,9 @@ struct LoopState {
 using CommandHandler = bool (*)(LoopState&, std::istringstream& arguments);
 
 bool stopCommand(LoopState&, std::istringstream&) {
-  // Every search thread polls the flag and unwinds; the search then prints its "bestmove",
-  // which is out before the loop reads on (or the engine quits).
-  Signals.stopRequested = true;
-  Threads.awaitIdle();
+  // Every search thread unwinds, a held search is released, and its "bestmove" is out before
+  // the loop reads on (or the engine quits).
+  Threads.stopSearch();
   return true;
 }
 

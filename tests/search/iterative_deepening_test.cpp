@@ -15,6 +15,7 @@
 #include "search/search.h"
 #include "search/search_limits.h"
 #include "search/search_state.h"
+#include "search/stop_control.h"
 #include "search/tt.h"
 #include "support/engine_tables.h"
 #include "threads/thread_pool.h"
@@ -216,7 +217,7 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     RootMoves.clear();
     for (const ScoredMove& m : MoveList(position)) RootMoves.emplace_back(m.move);
     Limits = SearchLimits();
-    Signals.clear();
+    SearchStop.start(false, false);
     SearchStartTime = nowMilliseconds();
   }
 
@@ -306,7 +307,7 @@ TEST_F(FixedDepthSearchTest, ASkillSearchStoppedBeforeItsFirstMoveKeepsTheMoveOr
   skillLevel = 5;
   pvLineCount = 4;
   const std::vector<RootMove> before = RootMoves;
-  Signals.stopRequested = true;
+  SearchStop.limitReached();
   EXPECT_TRUE(search(0).empty());
   ASSERT_EQ(RootMoves.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(RootMoves[i].line[0], before[i].line[0]);

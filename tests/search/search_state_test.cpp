@@ -88,19 +88,6 @@ TEST_F(SearchStateTest, RootMoveStartsUnsearchedAndSortsByScoreStably) {
   EXPECT_TRUE(moves[2] == makeMove(SqD2, SqD4));
 }
 
-TEST_F(SearchStateTest, SignalsClearTogether) {
-  Signals.stopRequested = true;
-  Signals.stopAtPonderhit = true;
-  Signals.firstRootMoveActive = true;
-  Signals.rootFailedLow = true;
-  EXPECT_TRUE(Signals.stopRequested);
-  Signals.clear();
-  EXPECT_FALSE(Signals.stopRequested);
-  EXPECT_FALSE(Signals.stopAtPonderhit);
-  EXPECT_FALSE(Signals.firstRootMoveActive);
-  EXPECT_FALSE(Signals.rootFailedLow);
-}
-
 TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
   setUp(StartFen);
   const std::string fen = position.toFen();

@@ -20,6 +20,7 @@
 #include "search/history.h"
 #include "search/search_limits.h"
 #include "search/search_state.h"
+#include "search/stop_control.h"
 #include "search/tables.h"
 #include "search/tt.h"
 #include "support/engine_tables.h"
@@ -53,7 +54,7 @@ class SearchTest : public ::testing::Test {
     SharedTable.clear();
     SharedHistory.clear();
     Limits = SearchLimits();
-    Signals.clear();
+    SearchStop.start(false, false);
     rootColor = White;
     std::memset(stack, 0, sizeof(stack));
     stack[0].moveMade = NullMove;
@@ -379,7 +380,7 @@ TEST_F(SearchTest, NodeLimitStopsTheSearch) {
   Position pos = at(StartFen);
   Limits.nodes = 1000;
   const FixedDepthResult result = searchToDepth(pos, 30);
-  EXPECT_TRUE(Signals.stopRequested);
+  EXPECT_TRUE(SearchStop.stopped());
   EXPECT_GE(result.nodes, 1000u);
   // Only the quiescence searches already under way finish; nothing new starts.
   EXPECT_LT(result.nodes, 2000u);
@@ -404,7 +405,7 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
   Limits.nodes = int(done.nodes) + 10;
   Position cut = at(fen);
   searchToDepth(cut, completed + 5);
-  ASSERT_TRUE(Signals.stopRequested);
+  ASSERT_TRUE(SearchStop.stopped());
 
   ASSERT_EQ(RootMoves.size(), rootMovesDone.size());
   for (size_t i = 0; i < RootMoves.size(); ++i) {
@@ -422,7 +423,7 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
 TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   Position pos = at(StartFen);
   searchToDepth(pos, 4);  // fills the table, the root's entry among them
-  Signals.clear();
+  SearchStop.start(false, false);
   for (RootMove& rootMove : RootMoves) rootMove.score = 1234;
   std::vector<char> tableBefore(SharedTable.sizeInBytes());
   std::memcpy(tableBefore.data(), SharedTable.clusterOf(0), tableBefore.size());
@@ -431,7 +432,7 @@ TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   Limits.nodes = 1;
   Position fresh = at(StartFen);
   search<RootNode>(fresh, node(), -InfiniteValue, InfiniteValue, 8);
-  EXPECT_TRUE(Signals.stopRequested);
+  EXPECT_TRUE(SearchStop.stopped());
   for (const RootMove& rootMove : RootMoves) EXPECT_EQ(rootMove.score, 1234);
   EXPECT_EQ(std::memcmp(tableBefore.data(), SharedTable.clusterOf(0), tableBefore.size()), 0);
 }

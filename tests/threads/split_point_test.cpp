@@ -22,6 +22,7 @@
 #include "search/search.h"
 #include "search/search_limits.h"
 #include "search/search_state.h"
+#include "search/stop_control.h"
 #include "search/tt.h"
 #include "support/engine_process.h"
 #include "support/engine_tables.h"
@@ -67,8 +68,7 @@ class SplitPointTest : public ::testing::Test {
   void launch(const char* fen, const SearchLimits& limits) {
     ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread()));
     SharedTable.clear();
-    std::unique_ptr<StateStack> noRecords;
-    Threads.launchSearch(position, limits, {}, noRecords);
+    Threads.launchSearch(position, limits, {});
   }
 
   // Searches `fen` to `depth` plies on the pool and waits for the end.
@@ -172,8 +172,7 @@ TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
     configure({threadCounts[round % 4], 4, 8, round % 8 < 4});
     launch(round % 2 ? Kiwipete : MiddleGame, infinite);
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
-    Threads.stopUnboundedSearch();
-    Threads.awaitIdle();
+    Threads.stopSearch();
     EXPECT_FALSE(Threads.searching());
     ASSERT_FALSE(RootMoves.empty());
     const MoveList legal(position);
@@ -232,7 +231,7 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false, &worker));
     SharedTable.clear();
     SharedHistory.clear();
-    Signals.clear();
+    SearchStop.start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
     stack[0].moveMade = NullMove;
     search<PvNode>(pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);

@@ -1,6 +1,6 @@
 // The pool inside the test process: its size follows the thread options, a launch prepares the
-// root the search sees, option changes wait for a running search, and a ponder search's stop
-// decision and "ponderhit" meet in either order.
+// root the search sees (with records of its own), option changes wait for a running search, and
+// a new launch stops the running search first.
 #include "threads/thread_pool.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +34,13 @@ class ThreadPoolTest : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(position.setFromFen(StartFen, false, &Threads.mainThread())); }
 
-  // Starts a search of `position` and, for a bounded one, waits for its end.
-  void launch(SearchLimits limits, const std::vector<Move>& searchMoves = {},
-              std::unique_ptr<StateStack> records = nullptr) {
-    Threads.launchSearch(position, limits, searchMoves, records);
-    EXPECT_FALSE(records) << "the search takes the records over";
+  // Starts a search of `position`.
+  void launch(SearchLimits limits, const std::vector<Move>& searchMoves = {}) {
+    Threads.launchSearch(position, limits, searchMoves);
   }
 
   void stop() {
-    Signals.stopRequested = true;
-    Threads.awaitIdle();
+    Threads.stopSearch();
     EXPECT_FALSE(Threads.searching());
   }
 
@@ -116,24 +113,30 @@ TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   EXPECT_EQ(RootMoves[0].line[0], NoMove);
 }
 
-TEST_F(ThreadPoolTest, RecordsBehindTheRootStayAliveAcrossSearches) {
-  // The root's history points into the records of the game; the pool keeps them while a later
-  // search without new records still needs them, and replaces them when new ones come.
-  std::unique_ptr<StateStack> records;
+TEST_F(ThreadPoolTest, TheSearchLooksBackOnlyThroughItsOwnRecords) {
+  // A game that came back to the start position: the root is a repetition only through the
+  // records behind it. The search must keep seeing them after the caller has freed its records
+  // and set its position anew, as "position" and "flip" do while a search runs.
+  auto records = std::make_unique<StateStack>();
   std::istringstream moves("startpos moves g1f3 g8f6 f3g1 f6g8");
   ASSERT_EQ(setUpPosition(position, records, moves, false), std::nullopt);
-  ASSERT_NE(records, nullptr);
   SearchLimits limits;
   limits.depth = 2;
-  launch(limits, {}, std::move(records));
-  Threads.awaitIdle();
   launch(limits);
   Threads.awaitIdle();
-  EXPECT_EQ(Threads.rootPosition().positionKey(), position.positionKey());
-  // The start position again, reached by moves: its key agrees with the one set up directly.
-  Position fresh;
-  ASSERT_TRUE(fresh.setFromFen(StartFen));
-  EXPECT_EQ(Threads.rootPosition().positionKey(), fresh.positionKey());
+
+  const Position& root = Threads.rootPosition();
+  const UndoInfo* callerRecord = position.undoInfo();
+  int earlier = 0;
+  for (const UndoInfo* record = root.undoInfo()->prior; record; record = record->prior) {
+    ++earlier;
+    for (const UndoInfo* own = callerRecord; own; own = own->prior) EXPECT_NE(record, own);
+  }
+  EXPECT_EQ(earlier, 4) << "three moves and the set-up record";
+
+  records.reset();
+  ASSERT_TRUE(position.setFromFen("8/8/8/8/8/8/8/K6k w - - 0 1", false, &Threads.mainThread()));
+  EXPECT_TRUE(root.isDraw()) << "the repetition is still seen";
 }
 
 TEST_F(ThreadPoolTest, OptionChangesWaitForTheRunningSearch) {
@@ -156,39 +159,22 @@ TEST_F(ThreadPoolTest, OptionChangesWaitForTheRunningSearch) {
   EXPECT_EQ(applied, 22) << "once";
 }
 
-TEST_F(ThreadPoolTest, StopDecisionAndPonderhitMeetInEitherOrder) {
-  // The time decision of a ponder search only arms the stop; "ponderhit" fires it. The other
-  // order: after "ponderhit" the search runs on the clock and the decision stops it at once.
-  SearchLimits ponder;
-  ponder.ponder = 1;
-  ponder.depth = 1;
-  launch(ponder);
-  stopSearchOrHold();
-  EXPECT_TRUE(Signals.stopAtPonderhit);
-  Threads.ponderhit();
-  EXPECT_TRUE(Signals.stopRequested);
-  Threads.awaitIdle();
-  EXPECT_FALSE(Threads.searching());
-
-  launch(ponder);
-  Threads.ponderhit();
-  EXPECT_EQ(Limits.ponder.load(), 0);
-  Threads.awaitIdle();
-  stopSearchOrHold();
-  EXPECT_TRUE(Signals.stopRequested);
-}
-
-TEST_F(ThreadPoolTest, UnboundedSearchesAreStoppedByANewLaunch) {
+TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
+  // Would wait forever (or, for the deep search, for minutes) if the running search were only
+  // waited for.
   SearchLimits infinite;
   infinite.infinite = 1;
-  launch(infinite);
-  EXPECT_TRUE(Threads.searching());
+  SearchLimits deep;
+  deep.depth = 60;
   SearchLimits depthOne;
   depthOne.depth = 1;
-  // Would wait forever if the infinite search were only waited for.
-  launch(depthOne);
-  Threads.awaitIdle();
-  EXPECT_FALSE(Threads.searching());
+  for (const SearchLimits& running : {infinite, deep}) {
+    launch(running);
+    EXPECT_TRUE(Threads.searching());
+    launch(depthOne);
+    Threads.awaitIdle();
+    EXPECT_FALSE(Threads.searching());
+  }
 
   // With its limits spent at once, a search still answers.
   SearchLimits negativeNodes;

@@ -2,8 +2,10 @@
 // "isready" while a search runs, through the real binary. What must hold in every run: each "go"
 // is answered by exactly one "bestmove", a ponder or infinite search never answers before it is
 // told to, and the engine keeps reading while it searches.
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -168,26 +170,111 @@ TEST(GoCommandTest, PonderhitOfAnInfinitePonderSearchStillWaitsForStop) {
   engine.quit();
 }
 
-TEST(GoCommandTest, CommandsThatStartSearchesStopAnUnboundedOneFirst) {
+// A ponder search answers only after "ponderhit" or "stop" and an infinite one only after
+// "stop", even when a limit of the same "go" ended the thinking long before. The pause gives each
+// limit the time to be reached; nothing depends on how long it really took.
+TEST(GoCommandTest, LimitsEndTheThinkingButTheAnswerWaitsForItsWord) {
+  struct Case {
+    const char* go;
+    const char* release;
+  };
+  const Case cases[] = {
+      {"go ponder wtime 60000 btime 60000 nodes 2000", "ponderhit"},
+      {"go ponder wtime 60000 btime 60000 nodes -1", "ponderhit"},
+      {"go ponder movetime 50", "ponderhit"},
+      {"go ponder nodes 2000", "stop"},
+      {"go infinite nodes 3000", "stop"},
+      {"go infinite movetime 50", "stop"},
+      {"go infinite ponder nodes 3000", "stop"},
+  };
   Engine engine;
-  // Each interrupting command finds an infinite or ponder search running: the running search
-  // answers first, then the new one runs as usual.
-  engine.send("go infinite");
-  engine.send("go depth 1");
-  EXPECT_EQ(engine.untilBestMove().back().rfind("bestmove ", 0), 0u);
-  EXPECT_EQ(engine.untilBestMove().back().rfind("bestmove ", 0), 0u);
-  engine.expectNothingMore("go after go infinite");
+  for (const Case& c : cases) {
+    engine.send(c.go);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    engine.expectNoBestMoveYet(c.go);
+    // An infinite search is not released by "ponderhit".
+    if (std::string(c.release) == "stop") {
+      engine.send("ponderhit");
+      engine.expectNoBestMoveYet(std::string(c.go) + " after ponderhit");
+    }
+    engine.send(c.release);
+    EXPECT_TRUE(StartMoves.count(moveOf(engine.bestMove()))) << c.go;
+    engine.expectNothingMore(c.go);
+  }
+  engine.quit();
+}
 
-  engine.send("go ponder");
-  engine.send("perft 1");
-  EXPECT_FALSE(engine.bestMove().empty());
-  engine.expectNothingMore("perft after go ponder");
+TEST(GoCommandTest, CommandsThatSearchStopTheRunningSearchFirst) {
+  // Whatever bounds the running search, or nothing: the loop must not wait minutes for a deep
+  // or long search, and each "go" still gets exactly one answer.
+  const char* running[] = {"go infinite", "go ponder", "go depth 60", "go nodes 2000000000",
+                           "go wtime 2147483647 btime 2147483647 movestogo 1"};
+  struct Interruption {
+    const char* command;
+    int answers;  // the running search's and the new one's
+  };
+  const Interruption interruptions[] = {
+      {"go depth 1", 2}, {"perft 1", 1}, {"bench 16 1 1 current depth", 2}};
+  Engine engine;
+  for (const char* go : running) {
+    for (const Interruption& interruption : interruptions) {
+      const std::string what = std::string(go) + ", then " + interruption.command;
+      engine.send(go);
+      engine.send(interruption.command);
+      for (int i = 0; i < interruption.answers; ++i)
+        EXPECT_TRUE(StartMoves.count(moveOf(engine.bestMove()))) << what;
+      engine.expectNothingMore(what);
+    }
+  }
+  engine.quit();
+}
 
+// "position" and "flip" rewrite the loop's records while the search looks back through its own
+// copies of them. Under ThreadSanitizer a shared record ends the engine with a non-zero status.
+TEST(GoCommandTest, PositionAndFlipDuringASearchLeaveItAlone) {
+  const std::set<std::string> blackReplies = {
+      "a7a6", "a7a5", "b7b6", "b7b5", "c7c6", "c7c5", "d7d6", "d7d5", "e7e6", "e7e5",
+      "f7f6", "f7f5", "g7g6", "g7g5", "h7h6", "h7h5", "b8a6", "b8c6", "g8f6", "g8h6"};
+  Engine engine;
+  engine.send("setoption name Threads value 2");
+  engine.send("position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3");
+  engine.sync();
   engine.send("go infinite");
-  engine.send("bench 16 1 1 current depth");
-  engine.bestMove();  // the infinite search
-  engine.bestMove();  // the benchmark's one search
-  engine.expectNothingMore("bench after go infinite");
+  // Time for the search to look back through the game's records before they are rewritten.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int round = 0; round < 20; ++round) {
+    engine.send("flip");
+    engine.send(round % 2 ? "position startpos moves e2e4 e7e5 g1f3 b8c6"
+                          : "position fen 8/8/8/8/8/8/8/K6k w - - 0 1");
+  }
+  engine.send("stop");
+  EXPECT_TRUE(blackReplies.count(moveOf(engine.bestMove()))) << "the move of the searched game";
+  engine.quit();
+}
+
+// With one thread a node limit stops the search at the same node in every run. Here it stops
+// the tenth iteration after its first move has been re-scored lower and before another move has
+// been searched: that move, last scored at depth 9, must not be played on its old score. Only
+// the depth-9 answer, or a move this iteration found better, may be played; at these limits it
+// found none.
+TEST(GoCommandTest, AStoppedIterationPlaysOnlyItsOwnResults) {
+  Engine engine;
+  engine.send("setoption name Threads value 1");
+  for (int nodes : {16000, 17000, 18000}) {
+    engine.send("setoption name Clear Hash");
+    engine.send("position fen 4k2r/1pb2ppp/1p2p3/1R1p4/3P4/2r1PN2/P4PPP/1R4K1 b - - 3 22");
+    engine.send("go nodes " + std::to_string(nodes));
+    std::vector<std::string> lines = engine.untilBestMove();
+    std::string lastLine;
+    for (const std::string& line : lines)
+      if (line.rfind("info depth ", 0) == 0 && line.find(" pv ") != std::string::npos &&
+          line.find("bound") == std::string::npos)
+        lastLine = line;
+    ASSERT_FALSE(lines.empty() || lastLine.empty()) << nodes;
+    EXPECT_EQ(lastLine.rfind("info depth 9 ", 0), 0u) << lastLine;
+    const std::string lastMove = lastLine.substr(lastLine.find(" pv ") + 4, 4);
+    EXPECT_EQ(moveOf(lines.back()), lastMove) << nodes << ": " << lastLine;
+  }
   engine.quit();
 }
 
@@ -206,6 +293,19 @@ TEST(GoCommandTest, QuitAndEndOfInputDuringASearchAnswerFirst) {
     engine.process.closeInput();
     EXPECT_EQ(engine.process.waitExit(), 0);
     EXPECT_NE(engine.process.readAllOutput().find("bestmove "), std::string::npos);
+  }
+  {
+    // The second "go" stops the deep search at once, so the end of input is read at once too.
+    Engine engine;
+    engine.send("go depth 60");
+    engine.send("go depth 1");
+    engine.process.closeInput();
+    EXPECT_EQ(engine.process.waitExit(), 0);
+    const std::string rest = engine.process.readAllOutput();
+    size_t answers = 0;
+    for (size_t at = rest.find("bestmove "); at != std::string::npos; at = rest.find("bestmove ", at + 1))
+      ++answers;
+    EXPECT_EQ(answers, 2u) << rest;
   }
 }
 

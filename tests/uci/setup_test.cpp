@@ -179,14 +179,8 @@ TEST_F(SetupTest, GoReadsEveryLimit) {
   EXPECT_EQ(l.nodes, 7);
   EXPECT_EQ(l.moveTime, 8);
   EXPECT_EQ(l.infinite, 1);
-  EXPECT_EQ(l.ponder.load(), 1);
+  EXPECT_EQ(l.ponder, 1);
   EXPECT_TRUE(all.searchMoves.empty());
-
-  // A copy carries everything, the ponder flag included.
-  const SearchLimits copy = l;
-  EXPECT_EQ(copy.time[Black], 2);
-  EXPECT_EQ(copy.moveTime, 8);
-  EXPECT_EQ(copy.ponder.load(), 1);
 }
 
 TEST_F(SetupTest, GoOnlyUsesTheClockWithoutOtherLimits) {

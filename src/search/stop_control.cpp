@@ -1,0 +1,59 @@
+#include "search/stop_control.h"
+
+StopControl SearchStop;
+
+void StopControl::start(bool ponder, bool infinite) {
+  std::lock_guard<std::mutex> guard(decisionLock);
+  thinkingStopped = false;
+  ponderActive = ponder;
+  complete = false;
+  rootFailLow = false;
+  firstRootMoveActive = false;
+  infiniteSearch = infinite;
+  stopCommanded = false;
+}
+
+void StopControl::stop() {
+  {
+    std::lock_guard<std::mutex> guard(decisionLock);
+    thinkingStopped = true;
+    stopCommanded = true;
+  }
+  releaseChanged.notify_all();
+}
+
+void StopControl::ponderhit() {
+  {
+    std::lock_guard<std::mutex> guard(decisionLock);
+    // Only a ponder search hears the word; a second one changes nothing.
+    if (!ponderActive) return;
+    ponderActive = false;
+    // Decided under the lock the time rule takes, so the word cannot slip between that rule's
+    // test of ponderActive and its mark.
+    if (complete) thinkingStopped = true;
+    complete = false;
+  }
+  releaseChanged.notify_all();
+}
+
+void StopControl::timeIsUp() {
+  std::lock_guard<std::mutex> guard(decisionLock);
+  if (ponderActive) complete = true;
+  else thinkingStopped = true;
+}
+
+void StopControl::rootFailedLow() {
+  std::lock_guard<std::mutex> guard(decisionLock);
+  rootFailLow = true;
+  complete = false;
+}
+
+bool StopControl::answerReleased() const {
+  std::lock_guard<std::mutex> guard(decisionLock);
+  return releasedLocked();
+}
+
+void StopControl::awaitRelease() {
+  std::unique_lock<std::mutex> lock(decisionLock);
+  releaseChanged.wait(lock, [this] { return releasedLocked(); });
+}

@@ -1,0 +1,83 @@
+// When a search stops thinking and when it may answer. One object decides both for the running
+// search, fed by every party that has a say: the command loop ("stop", "quit", "ponderhit", and a
+// new search that needs the threads), the timer and the node limit (a limit is reached), and the
+// deepening loop (its time rules, and a root fail-low that wants more time).
+//
+// Two questions, kept apart:
+// - Thinking: `stopped()` is polled at every node; once it is up, every search thread unwinds.
+// - Answering: the "bestmove" of a ponder search waits for "ponderhit" or "stop", that of an
+//   infinite search for "stop", whatever ended the thinking. `awaitRelease` is that wait.
+//
+// A ponder search whose time rules say "enough" keeps thinking (the opponent's clock is running,
+// not ours) but is marked complete, so that "ponderhit" ends it at once; a root fail-low takes the
+// mark back, as the best move is in trouble again.
+//
+// Locking: `decisionLock` guards the decisions that combine flags (the time rule against
+// "ponderhit", the release against the hold). It is a leaf: nothing else is locked while it is
+// held, and it is never held while waiting except by the hold's own condition wait.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class StopControl {
+ public:
+  // A new search, with the two words of its "go" that make it wait for the interface. Only while
+  // no search runs.
+  void start(bool ponder, bool infinite);
+
+  // ---- Events ----------------------------------------------------------------------------
+
+  // "stop", "quit", or a command that needs the threads for a search of its own: thinking ends
+  // and the answer goes out.
+  void stop();
+  // The opponent played the expected move: the search now runs on our clock. A search already
+  // complete stops thinking; an answer held only for this word goes out.
+  void ponderhit();
+  // A limit that ends the thinking whatever the search's state: the node limit, a fixed move
+  // time, the hard time limit, the first-move rule. The answer still waits for its release.
+  // Lock-free: the node limit calls it from inside the search.
+  void limitReached() { thinkingStopped.store(true, std::memory_order_relaxed); }
+  // The deepening loop's time rules find another iteration not worth its time: stop now, or,
+  // while pondering, mark the search complete for "ponderhit".
+  void timeIsUp();
+  // The root failed low: the timer grants the first move more time, and a complete ponder search
+  // is no longer complete.
+  void rootFailedLow();
+
+  // ---- State -------------------------------------------------------------------------------
+
+  // Every search thread polls this at every node.
+  bool stopped() const { return thinkingStopped.load(std::memory_order_relaxed); }
+  // Still on the opponent's time: the clock rules do not apply yet.
+  bool pondering() const { return ponderActive.load(std::memory_order_relaxed); }
+  // Complete, waiting only for "ponderhit" to stop.
+  bool completeAtPonderhit() const { return complete.load(std::memory_order_relaxed); }
+  bool failedLow() const { return rootFailLow.load(std::memory_order_relaxed); }
+  // Whether the "bestmove" may go out once thinking has ended.
+  bool answerReleased() const;
+
+  // Waits until the answer is released. The search entry calls it once thinking has ended.
+  void awaitRelease();
+
+  // Set by the root search while it searches its first move; read by the timer.
+  std::atomic<bool> firstRootMoveActive{false};
+
+ private:
+  bool releasedLocked() const { return stopCommanded || (!ponderActive && !infiniteSearch); }
+
+  mutable std::mutex decisionLock;
+  std::condition_variable releaseChanged;
+
+  std::atomic<bool> thinkingStopped{false};
+  std::atomic<bool> ponderActive{false};
+  std::atomic<bool> complete{false};
+  std::atomic<bool> rootFailLow{false};
+  // Under decisionLock.
+  bool infiniteSearch = false;
+  bool stopCommanded = false;
+};
+
+// The stop control of the running search.
+extern StopControl SearchStop;

@@ -1,0 +1,139 @@
+// The stop control on its own: every event in every state a search can be in, and the hold that
+// waits for the release of the answer.
+#include "search/stop_control.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+// Events by letter: s "stop", h "ponderhit", l a limit reached (nodes, move time, hard limit),
+// t the deepening loop's time rules say enough, f a root fail-low.
+void apply(StopControl& control, char event) {
+  switch (event) {
+    case 's': control.stop(); break;
+    case 'h': control.ponderhit(); break;
+    case 'l': control.limitReached(); break;
+    case 't': control.timeIsUp(); break;
+    case 'f': control.rootFailedLow(); break;
+    default: FAIL() << "unknown event " << event;
+  }
+}
+
+struct Case {
+  bool ponder;
+  bool infinite;
+  const char* before;  // the events that lead to the state
+  char event;
+  // After the event:
+  bool stopped;    // thinking has ended
+  bool complete;   // complete, stopping at "ponderhit"
+  bool pondering;  // the clock rules do not apply yet
+  bool released;   // the answer may go out once thinking has ended
+};
+
+// clang-format off
+const Case Cases[] = {
+    // A search on the clock (or with a depth, node or move-time limit): its answer is never
+    // held; a "ponderhit" means nothing to it.
+    {false, false, "",   's',  true, false, false, true},
+    {false, false, "",   'h', false, false, false, true},
+    {false, false, "",   'l',  true, false, false, true},
+    {false, false, "",   't',  true, false, false, true},
+    {false, false, "",   'f', false, false, false, true},
+    // Pondering and thinking: only "stop" and "ponderhit" release the answer; the time rules
+    // only mark the search complete; a limit ends the thinking but not the wait.
+    {true,  false, "",   's',  true, false,  true, true},
+    {true,  false, "",   'h', false, false, false, true},
+    {true,  false, "",   'l',  true, false,  true, false},
+    {true,  false, "",   't', false,  true,  true, false},
+    {true,  false, "",   'f', false, false,  true, false},
+    // Pondering and complete: "ponderhit" stops it and releases the answer at once; a fail-low
+    // takes the mark back.
+    {true,  false, "t",  's',  true,  true,  true, true},
+    {true,  false, "t",  'h',  true, false, false, true},
+    {true,  false, "t",  'l',  true,  true,  true, false},
+    {true,  false, "t",  't', false,  true,  true, false},
+    {true,  false, "t",  'f', false, false,  true, false},
+    {true,  false, "tf", 'h', false, false, false, true},
+    // Pondering with a limit reached: the thinking is over, the answer waits for the word.
+    {true,  false, "l",  's',  true, false,  true, true},
+    {true,  false, "l",  'h',  true, false, false, true},
+    {true,  false, "l",  't',  true,  true,  true, false},
+    {true,  false, "l",  'f',  true, false,  true, false},
+    // After "ponderhit" the search is on the clock: the time rules stop it at once.
+    {true,  false, "h",  't',  true, false, false, true},
+    {true,  false, "h",  'h', false, false, false, true},
+    {true,  false, "h",  'l',  true, false, false, true},
+    // Infinite: only "stop" releases the answer, whatever ended the thinking.
+    {false, true,  "",   's',  true, false, false, true},
+    {false, true,  "",   'h', false, false, false, false},
+    {false, true,  "",   'l',  true, false, false, false},
+    {false, true,  "",   'f', false, false, false, false},
+    {false, true,  "l",  'h',  true, false, false, false},
+    {false, true,  "l",  's',  true, false, false, true},
+    // Infinite and pondering: "ponderhit" leaves it infinite.
+    {true,  true,  "",   'h', false, false, false, false},
+    {true,  true,  "h",  's',  true, false, false, true},
+    {true,  true,  "l",  'h',  true, false, false, false},
+    // Stopped: every later event leaves it stopped and released.
+    {true,  false, "s",  'h',  true, false, false, true},
+    {true,  false, "s",  'f',  true, false,  true, true},
+    {false, true,  "s",  'l',  true, false, false, true},
+};
+// clang-format on
+
+TEST(StopControlTest, EveryEventInEveryState) {
+  for (const Case& c : Cases) {
+    const std::string name = std::string(c.ponder ? "ponder " : "") + (c.infinite ? "infinite " : "") +
+                             "after \"" + c.before + "\" event " + c.event;
+    StopControl control;
+    control.start(c.ponder, c.infinite);
+    for (const char* e = c.before; *e; ++e) apply(control, *e);
+    apply(control, c.event);
+    EXPECT_EQ(control.stopped(), c.stopped) << name;
+    EXPECT_EQ(control.completeAtPonderhit(), c.complete) << name;
+    EXPECT_EQ(control.pondering(), c.pondering) << name;
+    EXPECT_EQ(control.answerReleased(), c.released) << name;
+  }
+}
+
+TEST(StopControlTest, AFailLowIsRememberedForTheTimer) {
+  StopControl control;
+  control.start(false, false);
+  EXPECT_FALSE(control.failedLow());
+  control.rootFailedLow();
+  EXPECT_TRUE(control.failedLow());
+}
+
+TEST(StopControlTest, StartForgetsTheLastSearch) {
+  StopControl control;
+  control.start(true, true);
+  for (char e : std::string("tlfs")) apply(control, e);
+  control.start(true, false);
+  EXPECT_FALSE(control.stopped());
+  EXPECT_FALSE(control.completeAtPonderhit());
+  EXPECT_FALSE(control.failedLow());
+  EXPECT_TRUE(control.pondering());
+  EXPECT_FALSE(control.answerReleased());
+}
+
+// The hold ends on the word that releases it, whichever comes first: the wait or the word.
+TEST(StopControlTest, TheHoldEndsOnItsRelease) {
+  for (char release : {'s', 'h'}) {
+    for (bool wordFirst : {false, true}) {
+      StopControl control;
+      control.start(true, false);
+      control.limitReached();
+      if (wordFirst) apply(control, release);
+      std::thread holder([&control] { control.awaitRelease(); });
+      if (!wordFirst) apply(control, release);
+      holder.join();
+      EXPECT_TRUE(control.answerReleased());
+    }
+  }
+}
+
+}  // namespace
