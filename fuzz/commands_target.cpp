@@ -25,7 +25,7 @@
 #include "board/position.h"
 #include "fuzz_support.h"
 #include "search/search_limits.h"
-#include "search/stop_control.h"
+#include "search/search_context.h"
 #include "search/tt.h"
 #include "threads/thread_pool.h"
 #include "uci/evaluation_options.h"
@@ -124,8 +124,7 @@ void resetEngineState() {
   Threads.applyThreadOptions();
   SharedTable.resize(FuzzHashMegabytes);
   setupStates.reset();
-  SearchStop.start(false, false);
-  Limits = SearchLimits();
+  Threads.context().reset();
   writtenFiles().insert("SearchLog.txt");
   writtenFiles().insert("io_log.txt");
   for (const std::string& name : writtenFiles()) std::remove(name.c_str());

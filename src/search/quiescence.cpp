@@ -8,9 +8,12 @@
 #include "search/history.h"
 #include "search/move_selector.h"
 #include "search/search.h"
+#include "search/search_context.h"
 #include "search/search_rules.h"
 #include "search/search_state.h"
 #include "search/tt.h"
+// The move ordering reads the history of the engine the node's thread works for.
+#include "threads/search_thread.h"
 
 namespace {
 
@@ -135,7 +138,7 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   }
 
   // 4. Captures and promotions, quiet checks in the first plies, deep down only recaptures.
-  MoveSelector selector(position, tableMove, depth, SharedHistory,
+  MoveSelector selector(position, tableMove, depth, position.owner()->context->history,
                         destinationOf(entry[-1].moveMade));
   const CheckContext context(position);
   Move bestMove = NoMove;

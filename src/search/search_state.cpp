@@ -5,16 +5,6 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-std::vector<RootMove> RootMoves;
-size_t PVIdx = 0;
-size_t pvLineCount = 1;
-size_t multiPV = 1;
-int skillLevel = 20;
-bool skillEnabled = false;
-bool rootChess960 = false;
-int BestMoveChanges = 0;
-int64_t SearchStartTime = 0;
-
 void RootMove::writeLineToTable(Position& position) const {
   UndoInfo records[LineCapacity];
   int made = 0;

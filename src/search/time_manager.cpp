@@ -8,8 +8,6 @@
 // Upward: the reserves and the move weight are options, read at every start.
 #include "uci/options.h"
 
-TimeManager SearchTime;
-
 namespace {
 
 // The shape of the maximum budget: the move may take up to three times its share of the time,

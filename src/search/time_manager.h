@@ -38,6 +38,3 @@ class TimeManager {
   std::atomic<int> maximum{0};
   std::atomic<int> unstableLineExtra{0};
 };
-
-extern TimeManager SearchTime;
-

@@ -18,6 +18,7 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "search/search_context.h"
 #include "threads/search_thread.h"
 
 struct SearchLimits;
@@ -80,6 +81,10 @@ class ThreadPool {
   int selectiveDepth() const;
   // The position of the running (or the last) search, owned by the main search thread.
   Position& rootPosition() { return root; }
+  // The state of the running (or the last) search, which every thread of the pool reaches
+  // through its own thread object.
+  SearchContext& context() { return searchContext; }
+  const SearchContext& context() const { return searchContext; }
 
   // The steps around iterative deepening, run by the main search thread. Before: every
   // search thread starts its selective depth and its counts from 0 and leaves its park; the
@@ -115,6 +120,7 @@ class ThreadPool {
   std::atomic<int> threadsPerSplit{5};
   std::atomic<bool> sleepingThreads{true};
 
+  SearchContext searchContext;
   Position root;
   // Copies of the records behind the root position, newest first, each linked to the next:
   // the search's own, so nothing the command loop does to its records can reach it.
@@ -133,4 +139,4 @@ void searchDriverLoop(SearchThread& thread);
 // it may work at the split points of the threads working for it.
 void workerLoop(SearchThread& thread);
 // The timer's loop: checks the clock at its interval while a search is timed.
-void clockLoop(TimerThread& timer);
+void clockLoop(TimerThread& timer, ThreadPool& pool);

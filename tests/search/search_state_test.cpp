@@ -1,3 +1,4 @@
+#include "search/search_context.h"
 #include "search/search_state.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,12 @@ class SearchStateTest : public ::testing::Test {
     static const bool ready = (initEngineTables(), true);
     (void)ready;
     thread = std::make_unique<SearchThread>();
+    thread->context = &state;
   }
   static void TearDownTestSuite() { thread.reset(); }
+
+  // The search state the suite's thread searches with.
+  inline static SearchContext state;
 
   void SetUp() override {
     SharedTable.resize(4);

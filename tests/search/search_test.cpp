@@ -19,6 +19,7 @@
 #include "movegen/notation.h"
 #include "search/history.h"
 #include "search/search_limits.h"
+#include "search/search_context.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/tables.h"
@@ -46,20 +47,24 @@ class SearchTest : public ::testing::Test {
   static void SetUpTestSuite() {
     initEngineTables();
     thread = std::make_unique<SearchThread>();
+    thread->context = &state;
   }
   static void TearDownTestSuite() { thread.reset(); }
+
+  // The search state the suite's thread searches with.
+  inline static SearchContext state;
 
   void SetUp() override {
     SharedTable.resize(SmallHash);
     SharedTable.clear();
-    SharedHistory.clear();
-    Limits = SearchLimits();
-    SearchStop.start(false, false);
+    state.history.clear();
+    state.limits = SearchLimits();
+    state.stop.start(false, false);
     rootColor = White;
     std::memset(stack, 0, sizeof(stack));
     stack[0].moveMade = NullMove;
   }
-  void TearDown() override { Limits = SearchLimits(); }
+  void TearDown() override { state.limits = SearchLimits(); }
 
   static Position at(const std::string& fen, bool chess960 = false) {
     Position pos;
@@ -108,7 +113,7 @@ TEST_F(SearchTest, MatesOfKnownLengthAtBothTableSizes) {
     for (const MateCase& c : MateCases) {
       SCOPED_TRACE(std::string(c.fen) + " hash " + std::to_string(megabytes));
       SharedTable.clear();
-      SharedHistory.clear();
+      state.history.clear();
       Position pos = at(c.fen, c.chess960);
       const FixedDepthResult attacker = searchToDepth(pos, c.depth);
       // The root is ply 1: a mate in n moves is delivered at ply 2n + 1.
@@ -123,7 +128,7 @@ TEST_F(SearchTest, MatesOfKnownLengthAtBothTableSizes) {
       pos.makeMove(attacker.line[0], record);
       Position defenderView = pos;
       SharedTable.clear();
-      SharedHistory.clear();
+      state.history.clear();
       const FixedDepthResult defender = searchToDepth(defenderView, c.depth);
       EXPECT_EQ(defender.score, matedIn(2 * c.moves - 1));
     }
@@ -165,7 +170,7 @@ TEST_F(SearchTest, NullMoveReductionAtDepthTwenty) {
   for (const Case c : {Case{50, 11}, Case{300, 13}}) {
     SCOPED_TRACE(c.reduction);
     SharedTable.clear();
-    SharedHistory.clear();
+    state.history.clear();
     Position pos = at(fen);
     const Value beta = staticEvalOf(pos) - c.belowEval;
     EXPECT_GE(search<NonPvNode>(pos, node(), beta - 1, beta, depth), beta);
@@ -181,7 +186,7 @@ TEST_F(SearchTest, NullMoveThatFindsAMateClaimsOnlyBeta) {
   const char* fen = "7k/8/6K1/8/8/8/8/R7 w - - 0 1";
   const auto suggestMoves = [] {
     SharedTable.clear();
-    SharedHistory.clear();
+    state.history.clear();
     const Position passed = at("7k/8/6K1/8/8/8/8/R7 b - - 0 1");
     const Position afterReply = at("6k1/8/6K1/8/8/8/8/R7 w - - 0 1");
     for (const auto& [pos, move] : {std::pair{passed, word("h8g8")}, {afterReply, word("a1a8")}}) {
@@ -263,7 +268,7 @@ TEST_F(SearchTest, NodeInCheckSearchesAndRecordsNoHistory) {
   EXPECT_EQ(node()->killerMoves[0], NoMove);
   for (int piece = 0; piece < 16; ++piece)
     for (Square s = SqA1; s <= SqH8; ++s)
-      ASSERT_EQ(SharedHistory.value(Piece(piece), s), 0);
+      ASSERT_EQ(state.history.value(Piece(piece), s), 0);
 }
 
 TEST_F(SearchTest, QuiescenceDrawRules) {
@@ -378,9 +383,9 @@ TEST_F(SearchTest, StalemateBehindPruningIsADraw) {
 
 TEST_F(SearchTest, NodeLimitStopsTheSearch) {
   Position pos = at(StartFen);
-  Limits.nodes = 1000;
+  state.limits.nodes = 1000;
   const FixedDepthResult result = searchToDepth(pos, 30);
-  EXPECT_TRUE(SearchStop.stopped());
+  EXPECT_TRUE(state.stop.stopped());
   EXPECT_GE(result.nodes, 1000u);
   // Only the quiescence searches already under way finish; nothing new starts.
   EXPECT_LT(result.nodes, 2000u);
@@ -395,22 +400,22 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
   const int completed = 6;
   Position reference = at(fen);
   const FixedDepthResult done = searchToDepth(reference, completed);
-  const std::vector<RootMove> rootMovesDone = RootMoves;
+  const std::vector<RootMove> rootMovesDone = state.RootMoves;
   const TableEntry* rootEntry = SharedTable.probe(reference.positionKey());
   ASSERT_NE(rootEntry, nullptr);
   const TableEntry entryDone = *rootEntry;
 
   SharedTable.clear();
-  SharedHistory.clear();
-  Limits.nodes = int(done.nodes) + 10;
+  state.history.clear();
+  state.limits.nodes = int(done.nodes) + 10;
   Position cut = at(fen);
   searchToDepth(cut, completed + 5);
-  ASSERT_TRUE(SearchStop.stopped());
+  ASSERT_TRUE(state.stop.stopped());
 
-  ASSERT_EQ(RootMoves.size(), rootMovesDone.size());
-  for (size_t i = 0; i < RootMoves.size(); ++i) {
-    EXPECT_EQ(RootMoves[i].line[0], rootMovesDone[i].line[0]) << i;
-    EXPECT_EQ(RootMoves[i].score, rootMovesDone[i].score) << i;
+  ASSERT_EQ(state.RootMoves.size(), rootMovesDone.size());
+  for (size_t i = 0; i < state.RootMoves.size(); ++i) {
+    EXPECT_EQ(state.RootMoves[i].line[0], rootMovesDone[i].line[0]) << i;
+    EXPECT_EQ(state.RootMoves[i].score, rootMovesDone[i].score) << i;
   }
   rootEntry = SharedTable.probe(cut.positionKey());
   ASSERT_NE(rootEntry, nullptr);
@@ -423,17 +428,17 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
 TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   Position pos = at(StartFen);
   searchToDepth(pos, 4);  // fills the table, the root's entry among them
-  SearchStop.start(false, false);
-  for (RootMove& rootMove : RootMoves) rootMove.score = 1234;
+  state.stop.start(false, false);
+  for (RootMove& rootMove : state.RootMoves) rootMove.score = 1234;
   std::vector<char> tableBefore(SharedTable.sizeInBytes());
   std::memcpy(tableBefore.data(), SharedTable.clusterOf(0), tableBefore.size());
 
   // The first child entered reaches the limit.
-  Limits.nodes = 1;
+  state.limits.nodes = 1;
   Position fresh = at(StartFen);
   search<RootNode>(fresh, node(), -InfiniteValue, InfiniteValue, 8);
-  EXPECT_TRUE(SearchStop.stopped());
-  for (const RootMove& rootMove : RootMoves) EXPECT_EQ(rootMove.score, 1234);
+  EXPECT_TRUE(state.stop.stopped());
+  for (const RootMove& rootMove : state.RootMoves) EXPECT_EQ(rootMove.score, 1234);
   EXPECT_EQ(std::memcmp(tableBefore.data(), SharedTable.clusterOf(0), tableBefore.size()), 0);
 }
 
@@ -453,7 +458,7 @@ TEST_F(SearchTest, SameSearchSameResultInOneProcessAndInAnother) {
   const std::string once = fingerprint(searchToDepth(first, depth));
 
   SharedTable.clear();
-  SharedHistory.clear();
+  state.history.clear();
   Position second = at(fen);
   EXPECT_EQ(fingerprint(searchToDepth(second, depth)), once);
 
@@ -465,7 +470,7 @@ TEST_F(SearchTest, SameSearchSameResultInOneProcessAndInAnother) {
   if (child == 0) {
     close(channel[0]);
     SharedTable.clear();
-    SharedHistory.clear();
+    state.history.clear();
     Position pos = at(fen);
     const std::string text = fingerprint(searchToDepth(pos, depth));
     const ssize_t written = write(channel[1], text.data(), text.size());

@@ -19,6 +19,8 @@ class TimeManagerTest : public ::testing::Test {
   void setOption(const std::string& name, const std::string& value) {
     ASSERT_TRUE(Options[name].assign(value)) << name << " " << value;
   }
+
+  TimeManager timeManager;
 };
 
 // Expected budgets worked out by hand from the importance table (and, for the less obvious
@@ -66,10 +68,10 @@ TEST_F(TimeManagerTest, BudgetsOfWorkedExamples) {
     limits.time[White] = 123456;  // the other side's clock is never looked at
     limits.movesToGo = c.movesToGo;
 
-    SearchTime.start(limits, c.gamePly, Black);
-    EXPECT_EQ(SearchTime.optimumTime(), c.optimum) << c.what;
-    EXPECT_EQ(SearchTime.availableTime(), c.optimum) << c.what;
-    EXPECT_EQ(SearchTime.maximumTime(), c.maximum) << c.what;
+    timeManager.start(limits, c.gamePly, Black);
+    EXPECT_EQ(timeManager.optimumTime(), c.optimum) << c.what;
+    EXPECT_EQ(timeManager.availableTime(), c.optimum) << c.what;
+    EXPECT_EQ(timeManager.maximumTime(), c.maximum) << c.what;
   }
 }
 
@@ -77,33 +79,33 @@ TEST_F(TimeManagerTest, UnstableLinesStretchTheOptimumUntilTheNextStart) {
   setOption("Ponder", "false");
   SearchLimits limits;
   limits.time[White] = 60000;
-  SearchTime.start(limits, 0, White);
+  timeManager.start(limits, 0, White);
 
-  SearchTime.setLineInstability(2, 1);  // 2 * 668 + 1 * 445
-  EXPECT_EQ(SearchTime.availableTime(), 1336 + 1781);
-  EXPECT_EQ(SearchTime.maximumTime(), 3795);
-  SearchTime.setLineInstability(0, 0);
-  EXPECT_EQ(SearchTime.availableTime(), 1336);
+  timeManager.setLineInstability(2, 1);  // 2 * 668 + 1 * 445
+  EXPECT_EQ(timeManager.availableTime(), 1336 + 1781);
+  EXPECT_EQ(timeManager.maximumTime(), 3795);
+  timeManager.setLineInstability(0, 0);
+  EXPECT_EQ(timeManager.availableTime(), 1336);
 
-  SearchTime.setLineInstability(3, 3);
-  SearchTime.start(limits, 0, White);
-  EXPECT_EQ(SearchTime.availableTime(), 1336);
+  timeManager.setLineInstability(3, 3);
+  timeManager.start(limits, 0, White);
+  EXPECT_EQ(timeManager.availableTime(), 1336);
 }
 
 TEST_F(TimeManagerTest, LargestClockThinksAndNothingOverflows) {
   SearchLimits limits;
   limits.time[White] = LargestClock;
   limits.movesToGo = 1;
-  SearchTime.start(limits, 0, White);
+  timeManager.start(limits, 0, White);
 
   // All but the reserves, give or take the rounding of single precision near 2^31.
   const int planned = LargestClock - 270 + 20;
-  EXPECT_NEAR(SearchTime.maximumTime(), planned, 256);
-  EXPECT_LE(SearchTime.maximumTime(), LargestClock);
-  EXPECT_EQ(SearchTime.optimumTime(), SearchTime.maximumTime());  // ponder bonus capped
+  EXPECT_NEAR(timeManager.maximumTime(), planned, 256);
+  EXPECT_LE(timeManager.maximumTime(), LargestClock);
+  EXPECT_EQ(timeManager.optimumTime(), timeManager.maximumTime());  // ponder bonus capped
 
-  SearchTime.setLineInstability(1000, 1000);
-  EXPECT_EQ(SearchTime.availableTime(), LargestClock);
+  timeManager.setLineInstability(1000, 1000);
+  EXPECT_EQ(timeManager.availableTime(), LargestClock);
 }
 
 }  // namespace

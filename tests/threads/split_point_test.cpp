@@ -134,11 +134,11 @@ TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
         SCOPED_TRACE(std::string(c.fen) + " run " + std::to_string(run) + " sleeping " +
                      std::to_string(setting.sleeping));
         searchToEnd(c.fen, c.depth);
-        EXPECT_EQ(uciMove(RootMoves[0].line[0], false), c.move);
+        EXPECT_EQ(uciMove(Threads.context().RootMoves[0].line[0], false), c.move);
         if (c.mateMoves)
-          EXPECT_EQ(RootMoves[0].score, mateIn(2 * c.mateMoves));
+          EXPECT_EQ(Threads.context().RootMoves[0].score, mateIn(2 * c.mateMoves));
         else
-          EXPECT_GT(RootMoves[0].score, QueenValueMidgame);
+          EXPECT_GT(Threads.context().RootMoves[0].score, QueenValueMidgame);
         expectPoolAtRest();
       }
     }
@@ -174,9 +174,9 @@ TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
     Threads.stopSearch();
     EXPECT_FALSE(Threads.searching());
-    ASSERT_FALSE(RootMoves.empty());
+    ASSERT_FALSE(Threads.context().RootMoves.empty());
     const MoveList legal(position);
-    EXPECT_TRUE(legal.contains(RootMoves[0].line[0])) << "the answer is a legal move";
+    EXPECT_TRUE(legal.contains(Threads.context().RootMoves[0].line[0])) << "the answer is a legal move";
     expectPoolAtRest();
   }
 }
@@ -191,7 +191,7 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   auto fixedDepth = [this, &main] {
     EXPECT_TRUE(position.setFromFen(MiddleGame, false, &main));
     SharedTable.clear();
-    SharedHistory.clear();
+    Threads.context().history.clear();
     return searchToDepth(position, 8);
   };
   const FixedDepthResult alone = fixedDepth();
@@ -221,6 +221,7 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
   // A worker two split points below a refuted one: the same deep search without the refutation
   // takes many times the nodes.
   SearchThread worker;
+  worker.context = &Threads.context();
   SplitPoint refuted, between;
   between.parentSplit = &refuted;
   worker.currentSplit = &between;
@@ -230,8 +231,8 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
     Position pos;
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false, &worker));
     SharedTable.clear();
-    SharedHistory.clear();
-    SearchStop.start(false, false);
+    Threads.context().history.clear();
+    Threads.context().stop.start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
     stack[0].moveMade = NullMove;
     search<PvNode>(pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);

@@ -89,10 +89,10 @@ TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   launch(limits);
   Threads.awaitIdle();
   const MoveList legal(position);
-  ASSERT_EQ(RootMoves.size(), size_t(legal.size()));
+  ASSERT_EQ(Threads.context().RootMoves.size(), size_t(legal.size()));
   for (int i = 0; i < legal.size(); ++i) {
     // The search may reorder them; each legal move is there once.
-    EXPECT_EQ(std::count(RootMoves.begin(), RootMoves.end(), legal.begin()[i].move), 1);
+    EXPECT_EQ(std::count(Threads.context().RootMoves.begin(), Threads.context().RootMoves.end(), legal.begin()[i].move), 1);
   }
 
   // Restricted to "searchmoves", where texts that name no legal move match nothing.
@@ -100,17 +100,17 @@ TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
                                     parseMove(position, "e2e4")};
   launch(limits, wanted);
   Threads.awaitIdle();
-  ASSERT_EQ(RootMoves.size(), 2u);
-  EXPECT_NE(std::find(RootMoves.begin(), RootMoves.end(), wanted[0]), RootMoves.end());
-  EXPECT_NE(std::find(RootMoves.begin(), RootMoves.end(), wanted[2]), RootMoves.end());
+  ASSERT_EQ(Threads.context().RootMoves.size(), 2u);
+  EXPECT_NE(std::find(Threads.context().RootMoves.begin(), Threads.context().RootMoves.end(), wanted[0]), Threads.context().RootMoves.end());
+  EXPECT_NE(std::find(Threads.context().RootMoves.begin(), Threads.context().RootMoves.end(), wanted[2]), Threads.context().RootMoves.end());
   EXPECT_EQ(Threads.rootPosition().toFen(), position.toFen());
   EXPECT_EQ(Threads.rootPosition().owner(), &Threads.mainThread());
 
   // A list that matches nothing leaves no root move but the answer without one.
   launch(limits, {NoMove});
   Threads.awaitIdle();
-  ASSERT_EQ(RootMoves.size(), 1u);
-  EXPECT_EQ(RootMoves[0].line[0], NoMove);
+  ASSERT_EQ(Threads.context().RootMoves.size(), 1u);
+  EXPECT_EQ(Threads.context().RootMoves[0].line[0], NoMove);
 }
 
 TEST_F(ThreadPoolTest, TheSearchLooksBackOnlyThroughItsOwnRecords) {
