@@ -122,7 +122,7 @@ void resetEngineState() {
   resetOptionsForFuzzing();
   initEvaluation();
   Threads.applyThreadOptions();
-  SharedTable.resize(FuzzHashMegabytes);
+  Threads.context().table.resize(FuzzHashMegabytes);
   setupStates.reset();
   Threads.context().reset();
   writtenFiles().insert("SearchLog.txt");

@@ -31,7 +31,9 @@
 #include "uci/output.h"
 
 EvaluationCaches evaluationCaches(const Position& position) {
-  if (SearchThread* thread = position.owner()) return {thread->materialTable, thread->pawnTable};
+  if (SearchThread* thread = position.owner())
+    return {thread->materialTable, thread->pawnTable,
+            thread->context ? thread->context->rootColor : White};
   thread_local MaterialTable material;
   thread_local PawnTable pawns;
   return {material, pawns};
@@ -258,7 +260,7 @@ void searchMoves(MoveLoop& node) {
       node.quietsSearched[node.quietCount++] = move;
     }
 
-    makeSearchMove(position, move, record, context, givesCheck, caches);
+    makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table);
 
     // Late quiet moves are first searched shallower; a fail high is searched again.
     Value value = -InfiniteValue;
@@ -415,7 +417,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   // 3. The table. A search that excludes a move has its own key, so that its result is never
   //    taken for the node's.
   const Key key = position.positionKey() ^ (entry->excluded != NoMove ? ExclusionKey : 0);
-  TableEntry* tableEntry = SharedTable.probe(key);
+  TableEntry* tableEntry = searchContext.table.probe(key);
   Move tableMove = IsRoot ? searchContext.RootMoves[searchContext.PVIdx].line[0]
                  : tableEntry ? tableEntry->move()
                               : NoMove;
@@ -426,7 +428,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   if (!IsRoot && tableEntry &&
       (IsPv ? tableEntry->depth() >= depth && tableEntry->bound() == ExactBound
             : tableCutsOff(*tableEntry, tableValue, beta, depth))) {
-    SharedTable.touch(tableEntry);
+    searchContext.table.touch(tableEntry);
     entry->moveMade = tableMove;
     if (tableValue >= beta && tableMove != NoMove && !position.isCaptureOrPromotion(tableMove))
       updateKillers(*entry, tableMove);
@@ -450,7 +452,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   } else {
     entry->staticEval =
         clampStaticEval(evaluate(position, entry->staticMargin, evaluationCaches(position)));
-    SharedTable.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval,
+    searchContext.table.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval,
                       entry->staticMargin);
     refinedValue = entry->staticEval;
   }
@@ -484,7 +486,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
 
       NullMoveBackup backup;
       position.makeNullMove(backup);
-      SharedTable.prefetch(position.positionKey());
+      searchContext.table.prefetch(position.positionKey());
       entry[1].noNullMove = true;
       Value nullValue =
           depth - reduction < OnePly
@@ -518,14 +520,15 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     if (depth >= ProbCutDepth && !entry->noNullMove && entry->excluded == NoMove) {
       const Value probBeta = beta + ProbCutMargin;
       const Depth probDepth = depth - ProbCutReduction;
-      MoveSelector selector(position, tableMove, searchContext.history, position.capturedPieceType());
+      MoveSelector selector(position, tableMove, searchContext.history,
+                            position.capturedPieceType());
       const CheckContext context(position);
       Move move;
       while ((move = selector.nextMove()) != NoMove) {
         if (!position.isLegal(move, context.pinned)) continue;
         entry->moveMade = move;
         makeSearchMove(position, move, record, context, position.givesCheck(move, context),
-                       evaluationCaches(position));
+                       evaluationCaches(position), searchContext.table);
         const Value value =
             -search<NonPvNode>(position, entry + 1, -probBeta, -probBeta + 1, probDepth);
         position.unmakeMove(move);
@@ -543,7 +546,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     else
       search<NonPvNode>(position, entry, alpha, beta, depth / 2);
     entry->noNullMove = false;
-    tableEntry = SharedTable.probe(key);
+    tableEntry = searchContext.table.probe(key);
     tableMove = tableEntry ? tableEntry->move() : NoMove;
     tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
   }
@@ -600,7 +603,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   if (searchContext.stop.stopped() || cutoffAbove(thread)) return bestValue;
 
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
-  SharedTable.store(key, toTableValue(bestValue, entry->ply), bound, depth,
+  searchContext.table.store(key, toTableValue(bestValue, entry->ply), bound, depth,
                     bound == UpperBound ? NoMove : bestMove, entry->staticEval,
                     entry->staticMargin);
 
@@ -639,7 +642,7 @@ FixedDepthResult searchToDepth(Position& position, int plies) {
   searchContext.BestMoveChanges = 0;
   searchContext.startTime = nowMilliseconds();
   searchContext.stop.start(false, false);
-  rootColor = position.sideToMove();
+  searchContext.rootColor = position.sideToMove();
 
   FixedDepthResult result;
   if (rootMoves.empty()) {

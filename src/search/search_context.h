@@ -1,6 +1,7 @@
 // Everything one engine's search reads and changes beyond what each thread owns: the root moves
 // with the line being searched, the settings of the search in progress, its limits, its time
-// budget and stop control, its start time, the move history, and the skill level's generator.
+// budget and stop control, its start time, the transposition table, the move history, the
+// skill level's generator and the book.
 // The thread pool owns one; every search thread reaches it through its own thread object, so
 // two engines in one process never share any of it.
 #pragma once
@@ -20,6 +21,7 @@
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/time_manager.h"
+#include "search/tt.h"
 
 struct SearchContext {
   // Written by the main search thread, read by all; the root search of a split point updates
@@ -35,6 +37,8 @@ struct SearchContext {
   int64_t startTime = 0;            // steady-clock milliseconds at the launch of the search
   Color rootColor = White;          // the side to move at the root, for the king-safety weights
 
+  // The engine's transposition table, shared by all its threads.
+  TranspositionTable table;
   SearchLimits limits;  // of the running search, copied in by its launch
   TimeManager time;
   StopControl stop;

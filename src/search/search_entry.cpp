@@ -73,12 +73,11 @@ void runSearch(ThreadPool& pool) {
   // 2. Settings of this search that the whole tree reads.
   searchContext.rootChess960 = root.isChess960();
   searchContext.rootColor = root.sideToMove();
-  rootColor = root.sideToMove();
 
   // 3. The budget for this move, a fresh table generation, and no history from the last
   //    search.
   searchContext.time.start(limits, root.startPly() + root.pliesSinceNull(), root.sideToMove());
-  SharedTable.nextGeneration();
+  searchContext.table.nextGeneration();
   searchContext.history.clear();
 
   // 4. Answer at once when there is nothing to search or the book has a move; otherwise

@@ -104,9 +104,6 @@ bool evalCommand(LoopState& state, std::istringstream&) {
   // using: the breakdown is made on a copy that evaluates through this thread's own caches.
   Position copy(state.position);
   copy.setOwner(nullptr);
-  // Between searches the evaluation that follows weighs the kings as the breakdown did; a
-  // running search keeps the root side it started with.
-  if (!Threads.searching()) rootColor = copy.sideToMove();
   writeLine(traceEvaluation(copy));
   return true;
 }
@@ -245,11 +242,12 @@ void commandLoop(const std::string& firstCommandLine) {
 
 void attachOptionActions(int hashLimitMegabytes) {
   Options.setChangeAction("Hash", [hashLimitMegabytes](const EngineOption& o) {
-    Threads.runWhenIdle(
-        [&o, hashLimitMegabytes] { SharedTable.resize(std::min(o.asInt(), hashLimitMegabytes)); });
+    Threads.runWhenIdle([&o, hashLimitMegabytes] {
+      Threads.context().table.resize(std::min(o.asInt(), hashLimitMegabytes));
+    });
   });
   Options.setChangeAction("Clear Hash", [](const EngineOption&) {
-    Threads.runWhenIdle([] { SharedTable.clear(); });
+    Threads.runWhenIdle([] { Threads.context().table.clear(); });
   });
   for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
                            "Use Sleeping Threads"})
@@ -280,5 +278,5 @@ void startEngine(int hashMegabytes) {
   Threads.init();
 
   // 5. The transposition table; a failed allocation ends the process with a message.
-  SharedTable.resize(hashMegabytes);
+  Threads.context().table.resize(hashMegabytes);
 }

@@ -203,16 +203,16 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     state->skillLevel = 20;
     state->skillEnabled = false;
     state->rootChess960 = false;
-    SharedTable.resize(4);
+    state->table.resize(4);
     setUp(StartFen);
   }
 
   // A fresh search of the position: empty table and history, every legal move at the root.
   void setUp(const std::string& fen) {
-    SharedTable.clear();
+    state->table.clear();
     state->history.clear();
     ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread())) << fen;
-    rootColor = position.sideToMove();
+    state->rootColor = position.sideToMove();
     state->RootMoves.clear();
     for (const ScoredMove& m : MoveList(position)) state->RootMoves.emplace_back(m.move);
     state->limits = SearchLimits();

@@ -55,12 +55,12 @@ class SearchTest : public ::testing::Test {
   inline static SearchContext state;
 
   void SetUp() override {
-    SharedTable.resize(SmallHash);
-    SharedTable.clear();
+    state.table.resize(SmallHash);
+    state.table.clear();
     state.history.clear();
     state.limits = SearchLimits();
     state.stop.start(false, false);
-    rootColor = White;
+    state.rootColor = White;
     std::memset(stack, 0, sizeof(stack));
     stack[0].moveMade = NullMove;
   }
@@ -109,10 +109,10 @@ const MateCase MateCases[] = {
 
 TEST_F(SearchTest, MatesOfKnownLengthAtBothTableSizes) {
   for (const int megabytes : {SmallHash, LargeHash}) {
-    SharedTable.resize(megabytes);
+    state.table.resize(megabytes);
     for (const MateCase& c : MateCases) {
       SCOPED_TRACE(std::string(c.fen) + " hash " + std::to_string(megabytes));
-      SharedTable.clear();
+      state.table.clear();
       state.history.clear();
       Position pos = at(c.fen, c.chess960);
       const FixedDepthResult attacker = searchToDepth(pos, c.depth);
@@ -127,13 +127,13 @@ TEST_F(SearchTest, MatesOfKnownLengthAtBothTableSizes) {
       UndoInfo record;
       pos.makeMove(attacker.line[0], record);
       Position defenderView = pos;
-      SharedTable.clear();
+      state.table.clear();
       state.history.clear();
       const FixedDepthResult defender = searchToDepth(defenderView, c.depth);
       EXPECT_EQ(defender.score, matedIn(2 * c.moves - 1));
     }
   }
-  SharedTable.resize(SmallHash);
+  state.table.resize(SmallHash);
 }
 
 // ---- Pruning rules at the edges ------------------------------------------------------------
@@ -149,7 +149,7 @@ TEST_F(SearchTest, StaticNullMoveAtDepthSixButNotAtEight) {
   EXPECT_EQ(search<NonPvNode>(pos, node(), beta - 1, beta, 6), eval - 605);
   EXPECT_EQ(pos.nodeCount(), 0u);
 
-  SharedTable.clear();
+  state.table.clear();
   Position deeper = at(fen);
   const Value v = search<NonPvNode>(deeper, node(), beta - 1, beta, 8);
   EXPECT_GT(deeper.nodeCount(), 0u);
@@ -169,12 +169,12 @@ TEST_F(SearchTest, NullMoveReductionAtDepthTwenty) {
   };
   for (const Case c : {Case{50, 11}, Case{300, 13}}) {
     SCOPED_TRACE(c.reduction);
-    SharedTable.clear();
+    state.table.clear();
     state.history.clear();
     Position pos = at(fen);
     const Value beta = staticEvalOf(pos) - c.belowEval;
     EXPECT_GE(search<NonPvNode>(pos, node(), beta - 1, beta, depth), beta);
-    const TableEntry* entry = SharedTable.probe(at(passedFen).positionKey());
+    const TableEntry* entry = state.table.probe(at(passedFen).positionKey());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->depth(), depth - c.reduction);
   }
@@ -185,14 +185,14 @@ TEST_F(SearchTest, NullMoveThatFindsAMateClaimsOnlyBeta) {
   // the null move's search tries them first and sees the mate.
   const char* fen = "7k/8/6K1/8/8/8/8/R7 w - - 0 1";
   const auto suggestMoves = [] {
-    SharedTable.clear();
+    state.table.clear();
     state.history.clear();
     const Position passed = at("7k/8/6K1/8/8/8/8/R7 b - - 0 1");
     const Position afterReply = at("6k1/8/6K1/8/8/8/8/R7 w - - 0 1");
     for (const auto& [pos, move] : {std::pair{passed, word("h8g8")}, {afterReply, word("a1a8")}}) {
       Value margin = 0;
       const Value eval = evaluate(pos, margin, evaluationCaches(pos));
-      SharedTable.store(pos.positionKey(), NoValue, NoBound, NoDepth, move, eval, margin);
+      state.table.store(pos.positionKey(), NoValue, NoBound, NoDepth, move, eval, margin);
     }
   };
   Position pos = at(fen);
@@ -239,11 +239,11 @@ TEST_F(SearchTest, TableCutoffsByDepthBoundAndMateScore) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
   for (const CutoffCase& c : cases) {
     SCOPED_TRACE(c.what);
-    SharedTable.clear();
+    state.table.clear();
     Position pos = at(fen);
     Value margin = 0;
     const Value eval = evaluate(pos, margin, evaluationCaches(pos));
-    SharedTable.store(pos.positionKey(), toTableValue(c.stored, 1), c.bound, c.entryDepth,
+    state.table.store(pos.positionKey(), toTableValue(c.stored, 1), c.bound, c.entryDepth,
                       NoMove, eval, margin);
     const Value v = c.quiescenceNode
                         ? quiescence<false>(pos, node(), c.beta - 1, c.beta, c.nodeDepth)
@@ -286,7 +286,7 @@ TEST_F(SearchTest, QuiescenceDrawRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SharedTable.clear();
+    state.table.clear();
     Position pos = at(c.fen);
     const Value v = quiescence<false>(pos, node(), -InfiniteValue, InfiniteValue, 0);
     if (c.draw) {
@@ -296,7 +296,7 @@ TEST_F(SearchTest, QuiescenceDrawRules) {
       EXPECT_NE(v, DrawValue);
     }
   }
-  SharedTable.clear();
+  state.table.clear();
   Position mated = at("R5k1/5ppp/8/8/8/8/8/6K1 b - - 100 80");
   EXPECT_EQ(quiescence<true>(mated, node(), -InfiniteValue, InfiniteValue, 0), matedIn(1));
 }
@@ -305,7 +305,7 @@ TEST_F(SearchTest, QuietChecksOnlyInTheFirstTwoQuiescencePlies) {
   const char* fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // Ra8 mates
   for (const Depth depth : {0, -2, -4, -6}) {
     SCOPED_TRACE(depth);
-    SharedTable.clear();
+    state.table.clear();
     Position pos = at(fen);
     const Value v = quiescence<true>(pos, node(), -InfiniteValue, InfiniteValue, depth);
     if (depth >= -2) EXPECT_EQ(v, mateIn(2));
@@ -324,7 +324,7 @@ TEST_F(SearchTest, DeepQuiescenceFollowsOnlyTheRecapture) {
   const Case cases[] = {{-8, "a2a6", true}, {-10, "a2a6", false}, {-10, "d8d5", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.depth) + " after " + c.lastMove);
-    SharedTable.clear();
+    state.table.clear();
     stack[0].moveMade = word(c.lastMove);
     Position pos = at(fen);
     const Value standPat = staticEvalOf(pos);
@@ -340,7 +340,7 @@ TEST_F(SearchTest, StandPatStoresTheFreshEvaluationWithoutDepth) {
   const Value eval = evaluate(pos, margin, evaluationCaches(pos));
   const Value beta = eval - 10;
   EXPECT_EQ(quiescence<false>(pos, node(), beta - 1, beta, 0), eval);
-  const TableEntry* entry = SharedTable.probe(pos.positionKey());
+  const TableEntry* entry = state.table.probe(pos.positionKey());
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->bound(), LowerBound);
   EXPECT_EQ(entry->depth(), NoDepth);
@@ -356,7 +356,7 @@ TEST_F(SearchTest, LopsidedEvaluationStaysOutOfTheMateRange) {
   ASSERT_LT(staticEvalOf(pos), -MateValue);
   const Value v = quiescence<true>(pos, node(), -InfiniteValue, InfiniteValue, 0);
   EXPECT_EQ(v, -MaxStaticEval);
-  const TableEntry* entry = SharedTable.probe(pos.positionKey());
+  const TableEntry* entry = state.table.probe(pos.positionKey());
   ASSERT_NE(entry, nullptr);
   EXPECT_GE(entry->staticEval(), -MaxStaticEval);
 }
@@ -365,7 +365,7 @@ TEST_F(SearchTest, EntryWithoutEvaluationIsEvaluatedAfresh) {
   // A torn entry: a bound and a value, but NoValue where the evaluation belongs.
   Position pos = at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
   const Value eval = staticEvalOf(pos);
-  SharedTable.store(pos.positionKey(), 0, UpperBound, -20, NoMove, NoValue, NoValue);
+  state.table.store(pos.positionKey(), 0, UpperBound, -20, NoMove, NoValue, NoValue);
   const Value v = quiescence<true>(pos, node(), -InfiniteValue, InfiniteValue, 0);
   EXPECT_LT(v, MateInMaxPlyValue);
   EXPECT_GE(v, eval);  // stands pat on the fresh evaluation at least
@@ -401,11 +401,11 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
   Position reference = at(fen);
   const FixedDepthResult done = searchToDepth(reference, completed);
   const std::vector<RootMove> rootMovesDone = state.RootMoves;
-  const TableEntry* rootEntry = SharedTable.probe(reference.positionKey());
+  const TableEntry* rootEntry = state.table.probe(reference.positionKey());
   ASSERT_NE(rootEntry, nullptr);
   const TableEntry entryDone = *rootEntry;
 
-  SharedTable.clear();
+  state.table.clear();
   state.history.clear();
   state.limits.nodes = int(done.nodes) + 10;
   Position cut = at(fen);
@@ -417,7 +417,7 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
     EXPECT_EQ(state.RootMoves[i].line[0], rootMovesDone[i].line[0]) << i;
     EXPECT_EQ(state.RootMoves[i].score, rootMovesDone[i].score) << i;
   }
-  rootEntry = SharedTable.probe(cut.positionKey());
+  rootEntry = state.table.probe(cut.positionKey());
   ASSERT_NE(rootEntry, nullptr);
   EXPECT_EQ(rootEntry->depth(), entryDone.depth());
   EXPECT_EQ(rootEntry->value(), entryDone.value());
@@ -430,8 +430,8 @@ TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   searchToDepth(pos, 4);  // fills the table, the root's entry among them
   state.stop.start(false, false);
   for (RootMove& rootMove : state.RootMoves) rootMove.score = 1234;
-  std::vector<char> tableBefore(SharedTable.sizeInBytes());
-  std::memcpy(tableBefore.data(), SharedTable.clusterOf(0), tableBefore.size());
+  std::vector<char> tableBefore(state.table.sizeInBytes());
+  std::memcpy(tableBefore.data(), state.table.clusterOf(0), tableBefore.size());
 
   // The first child entered reaches the limit.
   state.limits.nodes = 1;
@@ -439,7 +439,7 @@ TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   search<RootNode>(fresh, node(), -InfiniteValue, InfiniteValue, 8);
   EXPECT_TRUE(state.stop.stopped());
   for (const RootMove& rootMove : state.RootMoves) EXPECT_EQ(rootMove.score, 1234);
-  EXPECT_EQ(std::memcmp(tableBefore.data(), SharedTable.clusterOf(0), tableBefore.size()), 0);
+  EXPECT_EQ(std::memcmp(tableBefore.data(), state.table.clusterOf(0), tableBefore.size()), 0);
 }
 
 // ---- Determinism ----------------------------------------------------------------------------
@@ -457,7 +457,7 @@ TEST_F(SearchTest, SameSearchSameResultInOneProcessAndInAnother) {
   Position first = at(fen);
   const std::string once = fingerprint(searchToDepth(first, depth));
 
-  SharedTable.clear();
+  state.table.clear();
   state.history.clear();
   Position second = at(fen);
   EXPECT_EQ(fingerprint(searchToDepth(second, depth)), once);
@@ -469,7 +469,7 @@ TEST_F(SearchTest, SameSearchSameResultInOneProcessAndInAnother) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(channel[0]);
-    SharedTable.clear();
+    state.table.clear();
     state.history.clear();
     Position pos = at(fen);
     const std::string text = fingerprint(searchToDepth(pos, depth));

@@ -49,7 +49,7 @@ class SplitPointTest : public ::testing::Test {
     initEngineTables();
     initOptions(Options, 4);
     Options["Threads"].assign("1");
-    SharedTable.resize(16);
+    Threads.context().table.resize(16);
     Threads.init();
   }
   static void TearDownTestSuite() { Threads.exit(); }
@@ -67,7 +67,7 @@ class SplitPointTest : public ::testing::Test {
   // Launches a search of `fen` on the pool with a fresh table.
   void launch(const char* fen, const SearchLimits& limits) {
     ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread()));
-    SharedTable.clear();
+    Threads.context().table.clear();
     Threads.launchSearch(position, limits, {});
   }
 
@@ -190,7 +190,7 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   SearchThread& main = Threads.mainThread();
   auto fixedDepth = [this, &main] {
     EXPECT_TRUE(position.setFromFen(MiddleGame, false, &main));
-    SharedTable.clear();
+    Threads.context().table.clear();
     Threads.context().history.clear();
     return searchToDepth(position, 8);
   };
@@ -230,7 +230,7 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
     refuted.cutoff = refutation;
     Position pos;
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false, &worker));
-    SharedTable.clear();
+    Threads.context().table.clear();
     Threads.context().history.clear();
     Threads.context().stop.start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});

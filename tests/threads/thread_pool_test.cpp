@@ -27,7 +27,7 @@ class ThreadPoolTest : public ::testing::Test {
     initEngineTables();
     initOptions(Options, 4);
     Options["Threads"].assign("1");
-    SharedTable.resize(4);
+    Threads.context().table.resize(4);
     Threads.init();
   }
   static void TearDownTestSuite() { Threads.exit(); }

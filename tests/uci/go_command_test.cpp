@@ -193,7 +193,7 @@ TEST(GoCommandTest, LimitsEndTheThinkingButTheAnswerWaitsForItsWord) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     engine.expectNoBestMoveYet(c.go);
     // An infinite search is not released by "ponderhit".
-    if (std::string(c.release) == "stop") {
+    if (std::string(c.go).find("infinite") != std::string::npos) {
       engine.send("ponderhit");
       engine.expectNoBestMoveYet(std::string(c.go) + " after ponderhit");
     }
