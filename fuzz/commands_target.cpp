@@ -32,6 +32,7 @@
 #include "uci/options.h"
 #include "uci/setup.h"
 #include "uci/uci.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void resetEngineState() {
   Options["Use Debug Log"].assign("false");
   resetOptionsForFuzzing();
   initEvaluation();
-  Threads.applyThreadOptions();
+  Threads.applyThreadSettings(threadSettings(Options));
   Threads.context().table.resize(FuzzHashMegabytes);
   setupStates.reset();
   Threads.context().reset();

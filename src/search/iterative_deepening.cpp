@@ -16,8 +16,7 @@
 #include "search/time_manager.h"
 // The search state is the one of the engine the root position's thread works for.
 #include "threads/search_thread.h"
-// Upward: the "info" lines, the search log and the options that switch them.
-#include "uci/options.h"
+// Upward: the "info" lines and the search log.
 #include "uci/output.h"
 #include "uci/search_log.h"
 
@@ -265,7 +264,7 @@ void iterativeDeepening(Position& rootPosition) {
       skillMove = pickWeakMove(searchContext);
 
     // e. The search log keeps every completed iteration.
-    if (!stopControl.stopped() && Options["Use Search Log"].asInt() != 0)
+    if (!stopControl.stopped() && searchContext.settings.searchLog)
       logIteration(rootPosition, depth, RootMoves[0].score, searchContext.elapsed(),
                    RootMoves[0].line);
 

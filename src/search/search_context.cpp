@@ -12,6 +12,8 @@ void SearchContext::reset() {
   startTime = 0;
   rootColor = White;
   limits = SearchLimits();
+  searchMoves.clear();
+  settings = SearchSettings();
   // The time budget is computed afresh by every search, so nothing of it carries over.
   stop.start(false, false);
   history.clear();

@@ -18,6 +18,7 @@
 #include "book/book.h"
 #include "search/history.h"
 #include "search/search_limits.h"
+#include "search/search_settings.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/time_manager.h"
@@ -40,6 +41,9 @@ struct SearchContext {
   // The engine's transposition table, shared by all its threads.
   TranspositionTable table;
   SearchLimits limits;  // of the running search, copied in by its launch
+  // The moves "searchmoves" restricts the root to; empty for every legal move.
+  std::vector<Move> searchMoves;
+  SearchSettings settings;  // of the running search, handed over by its launch
   TimeManager time;
   StopControl stop;
   HistoryTable history;

@@ -19,8 +19,7 @@
 #include "search/stop_control.h"
 // The search runs between the pool's steps, on the pool's root position.
 #include "threads/thread_pool.h"
-// Options are read by name at the start of every search; the search log is written here.
-#include "uci/options.h"
+// Upward: the search log is written here.
 #include "uci/output.h"
 #include "uci/search_log.h"
 
@@ -49,9 +48,9 @@ void answerWithoutMoves(SearchContext& searchContext, const Position& root) {
 
 // The book's move, brought to the front of the root moves; false when the book has none or
 // its move is not among the root moves (for instance one that "searchmoves" left out).
-bool playFromBook(std::vector<RootMove>& RootMoves, Position& root, Book& book) {
-  const Move move =
-      book.probe(root, Options["Book File"].asText(), Options["Best Book Move"].asInt() != 0);
+bool playFromBook(std::vector<RootMove>& RootMoves, Position& root, Book& book,
+                  const BookSettings& settings) {
+  const Move move = book.probe(root, settings.file, settings.bestMoveOnly);
   if (move == NoMove) return false;
   auto found = std::find(RootMoves.begin(), RootMoves.end(), move);
   if (found == RootMoves.end()) return false;
@@ -70,31 +69,41 @@ void runSearch(ThreadPool& pool) {
   // 1. The book lives from the engine's first search to its end, its file kept open.
   if (!searchContext.book) searchContext.book = std::make_unique<Book>();
 
-  // 2. Settings of this search that the whole tree reads.
+  // 2. The root moves: the legal moves in generation order, restricted to "searchmoves" when
+  //    it names any.
+  const std::vector<Move>& wanted = searchContext.searchMoves;
+  RootMoves.clear();
+  for (const ScoredMove& move : MoveList(root))
+    if (wanted.empty() || std::find(wanted.begin(), wanted.end(), move.move) != wanted.end())
+      RootMoves.emplace_back(move.move);
+
+  // 3. Settings of this search that the whole tree reads.
   searchContext.rootChess960 = root.isChess960();
   searchContext.rootColor = root.sideToMove();
 
-  // 3. The budget for this move, a fresh table generation, and no history from the last
+  // 4. The budget for this move, a fresh table generation, and no history from the last
   //    search.
-  searchContext.time.start(limits, root.startPly() + root.pliesSinceNull(), root.sideToMove());
+  const SearchSettings& settings = searchContext.settings;
+  searchContext.time.start(limits, root.startPly() + root.pliesSinceNull(), root.sideToMove(),
+                           settings.time);
   searchContext.table.nextGeneration();
   searchContext.history.clear();
 
-  // 4. Answer at once when there is nothing to search or the book has a move; otherwise
+  // 5. Answer at once when there is nothing to search or the book has a move; otherwise
   //    search, with the pool's threads and the timer around the search.
   const bool analysing = limits.infinite != 0;
   if (RootMoves.empty()) {
     answerWithoutMoves(searchContext, root);
-  } else if (!(Options["OwnBook"].asInt() && !analysing &&
-               playFromBook(RootMoves, root, *searchContext.book))) {
-    searchContext.multiPV = size_t(Options["MultiPV"].asInt());
-    searchContext.skillLevel = Options["Skill Level"].asInt();
+  } else if (!(settings.book.ownBook && !analysing &&
+               playFromBook(RootMoves, root, *searchContext.book, settings.book))) {
+    searchContext.multiPV = size_t(settings.multiPV);
+    searchContext.skillLevel = settings.skillLevel;
     searchContext.skillEnabled = searchContext.skillLevel < 20;
     searchContext.pvLineCount = searchContext.skillEnabled
                                     ? std::max<size_t>(searchContext.multiPV, 4)
                                     : searchContext.multiPV;
 
-    const bool logging = Options["Use Search Log"].asInt() != 0;
+    const bool logging = settings.searchLog;
     if (logging) logSearchHeader(root, limits);
 
     pool.startSearchThreads(timerInterval(searchContext));
@@ -104,12 +113,12 @@ void runSearch(ThreadPool& pool) {
     if (logging) logSearchFooter(root, searchContext.elapsed(), RootMoves[0].line);
   }
 
-  // 5. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
+  // 6. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
   //    "stop", whatever ended its thinking (a limit, its time rules, the last depth, nothing to
   //    search, the book): the interface must not get a move before it asked for it.
   searchContext.stop.awaitRelease();
 
-  // 6. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
+  // 7. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
   //    has no second move.
   const RootMove& best = RootMoves[0];
   writeLine("bestmove " + uciMove(best.line[0], searchContext.rootChess960) + " ponder " +

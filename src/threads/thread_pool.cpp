@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <thread>
 
-#include "movegen/movegen.h"
 #include "search/search_entry.h"
 #include "search/search_limits.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/time_manager.h"
-// The thread options are read by name, like every other setting.
-#include "uci/options.h"
 
 ThreadPool Threads;
 
@@ -141,13 +138,13 @@ void clockLoop(TimerThread& timer, ThreadPool& pool) {
 // ---------------------------------------------------------------------------------------------
 // The pool
 
-void ThreadPool::init() {
+void ThreadPool::init(const ThreadSettings& settings) {
   if (mainSearchThread) return;
   searchContext.selectiveDepth = [this] { return selectiveDepth(); };
   timerThread = TimerThread::create(*this);
   threads.push_back(SearchThread::create(RunLoop::SearchDriver, 0, *this));
   mainSearchThread = threads.front().get();
-  applyThreadOptions();
+  applyThreadSettings(settings);
   awaitIdle();
 }
 
@@ -161,12 +158,12 @@ void ThreadPool::exit() {
   timerThread.reset();
 }
 
-void ThreadPool::applyThreadOptions() {
-  threadsPerSplit = Options["Max Threads per Split Point"].asInt();
-  splitDepth = Options["Min Split Depth"].asInt() * OnePly;
-  sleepingThreads = Options["Use Sleeping Threads"].asInt() != 0;
+void ThreadPool::applyThreadSettings(const ThreadSettings& settings) {
+  threadsPerSplit = settings.maxThreadsPerSplitPoint;
+  splitDepth = settings.minimumSplitDepth * OnePly;
+  sleepingThreads = settings.sleepingThreads;
 
-  const std::size_t wanted = std::size_t(std::max(1, Options["Threads"].asInt()));
+  const std::size_t wanted = std::size_t(std::max(1, settings.threads));
   while (threads.size() < wanted)
     threads.push_back(SearchThread::create(RunLoop::Worker, threads.size(), *this));
   while (threads.size() > wanted) {
@@ -218,7 +215,8 @@ void ThreadPool::runDeferredActions() {
 }
 
 void ThreadPool::launchSearch(const Position& position, const SearchLimits& limits,
-                              const std::vector<Move>& searchMoves) {
+                              const std::vector<Move>& searchMoves,
+                              const SearchSettings& settings) {
   // 1. One search at a time: the running one, whatever its limits, answers first. Option
   //    changes held back for it apply now.
   stopSearch();
@@ -237,22 +235,18 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
   rootHistory.clear();
   for (const UndoInfo* record = position.undoInfo()->prior; record; record = record->prior)
     rootHistory.push_back(*record);
-  for (std::size_t i = 0; i + 1 < rootHistory.size(); ++i) rootHistory[i].prior = &rootHistory[i + 1];
+  for (std::size_t i = 0; i + 1 < rootHistory.size(); ++i)
+    rootHistory[i].prior = &rootHistory[i + 1];
   root.relinkHistory(rootHistory.empty() ? nullptr : rootHistory.data());
 
-  // 4. The root moves in generation order.
-  std::vector<RootMove>& rootMoves = searchContext.RootMoves;
-  rootMoves.clear();
-  for (const ScoredMove& move : MoveList(root))
-    if (searchMoves.empty() ||
-        std::find(searchMoves.begin(), searchMoves.end(), move.move) != searchMoves.end())
-      rootMoves.emplace_back(move.move);
+  searchContext.searchMoves = searchMoves;
+  searchContext.settings = settings;
 
   // A negative node limit is spent before the first node: the search must not take it for
   // "no limit".
   if (limits.nodes < 0) searchContext.stop.limitReached();
 
-  // 5. Off it goes.
+  // 4. Off it goes.
   SearchThread& main = *mainSearchThread;
   std::unique_lock<std::mutex> lock(main.threadLock);
   main.parked = false;

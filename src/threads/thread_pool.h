@@ -23,18 +23,25 @@
 
 struct SearchLimits;
 
+// How many threads search, and how they share the work at split points.
+struct ThreadSettings {
+  int threads = 1;
+  int minimumSplitDepth = 4;  // plies
+  int maxThreadsPerSplitPoint = 5;  // the owner and its workers together
+  bool sleepingThreads = true;  // idle threads sleep rather than spin
+};
+
 class ThreadPool {
  public:
   // Creates the timer, then the main search thread, then as many further search threads as
-  // "Threads" asks. Needs the bitboards, the keys and the options.
-  void init();
+  // `settings` ask. Needs the bitboards and the keys.
+  void init(const ThreadSettings& settings);
   // Destroys the search threads in pool order, then the timer.
   void exit();
 
-  // Reads "Threads", "Min Split Depth", "Max Threads per Split Point" and "Use Sleeping
-  // Threads", and grows or shrinks the pool to the thread count (the newest threads go first).
-  // Only while no search runs.
-  void applyThreadOptions();
+  // Takes the split settings and grows or shrinks the pool to the thread count (the newest
+  // threads go first). Only while no search runs.
+  void applyThreadSettings(const ThreadSettings& settings);
 
   // Whether some search thread could join a split point of `owner` now. Read without a lock;
   // a split re-checks under the pool's lock.
@@ -53,11 +60,11 @@ class ThreadPool {
 
   // Starts a search of `position` on the main search thread and returns at once: stops the
   // running search first (it prints its "bestmove"), then copies the position with every
-  // earlier record it links back to, and the limits, and builds the root moves from the legal
-  // moves, restricted to `searchMoves` when that is not empty. The caller's position and records
+  // earlier record it links back to, the limits, the settings and `searchMoves` (the root
+  // moves the search entry builds are restricted to them when there are any). The caller's position and records
   // are not used after the return.
   void launchSearch(const Position& position, const SearchLimits& limits,
-                    const std::vector<Move>& searchMoves);
+                    const std::vector<Move>& searchMoves, const SearchSettings& settings);
 
   // "ponderhit": the running search now plays on the clock. A search that already finished
   // and is only held for this word answers now.

@@ -17,6 +17,7 @@
 #include "threads/thread_pool.h"
 #include "uci/options.h"
 #include "uci/setup.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const char* const BenchmarkPositions[] = {
 // Nodes a search of one benchmark position took: the search runs on the thread pool like any
 // "go" (its "info" and "bestmove" lines included) and its root position counts the nodes.
 uint64_t searchNodes(const Position& position, const SearchLimits& limits) {
-  Threads.launchSearch(position, limits, {});
+  Threads.launchSearch(position, limits, {}, searchSettings(Options));
   Threads.awaitIdle();
   return Threads.rootPosition().nodeCount();
 }

@@ -20,6 +20,7 @@
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/setup.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ void attachOptionActions(int hashLimitMegabytes) {
   for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
                            "Use Sleeping Threads"})
     Options.setChangeAction(name, [](const EngineOption&) {
-      Threads.runWhenIdle([] { Threads.applyThreadOptions(); });
+      Threads.runWhenIdle([] { Threads.applyThreadSettings(threadSettings(Options)); });
     });
   for (const char* name : {"Mobility (Middle Game)", "Mobility (Endgame)",
                            "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
@@ -275,7 +276,7 @@ void startEngine(int hashMegabytes) {
 
   // 4. The timer, the main search thread (owner of the loop's position and its caches), then
   //    the further search threads "Threads" asks for.
-  Threads.init();
+  Threads.init(threadSettings(Options));
 
   // 5. The transposition table; a failed allocation ends the process with a message.
   Threads.context().table.resize(hashMegabytes);

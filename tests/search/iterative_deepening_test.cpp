@@ -21,6 +21,7 @@
 #include "support/engine_tables.h"
 #include "threads/thread_pool.h"
 #include "uci/options.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
   static void SetUpTestSuite() {
     initEngineTables();
     initOptions(Options, 1);
-    Threads.init();
+    Threads.init(threadSettings(Options));
   }
 
   // The pool's own state, which its main search thread searches with, as it was at start-up.

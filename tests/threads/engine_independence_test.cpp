@@ -11,10 +11,10 @@
 #include "board/position.h"
 #include "search/search_context.h"
 #include "search/search_limits.h"
+#include "search/search_settings.h"
 #include "support/engine_tables.h"
 #include "threads/thread_pool.h"
 #include "uci/benchmark.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<Outcome> searchAll(ThreadPool& engine) {
     engine.context().table.clear();
     SearchLimits limits;
     limits.depth = Depth;
-    engine.launchSearch(position, limits, {});
+    engine.launchSearch(position, limits, {}, SearchSettings());
     engine.awaitIdle();
     const std::vector<RootMove>& rootMoves = engine.context().RootMoves;
     outcomes.push_back({engine.rootPosition().nodeCount(),
@@ -45,12 +45,9 @@ std::vector<Outcome> searchAll(ThreadPool& engine) {
 
 TEST(EngineIndependenceTest, TwoEnginesSearchingAtOnceSearchAsEachAlone) {
   initEngineTables();
-  initOptions(Options, 4);
-  Options["Threads"].assign("1");
-
   ThreadPool first, second;
   for (ThreadPool* engine : {&first, &second}) {
-    engine->init();
+    engine->init(ThreadSettings());
     engine->context().table.resize(4);
   }
 

@@ -28,6 +28,7 @@
 #include "support/engine_tables.h"
 #include "threads/thread_pool.h"
 #include "uci/options.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class SplitPointTest : public ::testing::Test {
     initOptions(Options, 4);
     Options["Threads"].assign("1");
     Threads.context().table.resize(16);
-    Threads.init();
+    Threads.init(threadSettings(Options));
   }
   static void TearDownTestSuite() { Threads.exit(); }
 
@@ -61,14 +62,14 @@ class SplitPointTest : public ::testing::Test {
     Options["Min Split Depth"].assign(std::to_string(settings.minSplitDepth));
     Options["Max Threads per Split Point"].assign(std::to_string(settings.maxPerSplitPoint));
     Options["Use Sleeping Threads"].assign(settings.sleeping ? "true" : "false");
-    Threads.applyThreadOptions();
+    Threads.applyThreadSettings(threadSettings(Options));
   }
 
   // Launches a search of `fen` on the pool with a fresh table.
   void launch(const char* fen, const SearchLimits& limits) {
     ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread()));
     Threads.context().table.clear();
-    Threads.launchSearch(position, limits, {});
+    Threads.launchSearch(position, limits, {}, searchSettings(Options));
   }
 
   // Searches `fen` to `depth` plies on the pool and waits for the end.

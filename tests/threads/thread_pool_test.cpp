@@ -18,6 +18,7 @@
 #include "support/engine_tables.h"
 #include "uci/options.h"
 #include "uci/setup.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class ThreadPoolTest : public ::testing::Test {
     initOptions(Options, 4);
     Options["Threads"].assign("1");
     Threads.context().table.resize(4);
-    Threads.init();
+    Threads.init(threadSettings(Options));
   }
   static void TearDownTestSuite() { Threads.exit(); }
 
@@ -36,7 +37,7 @@ class ThreadPoolTest : public ::testing::Test {
 
   // Starts a search of `position`.
   void launch(SearchLimits limits, const std::vector<Move>& searchMoves = {}) {
-    Threads.launchSearch(position, limits, searchMoves);
+    Threads.launchSearch(position, limits, searchMoves, searchSettings(Options));
   }
 
   void stop() {
@@ -56,14 +57,14 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
   const Case cases[] = {{"4", 4}, {"2", 2}, {"7", 7}, {"1", 1}, {"0", 1}, {"33", 1}, {"3", 3}};
   for (const Case& c : cases) {
     Options["Threads"].assign(c.threads);
-    Threads.applyThreadOptions();
+    Threads.applyThreadSettings(threadSettings(Options));
     EXPECT_EQ(Threads.size(), c.size) << c.threads;
   }
 
   Options["Min Split Depth"].assign("5");
   Options["Max Threads per Split Point"].assign("6");
   Options["Use Sleeping Threads"].assign("false");
-  Threads.applyThreadOptions();
+  Threads.applyThreadSettings(threadSettings(Options));
   EXPECT_EQ(Threads.minimumSplitDepth(), 10);
   EXPECT_EQ(Threads.maxThreadsPerSplitPoint(), 6);
   EXPECT_FALSE(Threads.useSleepingThreads());
@@ -75,7 +76,7 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
   Threads.awaitIdle();
   Options["Use Sleeping Threads"].assign("true");
   Options["Threads"].assign("1");
-  Threads.applyThreadOptions();
+  Threads.applyThreadSettings(threadSettings(Options));
   launch(depthOne);
   Threads.awaitIdle();
   EXPECT_EQ(Threads.size(), 1u);
