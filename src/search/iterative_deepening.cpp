@@ -2,23 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "board/position.h"
 #include "board/random.h"
-#include "movegen/notation.h"
 #include "search/search.h"
-#include "search/search_limits.h"
 #include "search/search_context.h"
+#include "search/search_limits.h"
+#include "search/search_reporter.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/time_manager.h"
 // The search state is the one of the engine the root position's thread works for.
 #include "threads/search_thread.h"
-// Upward: the "info" lines and the search log.
-#include "uci/output.h"
-#include "uci/search_log.h"
 
 namespace {
 
@@ -55,10 +51,6 @@ constexpr int WeaknessPerLevel = 2;
 // so that games differ.
 constexpr int64_t SkillClockDraws = 50;
 
-Value lineScore(const RootMove& rootMove, bool updated) {
-  return updated ? rootMove.score : rootMove.prevScore;
-}
-
 bool withinNarrowLimit(Value v) {
   return v >= -AspirationWindow::NarrowLimit && v <= AspirationWindow::NarrowLimit;
 }
@@ -84,43 +76,6 @@ void AspirationWindow::failLow(Value result) {
   alpha -= delta;
   delta += delta / 2;
   if (!withinNarrowLimit(result)) *this = AspirationWindow{.delta = delta};
-}
-
-std::string infoText(const SearchContext& searchContext, const InfoReport& report) {
-  const std::vector<RootMove>& RootMoves = searchContext.RootMoves;
-  const size_t PVIdx = searchContext.PVIdx;
-  // Never 0, so that the speed is defined.
-  const int64_t time = report.elapsed + 1;
-  const uint64_t nodesPerSecond = report.nodes * 1000 / uint64_t(time);
-  const size_t shown = std::min(searchContext.multiPV, RootMoves.size());
-
-  std::string text;
-  for (size_t i = 0; i < shown; ++i) {
-    // Lines up to the current one have been searched in this iteration; the others still
-    // show the previous one, which at depth 1 does not exist.
-    const bool updated = i <= PVIdx;
-    if (!updated && report.depth == 1) continue;
-
-    const RootMove& rootMove = RootMoves[i];
-    const int depth = updated ? report.depth : report.previousDepth;
-    // Only the line just searched can have fallen out of its window.
-    const bool current = i == PVIdx;
-    const Value alpha = current ? report.alpha : -InfiniteValue;
-    const Value beta = current ? report.beta : InfiniteValue;
-
-    if (!text.empty()) text += '\n';
-    text += "info depth " + std::to_string(depth);
-    text += " seldepth " + std::to_string(report.selectiveDepth);
-    text += " score " + uciScore(lineScore(rootMove, updated), alpha, beta);
-    text += " nodes " + std::to_string(report.nodes);
-    text += " nps " + std::to_string(nodesPerSecond);
-    text += " time " + std::to_string(time);
-    text += " multipv " + std::to_string(i + 1);
-    text += " pv";
-    for (int j = 0; j < RootMove::LineCapacity && rootMove.line[j] != NoMove; ++j)
-      text += ' ' + uciMove(rootMove.line[j], searchContext.rootChess960);
-  }
-  return text;
 }
 
 Move pickWeakMove(SearchContext& searchContext) {
@@ -244,7 +199,7 @@ void iterativeDeepening(Position& rootPosition) {
           report.elapsed = elapsed;
           report.selectiveDepth = searchContext.selectiveDepth();
           report.nodes = rootPosition.nodeCount();
-          writeLine(infoText(searchContext, report));
+          searchContext.reporter->lines(searchContext, report);
         }
 
         if (exact) break;
@@ -265,8 +220,8 @@ void iterativeDeepening(Position& rootPosition) {
 
     // e. The search log keeps every completed iteration.
     if (!stopControl.stopped() && searchContext.settings.searchLog)
-      logIteration(rootPosition, depth, RootMoves[0].score, searchContext.elapsed(),
-                   RootMoves[0].line);
+      searchContext.reporter->iterationFinished(rootPosition, depth, RootMoves[0].score,
+                                                searchContext.elapsed(), RootMoves[0].line);
 
     // f. The first iterations change their mind freely; later changes count.
     if (depth >= FirstChangeCountDepth && BestMoveChanges != 0) bestMoveNeverChanged = false;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "board/types.h"
 
@@ -54,8 +53,3 @@ struct InfoReport {
   int selectiveDepth = 0;
   uint64_t nodes = 0;
 };
-
-// The "info" lines for the first multiPV root moves, one per line joined by "\n", without a
-// final line end: lines up to PVIdx with this iteration's depth and score, the ones after it
-// with the previous iteration's (skipped at depth 1, which has none).
-std::string infoText(const SearchContext& searchContext, const InfoReport& report);

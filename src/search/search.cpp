@@ -14,7 +14,6 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
-#include "movegen/notation.h"
 #include "search/history.h"
 #include "search/move_selector.h"
 #include "search/search_limits.h"
@@ -28,7 +27,6 @@
 // and asks whether the thread may share its moves.
 #include "threads/search_thread.h"
 #include "threads/split_point.h"
-#include "uci/output.h"
 
 EvaluationCaches evaluationCaches(const Position& position) {
   if (SearchThread* thread = position.owner())
@@ -87,14 +85,6 @@ bool losesExchange(const Position& position, Move move) {
   return MidgamePieceValue[position.pieceOn(destinationOf(move))] <
              MidgamePieceValue[position.movedPiece(move)] &&
          position.exchangeValue(move) < 0;
-}
-
-void reportCurrentMove(const SearchContext& searchContext, Depth depth, Move move,
-                       int moveNumber) {
-  OutputGuard guard;
-  guard.stream() << "info depth " << depth / OnePly << " currmove "
-                 << uciMove(move, searchContext.rootChess960) << " currmovenumber " << moveNumber
-                 << std::endl;
 }
 
 // Whether a quiet, harmless move at a null-window node out of check is not worth searching:
@@ -205,7 +195,8 @@ void searchMoves(MoveLoop& node) {
       searchContext.stop.firstRootMoveActive.store(moveCount == 1, std::memory_order_relaxed);
       if (thread->runLoop == RunLoop::SearchDriver &&
           searchContext.elapsed() > CurrentMoveReportDelay)
-        reportCurrentMove(searchContext, depth, move, moveCount + int(searchContext.PVIdx));
+        searchContext.reporter->currentMove(searchContext, depth / OnePly, move,
+                                            moveCount + int(searchContext.PVIdx));
     }
 
     // Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending are

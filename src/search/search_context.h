@@ -18,6 +18,7 @@
 #include "book/book.h"
 #include "search/history.h"
 #include "search/search_limits.h"
+#include "search/search_reporter.h"
 #include "search/search_settings.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
@@ -51,6 +52,9 @@ struct SearchContext {
   RandomGenerator skillGenerator;
   // The opening book, made at the first search and kept, its file open, from then on.
   std::unique_ptr<Book> book;
+  // Where the search's reports go; silent unless the engine's owner gives another.
+  SearchReporter* reporter = &silentReporter;
+  SilentReporter silentReporter;
 
   // The deepest ply any of the engine's search threads reached in this search; given by the
   // pool that owns the threads.

@@ -8,7 +8,6 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
-#include "movegen/notation.h"
 #include "search/history.h"
 #include "search/search_context.h"
 #include "search/iterative_deepening.h"
@@ -19,9 +18,6 @@
 #include "search/stop_control.h"
 // The search runs between the pool's steps, on the pool's root position.
 #include "threads/thread_pool.h"
-// Upward: the search log is written here.
-#include "uci/output.h"
-#include "uci/search_log.h"
 
 namespace {
 
@@ -40,9 +36,7 @@ int timerInterval(const SearchContext& searchContext) {
 // to move, anything else, stalemate or a "searchmoves" list that matches no legal move, is a
 // draw score. The one root move left is NoMove, which prints as "(none)".
 void answerWithoutMoves(SearchContext& searchContext, const Position& root) {
-  const bool mated = root.inCheck() && MoveList(root).empty();
-  writeLine("info depth 0 score " +
-            uciScore(mated ? -MateValue : DrawValue, -InfiniteValue, InfiniteValue));
+  searchContext.reporter->nothingToSearch(root.inCheck() && MoveList(root).empty());
   searchContext.RootMoves.emplace_back(NoMove);
 }
 
@@ -104,13 +98,14 @@ void runSearch(ThreadPool& pool) {
                                     : searchContext.multiPV;
 
     const bool logging = settings.searchLog;
-    if (logging) logSearchHeader(root, limits);
+    if (logging) searchContext.reporter->searchStarted(root, limits);
 
     pool.startSearchThreads(timerInterval(searchContext));
     iterativeDeepening(root);
     pool.stopSearchThreads();
 
-    if (logging) logSearchFooter(root, searchContext.elapsed(), RootMoves[0].line);
+    if (logging)
+      searchContext.reporter->searchFinished(root, searchContext.elapsed(), RootMoves[0].line);
   }
 
   // 6. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
@@ -121,6 +116,5 @@ void runSearch(ThreadPool& pool) {
   // 7. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
   //    has no second move.
   const RootMove& best = RootMoves[0];
-  writeLine("bestmove " + uciMove(best.line[0], searchContext.rootChess960) + " ponder " +
-            uciMove(best.line[1], searchContext.rootChess960));
+  searchContext.reporter->bestMove(searchContext, best.line[0], best.line[1]);
 }

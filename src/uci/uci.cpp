@@ -21,6 +21,7 @@
 #include "uci/output.h"
 #include "uci/setup.h"
 #include "uci/settings.h"
+#include "uci/uci_reporter.h"
 
 namespace {
 
@@ -275,7 +276,9 @@ void startEngine(int hashMegabytes) {
   initEvaluation();
 
   // 4. The timer, the main search thread (owner of the loop's position and its caches), then
-  //    the further search threads "Threads" asks for.
+  //    the further search threads "Threads" asks for. The searches report in the protocol.
+  static UciReporter protocolReporter;
+  Threads.context().reporter = &protocolReporter;
   Threads.init(threadSettings(Options));
 
   // 5. The transposition table; a failed allocation ends the process with a message.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include "search/search_limits.h"
 #include "search/search_context.h"
 #include "search/search_state.h"
+#include "uci/uci_reporter.h"
 #include "search/stop_control.h"
 #include "search/tt.h"
 #include "support/engine_tables.h"
@@ -33,21 +33,14 @@ constexpr Move G3 = makeMove(SqG2, SqG3);
 constexpr Move E5 = makeMove(SqE7, SqE5);
 constexpr Move NF6 = makeMove(SqG8, SqF6);
 
-// Points std::cout at a string for the life of the object.
-class CapturedOutput {
+// Keeps every protocol line a search reports, one entry per line.
+class CollectedLines {
  public:
-  CapturedOutput() : saved(std::cout.rdbuf(captured.rdbuf())) {}
-  ~CapturedOutput() { std::cout.rdbuf(saved); }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> result;
-    std::istringstream in(captured.str());
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-  }
-
- private:
-  std::ostringstream captured;
-  std::streambuf* saved;
+  UciReporter reporter{[this](const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }};
+  std::vector<std::string> lines;
 };
 
 RootMove rootMove(std::vector<Move> line, Value score, Value prevScore = -InfiniteValue) {
@@ -223,9 +216,11 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
 
   std::vector<std::string> search(int depth) {
     state->limits.depth = depth;
-    CapturedOutput capture;
+    CollectedLines collected;
+    state->reporter = &collected.reporter;
     iterativeDeepening(position);
-    return capture.lines();
+    state->reporter = &state->silentReporter;
+    return collected.lines;
   }
 
   Position position;
