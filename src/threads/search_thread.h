@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "eval/material.h"
@@ -46,6 +47,10 @@ class SleepingThread {
   void destroy();
 
   bool running() const { return osThread.joinable(); }
+
+  // A stand-in for a system that refuses threads, for tests: consulted with the thread number
+  // before every thread is started; true makes that start fail as a refusal would.
+  static inline bool (*refuseCreation)(std::size_t threadNumber) = nullptr;
 
   std::mutex threadLock;
   std::atomic<bool> exitRequested{false};
@@ -148,6 +153,8 @@ class TimerThread : public SleepingThread {
 template <typename Loop>
 void SleepingThread::start(Loop loop, std::size_t threadNumber) {
   try {
+    if (refuseCreation && refuseCreation(threadNumber))
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     osThread = std::thread(loop);
   } catch (...) {
     creationFailed(threadNumber);

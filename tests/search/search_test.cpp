@@ -4,8 +4,6 @@
 #include "search/search.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -451,7 +449,8 @@ std::string fingerprint(const FixedDepthResult& r) {
   return text.str();
 }
 
-TEST_F(SearchTest, SameSearchSameResultInOneProcessAndInAnother) {
+// Another process gives the same too: the benchmark test spawns the binary for that.
+TEST_F(SearchTest, SameSearchSameResultTwiceInOneProcess) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10";
   const int depth = 7;
   Position first = at(fen);
@@ -461,32 +460,6 @@ TEST_F(SearchTest, SameSearchSameResultInOneProcessAndInAnother) {
   state.history.clear();
   Position second = at(fen);
   EXPECT_EQ(fingerprint(searchToDepth(second, depth)), once);
-
-  // A child process starts from the same freshly cleared state.
-  int channel[2];
-  ASSERT_EQ(pipe(channel), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(channel[0]);
-    state.table.clear();
-    state.history.clear();
-    Position pos = at(fen);
-    const std::string text = fingerprint(searchToDepth(pos, depth));
-    const ssize_t written = write(channel[1], text.data(), text.size());
-    _exit(written == ssize_t(text.size()) ? 0 : 1);
-  }
-  close(channel[1]);
-  std::string fromChild;
-  char buffer[256];
-  ssize_t got;
-  while ((got = read(channel[0], buffer, sizeof(buffer))) > 0)
-    fromChild.append(buffer, size_t(got));
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(fromChild, once);
 }
 
 // ---- Threat rules ---------------------------------------------------------------------------

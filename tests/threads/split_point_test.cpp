@@ -37,33 +37,19 @@ using namespace std::chrono_literals;
 const char* const Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10";
 const char* const MiddleGame = "r1bq1r1k/1pp1n1pp/1p1p4/4p2Q/4Pp2/1BNP4/PPP2PPP/3R1RK1 w - - 2 14";
 
-struct ThreadSettings {
-  int threads;
-  int minSplitDepth;      // plies
-  int maxPerSplitPoint;
-  bool sleeping;
-};
-
 class SplitPointTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     initEngineTables();
     initOptions(Options, 4);
-    Options["Threads"].assign("1");
     Threads.context().table.resize(16);
-    Threads.init(threadSettings(Options));
+    Threads.init(ThreadSettings());
   }
   static void TearDownTestSuite() { Threads.exit(); }
 
   void TearDown() override { configure({1, 4, 5, true}); }
 
-  static void configure(const ThreadSettings& settings) {
-    Options["Threads"].assign(std::to_string(settings.threads));
-    Options["Min Split Depth"].assign(std::to_string(settings.minSplitDepth));
-    Options["Max Threads per Split Point"].assign(std::to_string(settings.maxPerSplitPoint));
-    Options["Use Sleeping Threads"].assign(settings.sleeping ? "true" : "false");
-    Threads.applyThreadSettings(threadSettings(Options));
-  }
+  static void configure(const ThreadSettings& settings) { Threads.applyThreadSettings(settings); }
 
   // Launches a search of `fen` on the pool with a fresh table.
   void launch(const char* fen, const SearchLimits& limits) {
@@ -133,7 +119,7 @@ TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
     for (const Case& c : cases) {
       for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE(std::string(c.fen) + " run " + std::to_string(run) + " sleeping " +
-                     std::to_string(setting.sleeping));
+                     std::to_string(setting.sleepingThreads));
         searchToEnd(c.fen, c.depth);
         EXPECT_EQ(uciMove(Threads.context().RootMoves[0].line[0], false), c.move);
         if (c.mateMoves)
