@@ -125,8 +125,8 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
       entry->staticEval = bestValue = clampStaticEval(evaluate(position, margin, caches));
       // Remember the evaluation, so that this position is not evaluated again.
       if (bestValue >= beta) {
-        searchContext.table.store(key, toTableValue(bestValue, entry->ply), LowerBound, NoDepth, NoMove,
-                          bestValue, margin);
+        searchContext.table.store(key, toTableValue(bestValue, entry->ply), LowerBound, NoDepth,
+                                  NoMove, bestValue, margin);
         return bestValue;
       }
     }
@@ -214,7 +214,8 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   // Remember the result.
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
   searchContext.table.store(key, toTableValue(bestValue, entry->ply), bound, tableDepth,
-                    bound == UpperBound ? NoMove : bestMove, entry->staticEval, margin);
+                            bound == UpperBound ? NoMove : bestMove, entry->staticEval,
+                            margin);
   return bestValue;
 }
 

@@ -230,8 +230,8 @@ void searchMoves(MoveLoop& node) {
     // Pruning of quiet moves at null-window nodes, unless every move so far was mated.
     if (!IsPv && !captureOrPromotion && !dangerous && move != node.tableMove && !node.inCheck &&
         (bestValue > MatedInMaxPlyValue || bestValue == -InfiniteValue) &&
-        pruneQuietMove(position, searchContext.history, entry, move, depth, newDepth, moveCount, node.threatMove,
-                       beta)) {
+        pruneQuietMove(position, searchContext.history, entry, move, depth, newDepth, moveCount,
+                       node.threatMove, beta)) {
       if constexpr (AtSplitPoint) node.splitLock->lock();
       continue;
     }
@@ -444,7 +444,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     entry->staticEval =
         clampStaticEval(evaluate(position, entry->staticMargin, evaluationCaches(position)));
     searchContext.table.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval,
-                      entry->staticMargin);
+                              entry->staticMargin);
     refinedValue = entry->staticEval;
   }
 
@@ -595,8 +595,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
 
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
   searchContext.table.store(key, toTableValue(bestValue, entry->ply), bound, depth,
-                    bound == UpperBound ? NoMove : bestMove, entry->staticEval,
-                    entry->staticMargin);
+                            bound == UpperBound ? NoMove : bestMove, entry->staticEval,
+                            entry->staticMargin);
 
   // A quiet refutation teaches the killers and the history.
   if (bestValue >= beta && bestMove != NoMove && !position.isCaptureOrPromotion(bestMove) &&

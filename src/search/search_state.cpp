@@ -27,7 +27,7 @@ void RootMove::writeLineToTable(Position& position) const {
       if (!position.inCheck())
         staticEval = clampStaticEval(evaluate(position, staticMargin, evaluationCaches(position)));
       table.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
-                        staticMargin);
+                  staticMargin);
     }
     position.makeMove(move, records[made]);
   }

@@ -68,7 +68,7 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   thread->start(
       [self] {
         if (self->runLoop == RunLoop::SearchDriver) searchDriverLoop(*self);
-        else workerLoop(*self);
+        else workerLoop(*self, nullptr);
       },
       poolIndex);
   return thread;

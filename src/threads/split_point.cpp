@@ -82,7 +82,7 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
 
   // 4. The owner works at its own node like any worker, and while it waits for the others it
   //    may help them below it. It comes back once every thread has left.
-  workerLoop(owner);
+  workerLoop(owner, &sp);
 
   // 5. Collect, under the same locks as the booking, so that the owner's split point and its
   //    count change together for anyone deciding whether the owner may help.

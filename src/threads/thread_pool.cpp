@@ -79,31 +79,32 @@ void searchDriverLoop(SearchThread& thread) {
   }
 }
 
-void workerLoop(SearchThread& thread) {
-  // 1. An owner that enters from its split waits for that split point to empty.
-  SplitPoint* const waitingFor = thread.ownedSplitCount.load(std::memory_order_relaxed) > 0
-                                     ? thread.currentSplit.load(std::memory_order_relaxed)
-                                     : nullptr;
+void workerLoop(SearchThread& thread, SplitPoint* waitingFor) {
+  // An owner's split point is done once all its workers have left.
   auto splitDone = [waitingFor] {
     return waitingFor && waitingFor->workerMask.load(std::memory_order_relaxed) == 0;
   };
+  // Parked, leaving, or idle where idle threads sleep: nothing to do but wait (or leave).
+  auto mustWait = [&thread] {
+    return thread.parked || thread.exitRequested ||
+           (!thread.busy.load(std::memory_order_relaxed) && thread.pool->useSleepingThreads());
+  };
 
   for (;;) {
-    // 2. The owner's workers have all left.
+    // 1. The owner's workers have all left.
     if (splitDone()) return;
 
-    // 3. Sleep while parked, or while idle when idle threads sleep. Every booking and every
-    //    last worker leaving signals under the thread's lock, so nothing is missed between the
-    //    test and the wait. Without sleeping threads an idle thread spins round this loop.
-    while (thread.parked || thread.exitRequested ||
-           (!thread.busy.load(std::memory_order_relaxed) && thread.pool->useSleepingThreads())) {
+    // 2. Sleep while there is nothing to do. Every booking and every last worker leaving
+    //    signals under the thread's lock, so nothing is missed between the test and the wait.
+    //    Without sleeping threads an idle thread spins round this loop.
+    while (mustWait()) {
       if (thread.exitRequested) return;
       std::unique_lock<std::mutex> lock(thread.threadLock);
       if (splitDone()) break;
       if (thread.parked || !thread.busy.load(std::memory_order_relaxed)) thread.waitForWake(lock);
     }
 
-    // 4. Booked: work at the split point. A spinning thread offers its processor to any
+    // 3. Booked: work at the split point. A spinning thread offers its processor to any
     //    other ready thread each round, so that spinning never starves the working threads
     //    of a machine with fewer cores than search threads.
     if (thread.busy.load(std::memory_order_relaxed)) workAtSplitPoint(thread);

@@ -61,8 +61,8 @@ class ThreadPool {
   // Starts a search of `position` on the main search thread and returns at once: stops the
   // running search first (it prints its "bestmove"), then copies the position with every
   // earlier record it links back to, the limits, the settings and `searchMoves` (the root
-  // moves the search entry builds are restricted to them when there are any). The caller's position and records
-  // are not used after the return.
+  // moves the search entry builds are restricted to them when there are any). The caller's
+  // position and records are not used after the return.
   void launchSearch(const Position& position, const SearchLimits& limits,
                     const std::vector<Move>& searchMoves, const SearchSettings& settings);
 
@@ -141,9 +141,10 @@ extern ThreadPool Threads;
 // The main search thread's loop: parks between searches, runs one search per launch.
 void searchDriverLoop(SearchThread& thread);
 // The loop of every other search thread: sleeps (or, without sleeping threads, spins) until a
-// split point books it, works there, and goes back to waiting. An owner enters it too when it
-// splits, and then returns once every thread has left its newest split point; while it waits
-// it may work at the split points of the threads working for it.
-void workerLoop(SearchThread& thread);
+// split point books it, works there, and goes back to waiting; `waitingFor` is null then. An
+// owner enters it too when it splits, with `waitingFor` its new split point, and returns once
+// every thread has left it; while it waits it may work at the split points of the threads
+// working for it.
+void workerLoop(SearchThread& thread, SplitPoint* waitingFor);
 // The timer's loop: checks the clock at its interval while a search is timed.
 void clockLoop(TimerThread& timer, ThreadPool& pool);

@@ -264,7 +264,8 @@ TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
   EXPECT_EQ(state->RootMoves[0].score, plain.score);
   EXPECT_EQ(position.nodeCount(), plain.nodes);
   std::vector<Move> line;
-  for (int i = 0; state->RootMoves[0].line[i] != NoMove; ++i) line.push_back(state->RootMoves[0].line[i]);
+  const RootMove& best = state->RootMoves[0];
+  for (int i = 0; best.line[i] != NoMove; ++i) line.push_back(best.line[i]);
   EXPECT_EQ(line, plain.line);
 }
 
@@ -305,7 +306,8 @@ TEST_F(FixedDepthSearchTest, ASkillSearchStoppedBeforeItsFirstMoveKeepsTheMoveOr
   state->stop.limitReached();
   EXPECT_TRUE(search(0).empty());
   ASSERT_EQ(state->RootMoves.size(), before.size());
-  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(state->RootMoves[i].line[0], before[i].line[0]);
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(state->RootMoves[i].line[0], before[i].line[0]);
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
     EXPECT_FALSE(Threads.searching());
     ASSERT_FALSE(Threads.context().RootMoves.empty());
     const MoveList legal(position);
-    EXPECT_TRUE(legal.contains(Threads.context().RootMoves[0].line[0])) << "the answer is a legal move";
+    EXPECT_TRUE(legal.contains(Threads.context().RootMoves[0].line[0]))
+        << "the answer is a legal move";
     expectPoolAtRest();
   }
 }

@@ -85,15 +85,16 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
 TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   SearchLimits limits;
   limits.depth = 1;
+  const std::vector<RootMove>& rootMoves = Threads.context().RootMoves;
 
   // Every legal move, in generation order.
   launch(limits);
   Threads.awaitIdle();
   const MoveList legal(position);
-  ASSERT_EQ(Threads.context().RootMoves.size(), size_t(legal.size()));
+  ASSERT_EQ(rootMoves.size(), size_t(legal.size()));
   for (int i = 0; i < legal.size(); ++i) {
     // The search may reorder them; each legal move is there once.
-    EXPECT_EQ(std::count(Threads.context().RootMoves.begin(), Threads.context().RootMoves.end(), legal.begin()[i].move), 1);
+    EXPECT_EQ(std::count(rootMoves.begin(), rootMoves.end(), legal.begin()[i].move), 1);
   }
 
   // Restricted to "searchmoves", where texts that name no legal move match nothing.
@@ -101,9 +102,9 @@ TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
                                     parseMove(position, "e2e4")};
   launch(limits, wanted);
   Threads.awaitIdle();
-  ASSERT_EQ(Threads.context().RootMoves.size(), 2u);
-  EXPECT_NE(std::find(Threads.context().RootMoves.begin(), Threads.context().RootMoves.end(), wanted[0]), Threads.context().RootMoves.end());
-  EXPECT_NE(std::find(Threads.context().RootMoves.begin(), Threads.context().RootMoves.end(), wanted[2]), Threads.context().RootMoves.end());
+  ASSERT_EQ(rootMoves.size(), 2u);
+  EXPECT_NE(std::find(rootMoves.begin(), rootMoves.end(), wanted[0]), rootMoves.end());
+  EXPECT_NE(std::find(rootMoves.begin(), rootMoves.end(), wanted[2]), rootMoves.end());
   EXPECT_EQ(Threads.rootPosition().toFen(), position.toFen());
   EXPECT_EQ(Threads.rootPosition().owner(), &Threads.mainThread());
 

@@ -303,7 +303,8 @@ TEST(GoCommandTest, QuitAndEndOfInputDuringASearchAnswerFirst) {
     EXPECT_EQ(engine.process.waitExit(), 0);
     const std::string rest = engine.process.readAllOutput();
     size_t answers = 0;
-    for (size_t at = rest.find("bestmove "); at != std::string::npos; at = rest.find("bestmove ", at + 1))
+    for (size_t at = rest.find("bestmove "); at != std::string::npos;
+         at = rest.find("bestmove ", at + 1))
       ++answers;
     EXPECT_EQ(answers, 2u) << rest;
   }
