@@ -8,8 +8,10 @@
 #include "threads/thread_pool.h"
 
 bool splitAvailable(const SearchThread* thread, Depth depth) {
-  return thread && depth >= Threads.minimumSplitDepth() && Threads.size() > 1 &&
-         Threads.isMember(*thread) && Threads.anyWorkerFree(*thread);
+  if (!thread || !thread->pool) return false;
+  const ThreadPool& pool = *thread->pool;
+  return depth >= pool.minimumSplitDepth() && pool.size() > 1 && pool.isMember(*thread) &&
+         pool.anyWorkerFree(*thread);
 }
 
 bool cutoffAbove(const SearchThread* thread) {
@@ -26,6 +28,7 @@ template <NodeKind Kind>
 Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta, Value bestValue,
             Move& bestMove, Depth depth, Move threatMove, int moveCount, MoveSelector& selector) {
   SearchThread& owner = *position.owner();
+  ThreadPool& pool = *owner.pool;
 
   // 1. A thread with all its split points live searches on alone.
   const int owned = owner.ownedSplitCount.load(std::memory_order_relaxed);
@@ -57,16 +60,16 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
   int booked = 0;
   {
     std::lock_guard<std::mutex> splitGuard(sp.lock);
-    std::lock_guard<std::mutex> poolGuard(Threads.poolLock);
-    const int limit = Threads.maxThreadsPerSplitPoint();
-    for (std::size_t i = 0; i < Threads.size() && 1 + booked < limit; ++i) {
-      SearchThread& worker = Threads.thread(i);
+    std::lock_guard<std::mutex> poolGuard(pool.poolLock);
+    const int limit = pool.maxThreadsPerSplitPoint();
+    for (std::size_t i = 0; i < pool.size() && 1 + booked < limit; ++i) {
+      SearchThread& worker = pool.thread(i);
       if (&worker == &owner || !worker.canHelp(owner)) continue;
       sp.workerMask.fetch_or(worker.maskBit(), std::memory_order_relaxed);
       worker.currentSplit.store(&sp, std::memory_order_relaxed);
       worker.busy.store(true, std::memory_order_relaxed);
       ++booked;
-      if (Threads.useSleepingThreads()) worker.rouse();
+      if (pool.useSleepingThreads()) worker.rouse();
     }
     // Nobody came: the node's loop goes on with its selector untouched.
     if (booked == 0) {
@@ -79,12 +82,12 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
 
   // 4. The owner works at its own node like any worker, and while it waits for the others it
   //    may help them below it. It comes back once every thread has left.
-  workerLoop(owner);
+  workerLoop(owner, &sp);
 
   // 5. Collect, under the same locks as the booking, so that the owner's split point and its
   //    count change together for anyone deciding whether the owner may help.
   std::lock_guard<std::mutex> splitGuard(sp.lock);
-  std::lock_guard<std::mutex> poolGuard(Threads.poolLock);
+  std::lock_guard<std::mutex> poolGuard(pool.poolLock);
   owner.busy.store(true, std::memory_order_relaxed);
   owner.ownedSplitCount.store(owned, std::memory_order_relaxed);
   owner.currentSplit.store(sp.parentSplit, std::memory_order_relaxed);
@@ -105,7 +108,7 @@ void workAtSplitPoint(SearchThread& thread) {
   // 1. The split point this thread was booked for, written under the pool's lock.
   SplitPoint* sp;
   {
-    std::lock_guard<std::mutex> poolGuard(Threads.poolLock);
+    std::lock_guard<std::mutex> poolGuard(thread.pool->poolLock);
     sp = thread.currentSplit.load(std::memory_order_relaxed);
   }
 
@@ -138,5 +141,6 @@ void workAtSplitPoint(SearchThread& thread) {
   thread.busy.store(false, std::memory_order_release);
 
   // 5. The last one out wakes an owner that sleeps while it waits.
-  if (remaining == 0 && sp->owner != &thread && Threads.useSleepingThreads()) sp->owner->rouse();
+  if (remaining == 0 && sp->owner != &thread && thread.pool->useSleepingThreads())
+    sp->owner->rouse();
 }
