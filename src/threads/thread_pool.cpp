@@ -9,8 +9,6 @@
 #include "search/stop_control.h"
 #include "search/time_manager.h"
 
-ThreadPool Threads;
-
 namespace {
 
 // The timer's rules, at `elapsed` milliseconds after the launch. A clock-governed search stops
