@@ -7,7 +7,9 @@
 
 class NodeCounter {
  public:
-  void count() { nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  void count() {
+    nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   uint64_t value() const { return nodes.load(std::memory_order_relaxed); }
   // Only while the owning thread does not count.
   void reset() { nodes.store(0, std::memory_order_relaxed); }

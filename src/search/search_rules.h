@@ -12,10 +12,10 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-// Makes a move of the search and counts it as a node of the thread that makes it, then asks for the memory the child reads first: its table
-// cluster and its material and pawn records in the caches it evaluates through. The
-// prefetches are hints and change no result; they are issued before the child's draw test and
-// table probe, which give the lines time to arrive.
+// Makes a move of the search and counts it as a node of the thread that makes it, then asks
+// for the memory the child reads first: its table cluster and its material and pawn records in
+// the caches it evaluates through. The prefetches are hints and change no result; they are
+// issued before the child's draw test and table probe, which give the lines time to arrive.
 inline void makeSearchMove(Position& position, Move move, UndoInfo& record,
                            const CheckContext& context, bool givesCheck,
                            EvaluationCaches caches, const TranspositionTable& table,
