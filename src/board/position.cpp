@@ -14,7 +14,6 @@ Position& Position::operator=(const Position& other) {
   // repetition test can still look back through the source's earlier positions.
   rootUndo = *other.current;
   current = &rootUndo;
-  nodeCounter = 0;
   return *this;
 }
 

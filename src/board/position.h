@@ -141,10 +141,6 @@ class Position {
   // search finds its thread, and the caches it evaluates through, by it.
   SearchThread* owner() const { return ownerThread; }
   void setOwner(SearchThread* thread) { ownerThread = thread; }
-  // Moves made on this object since it was set up or copied, and those that other threads
-  // made on their copies of it and handed back.
-  uint64_t nodeCount() const { return nodeCounter; }
-  void addNodes(uint64_t nodes) { nodeCounter += nodes; }
   const UndoInfo* undoInfo() const { return current; }
   // Links the present record to `earlier` as the record before it (null: no history). A copy
   // that must not look back through its source's records is given copies of them this way.
@@ -276,7 +272,6 @@ class Position {
   Square castlingRookSquares[4];  // by right bit number: White king side, White queen side, ...
   Bitboard castlingPaths[4];
   UndoInfo rootUndo;
-  uint64_t nodeCounter;
   int gameStartPly;
   Color toMove;
   SearchThread* ownerThread;

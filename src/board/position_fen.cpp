@@ -239,13 +239,11 @@ std::string Position::toFen() const {
 void Position::mirror() {
   // 1. Keep what the mirrored position is built from.
   const Position old = *this;
-  const uint64_t nodes = nodeCounter;
 
   // 2. Colours swap; the game carries on from the position as it now stands.
   clear();
   toMove = ~old.toMove;
   ownerThread = old.ownerThread;
-  nodeCounter = nodes;
   chess960 = old.chess960;
   gameStartPly = old.gameStartPly + old.pliesSinceNull();
 

@@ -83,7 +83,6 @@ void Position::doMove(Move m, UndoInfo& newRecord, const CheckContext& context,
   constexpr Color Them = ~Us;
 
   // 1. Push the new record: it inherits what a move only adjusts.
-  ++nodeCounter;
   std::memcpy(static_cast<void*>(&newRecord), current, CopiedForward);
   newRecord.prior = current;
   current = &newRecord;

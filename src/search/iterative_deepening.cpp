@@ -198,7 +198,7 @@ void iterativeDeepening(Position& rootPosition) {
           report.beta = window.beta;
           report.elapsed = elapsed;
           report.selectiveDepth = searchContext.selectiveDepth();
-          report.nodes = rootPosition.nodeCount();
+          report.nodes = searchContext.totalNodes();
           searchContext.reporter->lines(searchContext, report);
         }
 
@@ -221,7 +221,8 @@ void iterativeDeepening(Position& rootPosition) {
     // e. The search log keeps every completed iteration.
     if (!stopControl.stopped() && searchContext.settings.searchLog)
       searchContext.reporter->iterationFinished(rootPosition, depth, RootMoves[0].score,
-                                                searchContext.elapsed(), RootMoves[0].line);
+                                                searchContext.elapsed(), searchContext.totalNodes(),
+                                                RootMoves[0].line);
 
     // f. The first iterations change their mind freely; later changes count.
     if (depth >= FirstChangeCountDepth && BestMoveChanges != 0) bestMoveNeverChanged = false;

@@ -75,7 +75,8 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   const bool inCheck = position.inCheck();
   const Value oldAlpha = alpha;
   const Color us = position.sideToMove();
-  SearchContext& searchContext = *position.owner()->context;
+  SearchThread& thread = *position.owner();
+  SearchContext& searchContext = *thread.context;
 
   // 1. Set-up, and the draws that need no search.
   entry->moveMade = NoMove;
@@ -197,7 +198,8 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
 
     entry->moveMade = move;
     UndoInfo record;
-    makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table);
+    makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table,
+                   thread.nodes);
     const Value value = -quiescence<IsPv>(position, entry + 1, -beta, -alpha, depth - OnePly);
     position.unmakeMove(move);
 

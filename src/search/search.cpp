@@ -63,9 +63,28 @@ constexpr Depth HalfPlyExtension = 1;
 constexpr Depth FullPlyExtension = 2;
 constexpr int MaxQuietsSearched = 64;
 constexpr int64_t CurrentMoveReportDelay = 2000;  // milliseconds
+// The most of its own nodes a thread makes between two sums of the pool's nodes against the
+// "nodes" limit: with n threads the search passes the limit by at most n times this many
+// nodes before one of them sees it, plus the nodes each makes before the stop reaches it.
+constexpr uint64_t NodeLimitCheckInterval = 1024;
 
 // Values of this size are wins that are not mates: the singular test leaves them alone.
 bool isDecisive(Value v) { return v <= -KnownWinValue || v >= KnownWinValue; }
+
+// Sums the pool's nodes against the "nodes" limit and stops the search once they reach it.
+// Summing reads every thread's counter, so a thread does it only when its own count reaches
+// its checkpoint; the next checkpoint never lies past the limit, so a thread searching alone
+// stops at the very node that reaches it. A thread searching without a pool counts alone.
+void checkNodeLimit(SearchThread& thread, SearchContext& searchContext) {
+  const uint64_t limit = uint64_t(searchContext.limits.nodes);
+  const uint64_t own = thread.nodes.value();
+  const uint64_t total = std::max(searchContext.totalNodes(), own);
+  if (total >= limit) {
+    searchContext.stop.limitReached();
+    return;
+  }
+  thread.nodeLimitCheckpoint = own + std::min(limit - total, NodeLimitCheckInterval);
+}
 
 // A pawn on the seventh rank may promote: razoring would miss it.
 bool hasPawnOnSeventh(const Position& position, Color us) {
@@ -251,7 +270,8 @@ void searchMoves(MoveLoop& node) {
       node.quietsSearched[node.quietCount++] = move;
     }
 
-    makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table);
+    makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table,
+                   thread->nodes);
 
     // Late quiet moves are first searched shallower; a fail high is searched again.
     Value value = -InfiniteValue;
@@ -389,8 +409,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     thread->deepestPly.store(entry->ply, std::memory_order_relaxed);
 
   // 2. Reasons not to search. The node limit: whoever reaches it stops the whole search.
-  if (searchContext.limits.nodes && position.nodeCount() >= uint64_t(searchContext.limits.nodes))
-    searchContext.stop.limitReached();
+  if (searchContext.limits.nodes && thread->nodes.value() >= thread->nodeLimitCheckpoint)
+    checkNodeLimit(*thread, searchContext);
 
   if (!IsRoot) {
     // A stopped search unwinds; the caller discards this value.
@@ -519,7 +539,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
         if (!position.isLegal(move, context.pinned)) continue;
         entry->moveMade = move;
         makeSearchMove(position, move, record, context, position.givesCheck(move, context),
-                       evaluationCaches(position), searchContext.table);
+                       evaluationCaches(position), searchContext.table, thread->nodes);
         const Value value =
             -search<NonPvNode>(position, entry + 1, -probBeta, -probBeta + 1, probDepth);
         position.unmakeMove(move);
@@ -624,7 +644,10 @@ FixedDepthResult searchToDepth(Position& position, int plies) {
   SearchStackEntry stack[SearchStackSize] = {};
   stack[0].moveMade = NullMove;
 
-  SearchContext& searchContext = *position.owner()->context;
+  SearchThread& thread = *position.owner();
+  SearchContext& searchContext = *thread.context;
+  thread.nodes.reset();
+  thread.nodeLimitCheckpoint = 0;
   std::vector<RootMove>& rootMoves = searchContext.RootMoves;
   rootMoves.clear();
   for (const ScoredMove& legal : MoveList(position)) rootMoves.emplace_back(legal.move);
@@ -651,6 +674,6 @@ FixedDepthResult searchToDepth(Position& position, int plies) {
 
   result.score = rootMoves[0].score;
   for (int i = 0; rootMoves[0].line[i] != NoMove; ++i) result.line.push_back(rootMoves[0].line[i]);
-  result.nodes = position.nodeCount();
+  result.nodes = thread.nodes.value();
   return result;
 }

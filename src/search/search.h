@@ -71,6 +71,6 @@ bool checkMayMatter(const Position& position, Move move, Value futilityBase, Val
 struct FixedDepthResult {
   Value score = -InfiniteValue;
   std::vector<Move> line;  // best move first, without the terminating NoMove
-  uint64_t nodes = 0;      // moves made during the whole search
+  uint64_t nodes = 0;      // the position's thread's nodes during the whole search
 };
 FixedDepthResult searchToDepth(Position& position, int plies);

@@ -59,6 +59,8 @@ struct SearchContext {
   // The deepest ply any of the engine's search threads reached in this search; given by the
   // pool that owns the threads.
   std::function<int()> selectiveDepth = [] { return 0; };
+  // The nodes all the engine's search threads made in this search; given by the same pool.
+  std::function<uint64_t()> totalNodes = [] { return uint64_t(0); };
 
   // Back to the state of a new engine: no root moves, default settings, a fresh history and
   // skill generator, no book. Only while no search runs.

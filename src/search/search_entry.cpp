@@ -105,7 +105,8 @@ void runSearch(ThreadPool& pool) {
     pool.stopSearchThreads();
 
     if (logging)
-      searchContext.reporter->searchFinished(root, searchContext.elapsed(), RootMoves[0].line);
+      searchContext.reporter->searchFinished(root, searchContext.elapsed(),
+                                             searchContext.totalNodes(), RootMoves[0].line);
   }
 
   // 6. A ponder search answers only after "ponderhit" or "stop", an infinite one only after

@@ -26,12 +26,13 @@ class SearchReporter {
   // The answer, after any hold: the move to play and the expected reply (NoMove for none).
   virtual void bestMove(const SearchContext& search, Move best, Move ponder) = 0;
 
-  // The search log's records, given only while the log is switched on. The positions are left
-  // as they were.
+  // The search log's records, given only while the log is switched on, with the nodes of all
+  // the search's threads so far. The positions are left as they were.
   virtual void searchStarted(const Position& root, const SearchLimits& limits) = 0;
   virtual void iterationFinished(Position& root, int depth, Value value, int64_t elapsed,
-                                 const Move* line) = 0;
-  virtual void searchFinished(Position& root, int64_t elapsed, const Move* line) = 0;
+                                 uint64_t nodes, const Move* line) = 0;
+  virtual void searchFinished(Position& root, int64_t elapsed, uint64_t nodes,
+                              const Move* line) = 0;
 };
 
 // Listens to nothing: the reporter of an engine nobody has given one.
@@ -42,6 +43,6 @@ class SilentReporter : public SearchReporter {
   void nothingToSearch(bool) override {}
   void bestMove(const SearchContext&, Move, Move) override {}
   void searchStarted(const Position&, const SearchLimits&) override {}
-  void iterationFinished(Position&, int, Value, int64_t, const Move*) override {}
-  void searchFinished(Position&, int64_t, const Move*) override {}
+  void iterationFinished(Position&, int, Value, int64_t, uint64_t, const Move*) override {}
+  void searchFinished(Position&, int64_t, uint64_t, const Move*) override {}
 };

@@ -8,17 +8,20 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "search/node_counter.h"
 #include "search/search.h"
 #include "search/tt.h"
 
-// Makes a move of the search, then asks for the memory the child reads first: its table
-// cluster and its material and pawn records in the caches it evaluates through. The
-// prefetches are hints and change no result; they are issued before the child's draw test and
-// table probe, which give the lines time to arrive.
+// Makes a move of the search and counts it as a node of the thread that makes it, then asks
+// for the memory the child reads first: its table cluster and its material and pawn records in
+// the caches it evaluates through. The prefetches are hints and change no result; they are
+// issued before the child's draw test and table probe, which give the lines time to arrive.
 inline void makeSearchMove(Position& position, Move move, UndoInfo& record,
                            const CheckContext& context, bool givesCheck,
-                           EvaluationCaches caches, const TranspositionTable& table) {
+                           EvaluationCaches caches, const TranspositionTable& table,
+                           NodeCounter& nodes) {
   table.prefetch(position.keyAfter(move));
+  nodes.count();
   position.makeMove(move, record, context, givesCheck);
   __builtin_prefetch(caches.material.slotOf(position.materialSignature()));
   __builtin_prefetch(caches.pawns.slotOf(position.pawnsKey()));

@@ -5,11 +5,13 @@
 #include "search/search.h"
 #include "search/search_context.h"
 #include "search/tt.h"
-// The table is the one of the engine the position's thread works for.
+// The table is the one of the engine the position's thread works for; the moves made count as
+// that thread's nodes.
 #include "threads/search_thread.h"
 
 void RootMove::writeLineToTable(Position& position) const {
-  TranspositionTable& table = position.owner()->context->table;
+  SearchThread& thread = *position.owner();
+  TranspositionTable& table = thread.context->table;
   UndoInfo records[LineCapacity];
   int made = 0;
 
@@ -29,6 +31,7 @@ void RootMove::writeLineToTable(Position& position) const {
       table.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
                   staticMargin);
     }
+    thread.nodes.count();
     position.makeMove(move, records[made]);
   }
 
@@ -37,11 +40,13 @@ void RootMove::writeLineToTable(Position& position) const {
 }
 
 void RootMove::readLineFromTable(Position& position) {
-  const TranspositionTable& table = position.owner()->context->table;
+  SearchThread& thread = *position.owner();
+  const TranspositionTable& table = thread.context->table;
   UndoInfo records[LineCapacity];
   int length = 1;
 
-  // 1. The root move stays; the rest of the line is rebuilt.
+  // 1. The root move stays; the rest of the line is rebuilt. Every move made counts as a node.
+  thread.nodes.count();
   position.makeMove(line[0], records[0]);
 
   // 2. Follow the table's moves while they can be played. A draw straight after the root move
@@ -55,6 +60,7 @@ void RootMove::readLineFromTable(Position& position) {
       break;
     if (length >= 2 && position.isDraw()) break;
     line[length] = move;
+    thread.nodes.count();
     position.makeMove(move, records[length]);
     ++length;
   }

@@ -15,6 +15,7 @@
 
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "search/node_counter.h"
 #include "threads/split_point.h"
 
 struct SearchContext;
@@ -126,16 +127,16 @@ class SearchThread : public SleepingThread {
   // The thread must sleep: idle search threads between searches.
   std::atomic<bool> parked{true};
 
-  // What this thread did in the current search, for reports and tests; cleared when a search
-  // starts. Moves it searched at split points, and moves it made itself (on the root position
-  // or on its copies at split points), the nodes merged in from other threads not included.
-  // They change at every move at a split point, so they keep off the cache line of the flags
-  // that every splitting thread reads.
+  // What this thread did in the current search; cleared when a search starts. Moves it
+  // searched at split points, for tests, and the nodes it made, wherever it made them (the
+  // root position, its copies at split points, the lines it wrote to and read from the table);
+  // the search's node count is their sum over the pool. They change at every node, so they
+  // keep off the cache line of the flags that every splitting thread reads.
   alignas(CacheLineSize) std::atomic<uint64_t> splitMovesSearched{0};
-  std::atomic<uint64_t> nodesSearched{0};
-  // Nodes merged into the positions this thread is searching, from the split points it owns.
+  NodeCounter nodes;
+  // The own node count at which this thread next sums the pool's against the "nodes" limit.
   // Its own business: only the thread itself reads and writes it.
-  uint64_t mergedNodes = 0;
+  uint64_t nodeLimitCheckpoint = 0;
 };
 
 // The timer wakes every `interval` milliseconds while a search runs and stops the search when

@@ -47,7 +47,6 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
   sp.selector = &selector;
   sp.parentSplit = owner.currentSplit.load(std::memory_order_relaxed);
   sp.workerMask.store(owner.maskBit(), std::memory_order_relaxed);
-  sp.nodes = 0;
   sp.alpha.store(alpha, std::memory_order_relaxed);
   sp.bestValue = bestValue;
   sp.bestMove = bestMove;
@@ -91,8 +90,6 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
   owner.busy.store(true, std::memory_order_relaxed);
   owner.ownedSplitCount.store(owned, std::memory_order_relaxed);
   owner.currentSplit.store(sp.parentSplit, std::memory_order_relaxed);
-  position.addNodes(sp.nodes);
-  owner.mergedNodes += sp.nodes;
   bestMove = sp.bestMove;
   return sp.bestValue;
 }
@@ -122,18 +119,12 @@ void workAtSplitPoint(SearchThread& thread) {
   std::copy(sp->stackEntry - 1, sp->stackEntry + 3, stack + ply - 1);
   SearchStackEntry* const entry = stack + ply;
   entry->activeSplit = sp;
-  const uint64_t mergedBefore = thread.mergedNodes;
 
   // 3. The node's moves, shared with the others there.
   std::unique_lock<std::mutex> lock(sp->lock);
   searchAtSplitPoint(*sp, position, entry, lock);
 
-  // 4. Leave, handing the nodes back. What was merged into the copy came from other threads,
-  //    and counts as theirs.
-  sp->nodes += position.nodeCount();
-  thread.nodesSearched.fetch_add(position.nodeCount() - (thread.mergedNodes - mergedBefore),
-                                 std::memory_order_relaxed);
-  thread.mergedNodes = mergedBefore;
+  // 4. Leave. The nodes made here are already in this thread's own count.
   thread.currentSplit.store(nullptr, std::memory_order_relaxed);
   const uint64_t remaining =
       sp->workerMask.fetch_and(~thread.maskBit(), std::memory_order_relaxed) & ~thread.maskBit();

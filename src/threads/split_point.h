@@ -41,7 +41,6 @@ struct SplitPoint {
   // fixed fields above stay shared in every thread's cache.
   alignas(CacheLineSize) std::mutex lock;
   std::atomic<uint64_t> workerMask{0};   // bit i: the thread with pool index i works here
-  uint64_t nodes = 0;                    // nodes of the threads that have finished here
   std::atomic<Value> alpha{0};
   Value bestValue = 0;
   Move bestMove = NoMove;
@@ -71,6 +70,6 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
             Move& bestMove, Depth depth, Move threatMove, int moveCount, MoveSelector& selector);
 
 // One booked thread's work at its current split point, owner or worker: searches moves of the
-// node on its own copies until none is left or the node is done, hands its nodes back, leaves
-// the split point and, as the last worker out, wakes a sleeping owner.
+// node on its own copies until none is left or the node is done, leaves the split point and,
+// as the last worker out, wakes a sleeping owner.
 void workAtSplitPoint(SearchThread& thread);

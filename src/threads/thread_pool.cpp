@@ -140,6 +140,7 @@ void clockLoop(TimerThread& timer, ThreadPool& pool) {
 void ThreadPool::init(const ThreadSettings& settings) {
   if (mainSearchThread) return;
   searchContext.selectiveDepth = [this] { return selectiveDepth(); };
+  searchContext.totalNodes = [this] { return nodesSearched(); };
   timerThread = TimerThread::create(*this);
   threads.push_back(SearchThread::create(RunLoop::SearchDriver, 0, *this));
   mainSearchThread = threads.front().get();
@@ -240,6 +241,12 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
 
   searchContext.searchMoves = searchMoves;
   searchContext.settings = settings;
+  // Every thread is idle: their node counts start afresh, and so does their first check of
+  // the "nodes" limit.
+  for (const auto& thread : threads) {
+    thread->nodes.reset();
+    thread->nodeLimitCheckpoint = 0;
+  }
 
   // A negative node limit is spent before the first node: the search must not take it for
   // "no limit".
@@ -259,6 +266,12 @@ int ThreadPool::selectiveDepth() const {
   return deepest;
 }
 
+uint64_t ThreadPool::nodesSearched() const {
+  uint64_t total = 0;
+  for (const auto& thread : threads) total += thread->nodes.value();
+  return total;
+}
+
 void ThreadPool::setTimerInterval(int milliseconds) {
   if (!timerThread) return;
   std::unique_lock<std::mutex> lock(timerThread->threadLock);
@@ -270,8 +283,6 @@ void ThreadPool::startSearchThreads(int timerInterval) {
   for (const auto& thread : threads) {
     thread->deepestPly = 0;
     thread->splitMovesSearched = 0;
-    thread->nodesSearched = 0;
-    thread->mergedNodes = 0;
     std::unique_lock<std::mutex> lock(thread->threadLock);
     thread->parked = false;
     // Without sleeping threads an idle helper spins on its flags, so it must be awake.
@@ -281,9 +292,6 @@ void ThreadPool::startSearchThreads(int timerInterval) {
 }
 
 void ThreadPool::stopSearchThreads() {
-  // The main search thread's own share of the root's nodes; the rest came from split points.
-  SearchThread& main = *mainSearchThread;
-  main.nodesSearched += root.nodeCount() - main.mergedNodes;
   setTimerInterval(0);
   for (std::size_t i = 1; i < threads.size(); ++i) {
     std::unique_lock<std::mutex> lock(threads[i]->threadLock);

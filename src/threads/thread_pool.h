@@ -86,6 +86,8 @@ class ThreadPool {
   SearchThread& thread(std::size_t index) { return *threads[index]; }
   // The selective depth of the running search: the deepest PV ply any search thread reached.
   int selectiveDepth() const;
+  // The nodes of the running (or the last) search: the sum of the search threads' counts.
+  uint64_t nodesSearched() const;
   // The position of the running (or the last) search, owned by the main search thread.
   Position& rootPosition() { return root; }
   // The state of the running (or the last) search, which every thread of the pool reaches

@@ -45,11 +45,11 @@ const char* const BenchmarkPositions[] = {
 
 
 // Nodes a search of one benchmark position took: the search runs on the thread pool like any
-// "go" (its "info" and "bestmove" lines included) and its root position counts the nodes.
+// "go" (its "info" and "bestmove" lines included), and its nodes are those of all its threads.
 uint64_t searchNodes(const Position& position, const SearchLimits& limits) {
   Threads.launchSearch(position, limits, {}, searchSettings(Options));
   Threads.awaitIdle();
-  return Threads.rootPosition().nodeCount();
+  return Threads.nodesSearched();
 }
 
 [[noreturn]] void unableToOpen(const std::string& name) {

@@ -98,10 +98,10 @@ std::string nodeColumn(uint64_t nodes) {
 }
 
 std::string searchLogLine(Position& position, int depth, Value value, int64_t milliseconds,
-                          const Move* line) {
+                          uint64_t nodes, const Move* line) {
   std::ostringstream text;
   text << std::setw(DepthWidth) << depth << std::setw(ScoreWidth) << scoreText(value)
-       << std::setw(TimeWidth) << timeText(milliseconds) << nodeColumn(position.nodeCount());
+       << std::setw(TimeWidth) << timeText(milliseconds) << nodeColumn(nodes);
 
   // The moves run under one another after the columns, however wide those turned out.
   const std::size_t prefixLength = text.str().size();
@@ -136,17 +136,17 @@ void logSearchHeader(const Position& root, const SearchLimits& limits) {
       << " moves to go: " << limits.movesToGo << "\n";
 }
 
-void logIteration(Position& root, int depth, Value value, int64_t elapsed, const Move* line) {
+void logIteration(Position& root, int depth, Value value, int64_t elapsed, uint64_t nodes,
+                  const Move* line) {
   if (!searchLogOn()) return;
   Log log(searchLogName());
-  log << searchLogLine(root, depth, value, elapsed, line) << "\n";
+  log << searchLogLine(root, depth, value, elapsed, nodes, line) << "\n";
 }
 
-void logSearchFooter(Position& root, int64_t elapsed, const Move* line) {
+void logSearchFooter(Position& root, int64_t elapsed, uint64_t nodes, const Move* line) {
   if (!searchLogOn()) return;
   // One more millisecond, so that the speed of an instant search is still a number.
   const uint64_t milliseconds = uint64_t(elapsed + 1);
-  const uint64_t nodes = root.nodeCount();
   Log log(searchLogName());
   log << "Nodes: " << nodes << "\nNodes/second: " << nodes * MillisecondsPerSecond / milliseconds
       << "\nBest move: " << sanMove(root, line[0]);

@@ -21,15 +21,16 @@ struct SearchLimits;
 // An empty line, "Searching: " with the FEN, then the limits and the clock of the side to move.
 void logSearchHeader(const Position& root, const SearchLimits& limits);
 
-// One completed iteration: depth in plies, value, milliseconds since the start, the root
-// position's node count and the line (up to its first NoMove) in short algebraic notation. The
+// One completed iteration: depth in plies, value, milliseconds since the start, the
+// search's nodes so far and the line (up to its first NoMove) in short algebraic notation. The
 // value and the line are those of the same root move, the first, even when several lines are
 // searched. The position is left as it was.
-void logIteration(Position& root, int depth, Value value, int64_t elapsed, const Move* line);
+void logIteration(Position& root, int depth, Value value, int64_t elapsed, uint64_t nodes,
+                  const Move* line);
 
 // Nodes, speed, best move and ponder move, with `elapsed` the milliseconds since the search
 // started. The position is left as it was.
-void logSearchFooter(Position& root, int64_t elapsed, const Move* line);
+void logSearchFooter(Position& root, int64_t elapsed, uint64_t nodes, const Move* line);
 
 // ---- The text of the log's fields ----------------------------------------------------------
 
@@ -43,7 +44,7 @@ std::string timeText(int64_t milliseconds);
 // ("M") in 7, and two blanks.
 std::string nodeColumn(uint64_t nodes);
 
-// One iteration line without its newline. A line of moves that would pass column 80 goes on
-// under itself, after as many blanks as the columns before it took.
+// One iteration line without its newline, `nodes` in its node column. A line of moves that
+// would pass column 80 goes on under itself, after as many blanks as the columns before it took.
 std::string searchLogLine(Position& position, int depth, Value value, int64_t milliseconds,
-                          const Move* line);
+                          uint64_t nodes, const Move* line);

@@ -79,10 +79,11 @@ void UciReporter::searchStarted(const Position& root, const SearchLimits& limits
 }
 
 void UciReporter::iterationFinished(Position& root, int depth, Value value, int64_t elapsed,
-                                    const Move* line) {
-  logIteration(root, depth, value, elapsed, line);
+                                    uint64_t nodes, const Move* line) {
+  logIteration(root, depth, value, elapsed, nodes, line);
 }
 
-void UciReporter::searchFinished(Position& root, int64_t elapsed, const Move* line) {
-  logSearchFooter(root, elapsed, line);
+void UciReporter::searchFinished(Position& root, int64_t elapsed, uint64_t nodes,
+                                 const Move* line) {
+  logSearchFooter(root, elapsed, nodes, line);
 }

@@ -27,8 +27,9 @@ class UciReporter : public SearchReporter {
   void bestMove(const SearchContext& search, Move best, Move ponder) override;
   void searchStarted(const Position& root, const SearchLimits& limits) override;
   void iterationFinished(Position& root, int depth, Value value, int64_t elapsed,
-                         const Move* line) override;
-  void searchFinished(Position& root, int64_t elapsed, const Move* line) override;
+                         uint64_t nodes, const Move* line) override;
+  void searchFinished(Position& root, int64_t elapsed, uint64_t nodes,
+                      const Move* line) override;
 
  private:
   static void defaultWrite(const std::string& line);

@@ -311,12 +311,10 @@ TEST_F(PositionFen, CopyOwnsItsRecordButSeesTheEarlierOnes) {
   const Move shuffle[] = {makeMove(SqG1, SqF3), makeMove(SqG8, SqF6), makeMove(SqF3, SqG1),
                           makeMove(SqF6, SqG8)};
   for (int i = 0; i < 4; ++i) source.makeMove(shuffle[i], records[i]);
-  EXPECT_EQ(source.nodeCount(), 4u);
 
   Position copy = source;
   EXPECT_EQ(copy.toFen(), source.toFen());
   EXPECT_EQ(copy.positionKey(), source.positionKey());
-  EXPECT_EQ(copy.nodeCount(), 0u);
   EXPECT_NE(copy.undoInfo(), source.undoInfo());
   EXPECT_EQ(copy.undoInfo()->prior, &records[2]);
   // The start position four plies back is still found through the source's records.

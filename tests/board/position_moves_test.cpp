@@ -174,7 +174,6 @@ TEST_F(PositionMoves, EveryKindOfMoveGivesTheExpectedPosition) {
     position.makeMove(m, record);
     EXPECT_EQ(withoutFullMove(position.toFen()), c.expected) << label;
     EXPECT_EQ(position.undoInfo(), &record) << label;
-    EXPECT_EQ(position.nodeCount(), 1u) << label;
     expectSameAsFreshSetUp(position, label);
 
     position.unmakeMove(m);
@@ -252,7 +251,6 @@ TEST_F(PositionMoves, NullMovePassesTheTurnAndComesBack) {
   EXPECT_EQ(position.fiftyMoveCounter(), 4);
   EXPECT_EQ(position.pliesSinceNull(), 0);
   EXPECT_EQ(position.checkers(), 0u);
-  EXPECT_EQ(position.nodeCount(), 0u);
   EXPECT_EQ(position.undoInfo(), before.record);
 
   position.unmakeNullMove(backup);

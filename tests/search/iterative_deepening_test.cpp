@@ -206,6 +206,7 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     state->table.clear();
     state->history.clear();
     ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread())) << fen;
+    Threads.mainThread().nodes.reset();
     state->rootColor = position.sideToMove();
     state->RootMoves.clear();
     for (const ScoredMove& m : MoveList(position)) state->RootMoves.emplace_back(m.move);
@@ -262,7 +263,7 @@ TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
   setUp(fen);
   search(4);
   EXPECT_EQ(state->RootMoves[0].score, plain.score);
-  EXPECT_EQ(position.nodeCount(), plain.nodes);
+  EXPECT_EQ(Threads.mainThread().nodes.value(), plain.nodes);
   std::vector<Move> line;
   const RootMove& best = state->RootMoves[0];
   for (int i = 0; best.line[i] != NoMove; ++i) line.push_back(best.line[i]);

@@ -64,7 +64,9 @@ class SearchTest : public ::testing::Test {
   }
   void TearDown() override { state.limits = SearchLimits(); }
 
+  // A position searched on the fixture's thread, whose node count starts afresh with it.
   static Position at(const std::string& fen, bool chess960 = false) {
+    thread->nodes.reset();
     Position pos;
     const FenStatus status = pos.setFromFen(fen, chess960, thread.get());
     EXPECT_TRUE(status.ok) << fen << ": " << status.reason;
@@ -145,12 +147,12 @@ TEST_F(SearchTest, StaticNullMoveAtDepthSixButNotAtEight) {
   const Value beta = eval - futilityMargin(6, 0) - 100;
 
   EXPECT_EQ(search<NonPvNode>(pos, node(), beta - 1, beta, 6), eval - 605);
-  EXPECT_EQ(pos.nodeCount(), 0u);
+  EXPECT_EQ(thread->nodes.value(), 0u);
 
   state.table.clear();
   Position deeper = at(fen);
   const Value v = search<NonPvNode>(deeper, node(), beta - 1, beta, 8);
-  EXPECT_GT(deeper.nodeCount(), 0u);
+  EXPECT_GT(thread->nodes.value(), 0u);
   EXPECT_NE(v, eval - 605);
 }
 
@@ -248,7 +250,7 @@ TEST_F(SearchTest, TableCutoffsByDepthBoundAndMateScore) {
                         : search<NonPvNode>(pos, node(), c.beta - 1, c.beta, c.nodeDepth);
     if (c.cuts) {
       EXPECT_EQ(v, c.stored);
-      EXPECT_EQ(pos.nodeCount(), 0u);
+      EXPECT_EQ(thread->nodes.value(), 0u);
     } else {
       EXPECT_NE(v, c.stored);
     }
@@ -262,7 +264,7 @@ TEST_F(SearchTest, NodeInCheckSearchesAndRecordsNoHistory) {
   const Value beta = -1000;
   const Value v = search<NonPvNode>(pos, node(), beta - 1, beta, OnePly);
   EXPECT_GE(v, beta);
-  EXPECT_GT(pos.nodeCount(), 0u);
+  EXPECT_GT(thread->nodes.value(), 0u);
   EXPECT_EQ(node()->killerMoves[0], NoMove);
   for (int piece = 0; piece < 16; ++piece)
     for (Square s = SqA1; s <= SqH8; ++s)
@@ -289,7 +291,7 @@ TEST_F(SearchTest, QuiescenceDrawRules) {
     const Value v = quiescence<false>(pos, node(), -InfiniteValue, InfiniteValue, 0);
     if (c.draw) {
       EXPECT_EQ(v, DrawValue);
-      EXPECT_EQ(pos.nodeCount(), 0u);
+      EXPECT_EQ(thread->nodes.value(), 0u);
     } else {
       EXPECT_NE(v, DrawValue);
     }

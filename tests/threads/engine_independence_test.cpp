@@ -37,7 +37,7 @@ std::vector<Outcome> searchAll(ThreadPool& engine) {
     engine.launchSearch(position, limits, {}, SearchSettings());
     engine.awaitIdle();
     const std::vector<RootMove>& rootMoves = engine.context().RootMoves;
-    outcomes.push_back({engine.rootPosition().nodeCount(),
+    outcomes.push_back({engine.nodesSearched(),
                         rootMoves.empty() ? NoMove : rootMoves[0].line[0]});
   }
   return outcomes;

@@ -67,9 +67,8 @@ class SplitPointTest : public ::testing::Test {
   }
 
   // Between searches every helper sleeps in its park with nothing owned or joined, and every
-  // split point is empty; the root's nodes are exactly the threads' own.
+  // split point is empty.
   static void expectPoolAtRest() {
-    uint64_t nodes = 0;
     for (std::size_t i = 0; i < Threads.size(); ++i) {
       SCOPED_TRACE("thread " + std::to_string(i));
       const SearchThread& thread = Threads.thread(i);
@@ -78,9 +77,7 @@ class SplitPointTest : public ::testing::Test {
       EXPECT_EQ(thread.ownedSplitCount.load(), 0);
       EXPECT_EQ(thread.currentSplit.load(), nullptr);
       for (const SplitPoint& sp : thread.ownedSplits) EXPECT_EQ(sp.workerMask.load(), 0u);
-      nodes += thread.nodesSearched.load();
     }
-    EXPECT_EQ(nodes, Threads.rootPosition().nodeCount()) << "every node reaches the root once";
   }
 
   static uint64_t helperSplitMoves() {
@@ -218,13 +215,14 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
     refuted.cutoff = refutation;
     Position pos;
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false, &worker));
+    worker.nodes.reset();
     Threads.context().table.clear();
     Threads.context().history.clear();
     Threads.context().stop.start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
     stack[0].moveMade = NullMove;
     search<PvNode>(pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);
-    return pos.nodeCount();
+    return worker.nodes.value();
   };
   const uint64_t full = deepSearch(false);
   const uint64_t stopped = deepSearch(true);

@@ -184,7 +184,7 @@ TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
   negativeNodes.nodes = -1;
   launch(negativeNodes);
   Threads.awaitIdle();
-  EXPECT_EQ(Threads.rootPosition().nodeCount(), 0u);
+  EXPECT_EQ(Threads.nodesSearched(), 0u);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(SearchLogText, IterationLineWrapsItsMovesUnderEachOther) {
   const std::string fenBefore = line.position.toFen();
   const Key keyBefore = line.position.positionKey();
 
-  const std::string text = searchLogLine(line.position, 12, 57, 754000, line.moves.data());
+  const std::string text = searchLogLine(line.position, 12, 57, 754000, 0, line.moves.data());
   const std::string padding(28, ' ');
   EXPECT_EQ(text,
             "12   +0.29   12:34       0  e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 \n"
@@ -104,7 +104,7 @@ TEST(SearchLogText, OverflowingColumnsWidenThePadding) {
   for (int i = 0; i < 6; ++i) shuffle += "g1f3 g8f6 f3g1 f6g8 ";
   Line line(shuffle + "g1f3 g8f6");
   const std::string text =
-      searchLogLine(line.position, 1000, 14850, 36000000000, line.moves.data());
+      searchLogLine(line.position, 1000, 14850, 36000000000, 0, line.moves.data());
   const std::string prefix = "1000  +75.0010000:00:00       0  ";
   ASSERT_EQ(text.substr(0, prefix.size()), prefix);
   std::istringstream rows(text);
@@ -149,10 +149,10 @@ TEST_F(SearchLogFile, AppendsHeaderIterationsAndFooter) {
   limits.ponder = 1;
 
   logSearchHeader(reply.position, limits);
-  logIteration(reply.position, 1, -30, 0, reply.moves.data());
-  logSearchFooter(reply.position, 9, reply.moves.data());
+  logIteration(reply.position, 1, -30, 0, 0, reply.moves.data());
+  logSearchFooter(reply.position, 9, 2, reply.moves.data());
 
-  // The iteration's two moves were made and taken back on the position: two nodes.
+  // The footer's speed is the nodes given over the milliseconds plus one.
   EXPECT_EQ(content(),
             "an earlier search\n"
             "\n"
@@ -171,8 +171,8 @@ TEST_F(SearchLogFile, WritesNothingWhenOffOrWhenThePathIsNoRegularFile) {
 
   ASSERT_TRUE(Options["Use Search Log"].assign("false"));
   logSearchHeader(line.position, limits);
-  logIteration(line.position, 1, 0, 0, line.moves.data());
-  logSearchFooter(line.position, 0, line.moves.data());
+  logIteration(line.position, 1, 0, 0, 0, line.moves.data());
+  logSearchFooter(line.position, 0, 0, line.moves.data());
   EXPECT_FALSE(std::filesystem::exists(path));
 
   // A directory cannot take text; a FIFO would hold the search until someone read it.
@@ -184,8 +184,8 @@ TEST_F(SearchLogFile, WritesNothingWhenOffOrWhenThePathIsNoRegularFile) {
     use(target);
     std::future<void> written = std::async(std::launch::async, [&] {
       logSearchHeader(line.position, limits);
-      logIteration(line.position, 1, 0, 0, line.moves.data());
-      logSearchFooter(line.position, 0, line.moves.data());
+      logIteration(line.position, 1, 0, 0, 0, line.moves.data());
+      logSearchFooter(line.position, 0, 0, line.moves.data());
     });
     if (written.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       // Stuck opening the FIFO for writing: a reader lets it go on.
