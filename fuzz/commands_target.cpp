@@ -25,13 +25,14 @@
 #include "board/position.h"
 #include "fuzz_support.h"
 #include "search/search_limits.h"
-#include "search/stop_control.h"
+#include "search/search_context.h"
 #include "search/tt.h"
 #include "threads/thread_pool.h"
 #include "uci/evaluation_options.h"
 #include "uci/options.h"
 #include "uci/setup.h"
 #include "uci/uci.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -121,11 +122,10 @@ void resetEngineState() {
   Options["Use Debug Log"].assign("false");
   resetOptionsForFuzzing();
   initEvaluation();
-  Threads.applyThreadOptions();
-  SharedTable.resize(FuzzHashMegabytes);
+  Threads.applyThreadSettings(threadSettings(Options));
+  Threads.context().table.resize(FuzzHashMegabytes);
   setupStates.reset();
-  SearchStop.start(false, false);
-  Limits = SearchLimits();
+  Threads.context().reset();
   writtenFiles().insert("SearchLog.txt");
   writtenFiles().insert("io_log.txt");
   for (const std::string& name : writtenFiles()) std::remove(name.c_str());

@@ -20,6 +20,7 @@
 #include "search/time_manager.h"
 #include "threads/thread_pool.h"
 #include "uci/options.h"
+#include "uci/settings.h"
 #include "uci/setup.h"
 
 namespace {
@@ -67,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const GoRequest request = parseGo(start, goWords);
 
   // 3. Both budgets within the clock, the optimum within the maximum.
+  const TimeSettings timeSettings = searchSettings(Options).time;
   TimeManager manager;
-  manager.start(request.limits, gamePly, us);
+  manager.start(request.limits, gamePly, us, timeSettings);
   const int available = manager.availableTime();
   const int maximum = manager.maximumTime();
   const int64_t clock = std::max(0, request.limits.time[us]);
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   manager.setLineInstability(changes, previousChanges);
   FUZZ_CHECK(manager.availableTime() >= available, input);
   FUZZ_CHECK(manager.maximumTime() == maximum, input);
-  manager.start(request.limits, gamePly, us);
+  manager.start(request.limits, gamePly, us, timeSettings);
   FUZZ_CHECK(manager.availableTime() == available && manager.maximumTime() == maximum, input);
   return 0;
 }

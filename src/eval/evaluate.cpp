@@ -11,7 +11,6 @@
 #include "eval/pawns.h"
 #include "eval/weights.h"
 
-Color rootColor = White;
 
 namespace {
 
@@ -434,13 +433,12 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationCaches caches,
 }  // namespace
 
 Value evaluate(const Position& pos, Value& margin, EvaluationCaches caches) {
-  return evaluateAll<false>(pos, margin, caches, nullptr, rootColor);
+  return evaluateAll<false>(pos, margin, caches, nullptr, caches.rootSide);
 }
 
-EvaluationBreakdown evaluateWithBreakdown(const Position& pos, EvaluationCaches caches,
-                                          Color rootSide) {
+EvaluationBreakdown evaluateWithBreakdown(const Position& pos, EvaluationCaches caches) {
   EvaluationBreakdown breakdown{};
   Value margin;
-  evaluateAll<true>(pos, margin, caches, &breakdown, rootSide);
+  evaluateAll<true>(pos, margin, caches, &breakdown, caches.rootSide);
   return breakdown;
 }

@@ -12,18 +12,16 @@ class MaterialTable;
 class PawnTable;
 class Position;
 
-// The caches an evaluation goes through: a material table (with its endgame registry) and a
-// pawn table. Probing writes their records, so a pair serves one thread at a time; each
-// search thread evaluates through its own.
+// What an evaluation goes through besides the position: a material table (with its endgame
+// registry) and a pawn table, and the side to move at the root of the search it serves, whose
+// own king is weighed by the "Cowardice" danger row, the other king by the "Aggressiveness"
+// row. Probing writes the caches' records, so a pair serves one thread at a time; each search
+// thread evaluates through its own.
 struct EvaluationCaches {
   MaterialTable& material;
   PawnTable& pawns;
+  Color rootSide = White;
 };
-
-// The side to move at the root of the current search. Its own king is weighed by the
-// "Cowardice" danger row, the other king by the "Aggressiveness" row. Written by the search
-// entry before every search, and by the "eval" command while no search runs.
-extern Color rootColor;
 
 // The value of the position from the side to move's point of view, a multiple of 8. `margin`
 // receives the middle-game king danger of the side to move (0 when a value endgame decides):
@@ -32,7 +30,7 @@ Value evaluate(const Position& pos, Value& margin, EvaluationCaches caches);
 
 // The text of the "eval" console command: a table of every evaluation term per colour and
 // phase, the king-danger margins, the blend and the final value, with the side to move's own
-// king weighed as the root side's. Leaves rootColor alone: the final value printed equals
-// evaluate() of the position when rootColor is the side to move. Works on caches of its own,
+// king weighed as the root side's: the final value printed equals evaluate() of the position
+// with the side to move as the root side. Works on caches of its own,
 // so it leaves every search thread's alone.
 std::string traceEvaluation(const Position& pos);

@@ -86,6 +86,5 @@ struct EvaluationBreakdown {
 };
 
 // The evaluation with every term recorded, `rootSide`'s own king weighed as the root side's.
-// Returns what evaluate() would with rootColor = rootSide.
-EvaluationBreakdown evaluateWithBreakdown(const Position& pos, EvaluationCaches caches,
-                                          Color rootSide = rootColor);
+// Returns what evaluate() would with the same caches and root side.
+EvaluationBreakdown evaluateWithBreakdown(const Position& pos, EvaluationCaches caches);

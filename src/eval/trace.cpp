@@ -56,13 +56,12 @@ void writeRow(std::ostream& out, const char* label, EvaluationTerm term,
 }  // namespace
 
 std::string traceEvaluation(const Position& pos) {
-  // The side to move's own king is weighed as the root side's (whatever a running search
-  // uses; the breakdown never changes rootColor). Fresh caches give the same records as warm
-  // ones.
+  // The side to move's own king is weighed as the root side's, whatever a running search
+  // uses. Fresh caches give the same records as warm ones.
   MaterialTable material;
   PawnTable pawns;
   const EvaluationBreakdown breakdown =
-      evaluateWithBreakdown(pos, {material, pawns}, pos.sideToMove());
+      evaluateWithBreakdown(pos, {material, pawns, pos.sideToMove()});
 
   std::ostringstream out;
   out << std::fixed << std::setprecision(2);

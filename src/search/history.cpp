@@ -2,8 +2,6 @@
 
 #include "board/position.h"
 
-HistoryTable SharedHistory;
-
 void HistoryTable::clear() {
   for (int piece = 0; piece < 16; ++piece)
     for (int square = 0; square < SquareCount; ++square) {

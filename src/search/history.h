@@ -35,7 +35,6 @@ class HistoryTable {
   int evalGain[16][SquareCount] = {};
 };
 
-extern HistoryTable SharedHistory;
 
 // A quiet move that refuted a node becomes its ply's first killer, pushing the old first
 // killer to the second slot; a move already first changes nothing.

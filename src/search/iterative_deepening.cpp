@@ -2,23 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "board/position.h"
 #include "board/random.h"
-#include "movegen/notation.h"
 #include "search/search.h"
+#include "search/search_context.h"
 #include "search/search_limits.h"
+#include "search/search_reporter.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/time_manager.h"
-// Upward: the selective depth is the deepest ply over all search threads.
-#include "threads/thread_pool.h"
-// Upward: the "info" lines, the search log and the options that switch them.
-#include "uci/options.h"
-#include "uci/output.h"
-#include "uci/search_log.h"
+// The search state is the one of the engine the root position's thread works for.
+#include "threads/search_thread.h"
 
 namespace {
 
@@ -55,10 +51,6 @@ constexpr int WeaknessPerLevel = 2;
 // so that games differ.
 constexpr int64_t SkillClockDraws = 50;
 
-Value lineScore(const RootMove& rootMove, bool updated) {
-  return updated ? rootMove.score : rootMove.prevScore;
-}
-
 bool withinNarrowLimit(Value v) {
   return v >= -AspirationWindow::NarrowLimit && v <= AspirationWindow::NarrowLimit;
 }
@@ -86,51 +78,19 @@ void AspirationWindow::failLow(Value result) {
   if (!withinNarrowLimit(result)) *this = AspirationWindow{.delta = delta};
 }
 
-std::string infoText(const InfoReport& report) {
-  // Never 0, so that the speed is defined.
-  const int64_t time = report.elapsed + 1;
-  const uint64_t nodesPerSecond = report.nodes * 1000 / uint64_t(time);
-  const size_t shown = std::min(multiPV, RootMoves.size());
+Move pickWeakMove(SearchContext& searchContext) {
+  const std::vector<RootMove>& RootMoves = searchContext.RootMoves;
+  const int skillLevel = searchContext.skillLevel;
 
-  std::string text;
-  for (size_t i = 0; i < shown; ++i) {
-    // Lines up to the current one have been searched in this iteration; the others still
-    // show the previous one, which at depth 1 does not exist.
-    const bool updated = i <= PVIdx;
-    if (!updated && report.depth == 1) continue;
-
-    const RootMove& rootMove = RootMoves[i];
-    const int depth = updated ? report.depth : report.previousDepth;
-    // Only the line just searched can have fallen out of its window.
-    const bool current = i == PVIdx;
-    const Value alpha = current ? report.alpha : -InfiniteValue;
-    const Value beta = current ? report.beta : InfiniteValue;
-
-    if (!text.empty()) text += '\n';
-    text += "info depth " + std::to_string(depth);
-    text += " seldepth " + std::to_string(report.selectiveDepth);
-    text += " score " + uciScore(lineScore(rootMove, updated), alpha, beta);
-    text += " nodes " + std::to_string(report.nodes);
-    text += " nps " + std::to_string(nodesPerSecond);
-    text += " time " + std::to_string(time);
-    text += " multipv " + std::to_string(i + 1);
-    text += " pv";
-    for (int j = 0; j < RootMove::LineCapacity && rootMove.line[j] != NoMove; ++j)
-      text += ' ' + uciMove(rootMove.line[j], rootChess960);
-  }
-  return text;
-}
-
-Move pickWeakMove() {
-  // 1. One generator for the life of the process; the clock decides how far it is advanced,
+  // 1. One generator for the life of the engine; the clock decides how far it is advanced,
   //    so that the same position is not always answered with the same weak move.
-  static RandomGenerator generator;
+  RandomGenerator& generator = searchContext.skillGenerator;
   for (int64_t skip = nowMilliseconds() % SkillClockDraws; skip > 0; --skip) generator.next();
 
   // 2. The candidates are the searched lines. The spread of their scores, capped at a pawn,
   //    sets the size of the random push; the lower the level, the more of its deficit to the
   //    best line a weaker line is forgiven.
-  const size_t candidates = std::min(pvLineCount, RootMoves.size());
+  const size_t candidates = std::min(searchContext.pvLineCount, RootMoves.size());
   if (candidates == 0) return NoMove;
   const Value best = RootMoves[0].score;
   const Value variance = std::min(best - RootMoves[candidates - 1].score, MaxVariance);
@@ -157,6 +117,14 @@ Move pickWeakMove() {
 }
 
 void iterativeDeepening(Position& rootPosition) {
+  SearchContext& searchContext = *rootPosition.owner()->context;
+  std::vector<RootMove>& RootMoves = searchContext.RootMoves;
+  size_t& PVIdx = searchContext.PVIdx;
+  int& BestMoveChanges = searchContext.BestMoveChanges;
+  const SearchLimits& limits = searchContext.limits;
+  StopControl& stopControl = searchContext.stop;
+  TimeManager& time = searchContext.time;
+
   // 1. The main thread's search stack: the root's parent is a sentinel that "made" a null
   //    move, so the root records no evaluation gain; the root itself uses entry 1.
   SearchStackEntry stack[SearchStackSize] = {};
@@ -172,10 +140,10 @@ void iterativeDeepening(Position& rootPosition) {
   std::vector<Value> earlierScores;
 
   // 2. One iteration per ply until stopped, at the depth limit or at the deepest ply.
-  while (!SearchStop.stopped()) {
+  while (!stopControl.stopped()) {
     // a. The next depth; the depth limit itself is still searched.
     ++depth;
-    if (depth > LastDepth || (Limits.depth != 0 && depth > Limits.depth)) break;
+    if (depth > LastDepth || (limits.depth != 0 && depth > limits.depth)) break;
 
     // b. Every line starts the iteration from the score it ended the last one with.
     for (RootMove& rootMove : RootMoves) rootMove.prevScore = rootMove.score;
@@ -184,7 +152,7 @@ void iterativeDeepening(Position& rootPosition) {
 
     // c. Each requested line in turn, best first: line PVIdx is the best of the moves not
     //    yet taken by the lines before it.
-    const size_t lines = std::min(pvLineCount, RootMoves.size());
+    const size_t lines = std::min(searchContext.pvLineCount, RootMoves.size());
     for (PVIdx = 0; PVIdx < lines; ++PVIdx) {
       AspirationWindow window = AspirationWindow::around(RootMoves[PVIdx].prevScore, depth);
 
@@ -203,7 +171,7 @@ void iterativeDeepening(Position& rootPosition) {
         // A move the search did not reach: after a fail-high it keeps its earlier score, which
         // orders the re-search's ties as before. After a stop it has none, so that only this
         // search's results can overtake the line's first move.
-        const bool interrupted = SearchStop.stopped();
+        const bool interrupted = stopControl.stopped();
         for (size_t i = PVIdx; i < RootMoves.size(); ++i)
           if (RootMoves[i].score == NotReached)
             RootMoves[i].score = interrupted ? -InfiniteValue : earlierScores[i - PVIdx];
@@ -219,9 +187,9 @@ void iterativeDeepening(Position& rootPosition) {
         for (size_t i = 0; i <= PVIdx; ++i) RootMoves[i].writeLineToTable(rootPosition);
 
         // An interrupted search has nothing to report; the remaining lines return at once.
-        if (SearchStop.stopped()) break;
+        if (stopControl.stopped()) break;
 
-        const int64_t elapsed = elapsedSinceSearchStart();
+        const int64_t elapsed = searchContext.elapsed();
         if (exact || elapsed > ReportBoundsAfter) {
           InfoReport report;
           report.depth = depth;
@@ -229,9 +197,9 @@ void iterativeDeepening(Position& rootPosition) {
           report.alpha = window.alpha;
           report.beta = window.beta;
           report.elapsed = elapsed;
-          report.selectiveDepth = Threads.selectiveDepth();
+          report.selectiveDepth = searchContext.selectiveDepth();
           report.nodes = rootPosition.nodeCount();
-          writeLine(infoText(report));
+          searchContext.reporter->lines(searchContext, report);
         }
 
         if (exact) break;
@@ -240,33 +208,34 @@ void iterativeDeepening(Position& rootPosition) {
         } else {
           // The best move may be in trouble: the timer now grants it more time, and a
           // finished ponder search is no longer finished.
-          SearchStop.rootFailedLow();
+          stopControl.rootFailedLow();
           window.failLow(bestValue);
         }
       }
     }
 
     // d. The skill level picks its move once the iteration its level allows is complete.
-    if (skillEnabled && depth == skillLevel + 1) skillMove = pickWeakMove();
+    if (searchContext.skillEnabled && depth == searchContext.skillLevel + 1)
+      skillMove = pickWeakMove(searchContext);
 
     // e. The search log keeps every completed iteration.
-    if (!SearchStop.stopped() && Options["Use Search Log"].asInt() != 0)
-      logIteration(rootPosition, depth, RootMoves[0].score, elapsedSinceSearchStart(),
-                   RootMoves[0].line);
+    if (!stopControl.stopped() && searchContext.settings.searchLog)
+      searchContext.reporter->iterationFinished(rootPosition, depth, RootMoves[0].score,
+                                                searchContext.elapsed(), RootMoves[0].line);
 
     // f. The first iterations change their mind freely; later changes count.
     if (depth >= FirstChangeCountDepth && BestMoveChanges != 0) bestMoveNeverChanged = false;
 
     // g. Time: only a clock-governed search that is still running and not already waiting
     //    for a ponderhit decides here.
-    if (!SearchStop.stopped() && !SearchStop.completeAtPonderhit() &&
-        Limits.usesTimeManagement()) {
+    if (!stopControl.stopped() && !stopControl.completeAtPonderhit() &&
+        limits.usesTimeManagement()) {
       // An unstable best move earns time in proportion to its changes.
       if (depth >= FirstInstabilityDepth && depth <= LastInstabilityDepth)
-        SearchTime.setLineInstability(BestMoveChanges, previousChanges);
+        time.setLineInstability(BestMoveChanges, previousChanges);
 
-      const int64_t elapsed = elapsedSinceSearchStart();
-      const int64_t available = SearchTime.availableTime();
+      const int64_t elapsed = searchContext.elapsed();
+      const int64_t available = time.availableTime();
       // Another iteration takes longer than all before it together: not worth starting.
       bool stop = elapsed > available * StopPercent / 100;
 
@@ -286,7 +255,7 @@ void iterativeDeepening(Position& rootPosition) {
         stop = v < reducedBeta;
       }
 
-      if (stop) SearchStop.timeIsUp();
+      if (stop) stopControl.timeIsUp();
     }
 
     previousDepth = depth;
@@ -294,8 +263,8 @@ void iterativeDeepening(Position& rootPosition) {
 
   // 3. The skill level plays its choice: picked now if its iteration was never completed,
   //    and brought to the front. Nothing chosen (nothing searched) keeps the order.
-  if (skillEnabled) {
-    if (skillMove == NoMove) skillMove = pickWeakMove();
+  if (searchContext.skillEnabled) {
+    if (skillMove == NoMove) skillMove = pickWeakMove(searchContext);
     const auto chosen = std::find(RootMoves.begin(), RootMoves.end(), skillMove);
     if (skillMove != NoMove && chosen != RootMoves.end()) std::swap(RootMoves[0], *chosen);
   }

@@ -3,21 +3,22 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "board/types.h"
 
 class Position;
+struct SearchContext;
 
-// Runs on the main search thread with a non-empty RootMoves; returns when the search is over,
-// leaving the move to play first in RootMoves and its expected reply as line[1].
+// Runs on the main search thread with a non-empty RootMoves in the search context of the
+// position's thread; returns when the search is over, leaving the move to play first in
+// RootMoves and its expected reply as line[1].
 void iterativeDeepening(Position& rootPosition);
 
 // The skill level's weaker choice among the best lines: every candidate's score is raised by
 // a random amount and by a part of its distance to the best, more so the lower the level. A
 // line far below the one before it ends the candidates, so no gross blunder is ever played.
 // NoMove when nothing was searched.
-Move pickWeakMove();
+Move pickWeakMove(SearchContext& searchContext);
 
 // The window a root search looks in. Shallow iterations and scores far from equal search the
 // full window; otherwise a narrow one around the previous score that widens, by half as much
@@ -52,8 +53,3 @@ struct InfoReport {
   int selectiveDepth = 0;
   uint64_t nodes = 0;
 };
-
-// The "info" lines for the first multiPV root moves, one per line joined by "\n", without a
-// final line end: lines up to PVIdx with this iteration's depth and score, the ones after it
-// with the previous iteration's (skipped at depth 1, which has none).
-std::string infoText(const InfoReport& report);

@@ -8,9 +8,12 @@
 #include "search/history.h"
 #include "search/move_selector.h"
 #include "search/search.h"
+#include "search/search_context.h"
 #include "search/search_rules.h"
 #include "search/search_state.h"
 #include "search/tt.h"
+// The table and the history are those of the engine the node's thread works for.
+#include "threads/search_thread.h"
 
 namespace {
 
@@ -72,6 +75,7 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   const bool inCheck = position.inCheck();
   const Value oldAlpha = alpha;
   const Color us = position.sideToMove();
+  SearchContext& searchContext = *position.owner()->context;
 
   // 1. Set-up, and the draws that need no search.
   entry->moveMade = NoMove;
@@ -91,7 +95,7 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   const Depth tableDepth =
       inCheck || depth >= ChecksTableDepth ? ChecksTableDepth : CapturesTableDepth;
   const Key key = position.positionKey();
-  const TableEntry* tableEntry = SharedTable.probe(key);
+  const TableEntry* tableEntry = searchContext.table.probe(key);
   const Move tableMove = tableEntry ? tableEntry->move() : NoMove;
   const Value tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
 
@@ -121,8 +125,8 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
       entry->staticEval = bestValue = clampStaticEval(evaluate(position, margin, caches));
       // Remember the evaluation, so that this position is not evaluated again.
       if (bestValue >= beta) {
-        SharedTable.store(key, toTableValue(bestValue, entry->ply), LowerBound, NoDepth, NoMove,
-                          bestValue, margin);
+        searchContext.table.store(key, toTableValue(bestValue, entry->ply), LowerBound, NoDepth,
+                                  NoMove, bestValue, margin);
         return bestValue;
       }
     }
@@ -135,7 +139,7 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   }
 
   // 4. Captures and promotions, quiet checks in the first plies, deep down only recaptures.
-  MoveSelector selector(position, tableMove, depth, SharedHistory,
+  MoveSelector selector(position, tableMove, depth, searchContext.history,
                         destinationOf(entry[-1].moveMade));
   const CheckContext context(position);
   Move bestMove = NoMove;
@@ -193,7 +197,7 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
 
     entry->moveMade = move;
     UndoInfo record;
-    makeSearchMove(position, move, record, context, givesCheck, caches);
+    makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table);
     const Value value = -quiescence<IsPv>(position, entry + 1, -beta, -alpha, depth - OnePly);
     position.unmakeMove(move);
 
@@ -209,8 +213,9 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
 
   // Remember the result.
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
-  SharedTable.store(key, toTableValue(bestValue, entry->ply), bound, tableDepth,
-                    bound == UpperBound ? NoMove : bestMove, entry->staticEval, margin);
+  searchContext.table.store(key, toTableValue(bestValue, entry->ply), bound, tableDepth,
+                            bound == UpperBound ? NoMove : bestMove, entry->staticEval,
+                            margin);
   return bestValue;
 }
 

@@ -14,10 +14,10 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
-#include "movegen/notation.h"
 #include "search/history.h"
 #include "search/move_selector.h"
 #include "search/search_limits.h"
+#include "search/search_context.h"
 #include "search/search_rules.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
@@ -27,12 +27,11 @@
 // and asks whether the thread may share its moves.
 #include "threads/search_thread.h"
 #include "threads/split_point.h"
-// Upward: only the main search thread reports the root move it is searching.
-#include "threads/thread_pool.h"
-#include "uci/output.h"
 
 EvaluationCaches evaluationCaches(const Position& position) {
-  if (SearchThread* thread = position.owner()) return {thread->materialTable, thread->pawnTable};
+  if (SearchThread* thread = position.owner())
+    return {thread->materialTable, thread->pawnTable,
+            thread->context ? thread->context->rootColor : White};
   thread_local MaterialTable material;
   thread_local PawnTable pawns;
   return {material, pawns};
@@ -88,22 +87,12 @@ bool losesExchange(const Position& position, Move move) {
          position.exchangeValue(move) < 0;
 }
 
-bool isMainThread(const Position& position) {
-  return Threads.size() > 0 && position.owner() == &Threads.mainThread();
-}
-
-void reportCurrentMove(Depth depth, Move move, int moveNumber) {
-  OutputGuard guard;
-  guard.stream() << "info depth " << depth / OnePly << " currmove "
-                 << uciMove(move, rootChess960) << " currmovenumber " << moveNumber
-                 << std::endl;
-}
-
 // Whether a quiet, harmless move at a null-window node out of check is not worth searching:
 // late in the move order unless it meets the threat, hopeless even with its kind's best
 // recent gain, or losing material near the horizon.
-bool pruneQuietMove(const Position& position, const SearchStackEntry* entry, Move move,
-                    Depth depth, Depth newDepth, int moveCount, Move threatMove, Value beta) {
+bool pruneQuietMove(const Position& position, const HistoryTable& history,
+                    const SearchStackEntry* entry, Move move, Depth depth, Depth newDepth,
+                    int moveCount, Move threatMove, Value beta) {
   // Late quiet moves, unless one of them meets the threat.
   if (moveCount >= futilityMoveCount(depth) &&
       (threatMove == NoMove || !refutesThreat(position, move, threatMove)))
@@ -113,7 +102,7 @@ bool pruneQuietMove(const Position& position, const SearchStackEntry* entry, Mov
   const Depth predictedDepth = newDepth - reduction(false, depth, moveCount);
   const Value futilityValue =
       entry->staticEval + entry->staticMargin + futilityMargin(predictedDepth, moveCount) +
-      SharedHistory.gain(position.movedPiece(move), destinationOf(move));
+      history.gain(position.movedPiece(move), destinationOf(move));
   if (futilityValue < beta) return true;
 
   // Near the horizon a move that loses material is not worth a search.
@@ -173,18 +162,21 @@ void searchMoves(MoveLoop& node) {
   int& moveCount = node.moveCount;
   SplitPoint* const splitPoint = node.splitPoint;
   SearchThread* const thread = position.owner();
+  SearchContext& searchContext = *thread->context;
+  std::vector<RootMove>& rootMoves = searchContext.RootMoves;
   const EvaluationCaches caches = evaluationCaches(position);
   UndoInfo record;
 
   Move move;
   while (bestValue < beta && (move = selector.nextMove()) != NoMove &&
-         !cutoffAbove(thread) && !SearchStop.stopped()) {
+         !cutoffAbove(thread) && !searchContext.stop.stopped()) {
     // The excluded move is not searched here, nor counted.
     if (move == entry->excluded) continue;
 
     if (IsRoot) {
       // Only the root moves from the current line on are searched (earlier lines are done).
-      if (std::find(RootMoves.begin() + PVIdx, RootMoves.end(), move) == RootMoves.end())
+      if (std::find(rootMoves.begin() + searchContext.PVIdx, rootMoves.end(), move) ==
+          rootMoves.end())
         continue;
     }
 
@@ -200,10 +192,11 @@ void searchMoves(MoveLoop& node) {
     const bool isFirst = IsPv && moveCount == 1;
 
     if (IsRoot) {
-      SearchStop.firstRootMoveActive.store(moveCount == 1, std::memory_order_relaxed);
-      if (isMainThread(position) &&
-          elapsedSinceSearchStart() > CurrentMoveReportDelay)
-        reportCurrentMove(depth, move, moveCount + int(PVIdx));
+      searchContext.stop.firstRootMoveActive.store(moveCount == 1, std::memory_order_relaxed);
+      if (thread->runLoop == RunLoop::SearchDriver &&
+          searchContext.elapsed() > CurrentMoveReportDelay)
+        searchContext.reporter->currentMove(searchContext, depth / OnePly, move,
+                                            moveCount + int(searchContext.PVIdx));
     }
 
     // Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending are
@@ -237,8 +230,8 @@ void searchMoves(MoveLoop& node) {
     // Pruning of quiet moves at null-window nodes, unless every move so far was mated.
     if (!IsPv && !captureOrPromotion && !dangerous && move != node.tableMove && !node.inCheck &&
         (bestValue > MatedInMaxPlyValue || bestValue == -InfiniteValue) &&
-        pruneQuietMove(position, entry, move, depth, newDepth, moveCount, node.threatMove,
-                       beta)) {
+        pruneQuietMove(position, searchContext.history, entry, move, depth, newDepth, moveCount,
+                       node.threatMove, beta)) {
       if constexpr (AtSplitPoint) node.splitLock->lock();
       continue;
     }
@@ -258,7 +251,7 @@ void searchMoves(MoveLoop& node) {
       node.quietsSearched[node.quietCount++] = move;
     }
 
-    makeSearchMove(position, move, record, context, givesCheck, caches);
+    makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table);
 
     // Late quiet moves are first searched shallower; a fail high is searched again.
     Value value = -InfiniteValue;
@@ -296,12 +289,12 @@ void searchMoves(MoveLoop& node) {
 
     // The root move keeps its score and line; one that fell short sorts last. Nothing of an
     // aborted search is kept.
-    if (IsRoot && !SearchStop.stopped()) {
-      RootMove& rootMove = *std::find(RootMoves.begin(), RootMoves.end(), move);
+    if (IsRoot && !searchContext.stop.stopped()) {
+      RootMove& rootMove = *std::find(rootMoves.begin(), rootMoves.end(), move);
       if (isFirst || value > alpha) {
         rootMove.score = value;
         rootMove.readLineFromTable(position);
-        if (!isFirst && pvLineCount == 1) ++BestMoveChanges;
+        if (!isFirst && searchContext.pvLineCount == 1) ++searchContext.BestMoveChanges;
       } else {
         rootMove.score = -InfiniteValue;
       }
@@ -327,7 +320,7 @@ void searchMoves(MoveLoop& node) {
     // real split the selector is empty or the node is done, and when nobody could be booked
     // the remaining moves are still ours.
     if (!AtSplitPoint && bestValue < beta && splitAvailable(thread, depth) &&
-        !SearchStop.stopped() && !cutoffAbove(thread))
+        !searchContext.stop.stopped() && !cutoffAbove(thread))
       bestValue = split<Kind>(position, entry, alpha, beta, bestValue, bestMove, depth,
                               node.threatMove, moveCount, selector);
   }
@@ -379,6 +372,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   const bool inCheck = position.inCheck();
   const Color us = position.sideToMove();
   SearchThread* const thread = position.owner();
+  SearchContext& searchContext = *thread->context;
   Move threatMove = NoMove;
   UndoInfo record;
 
@@ -391,16 +385,16 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   entry[1].noNullMove = false;
   entry[1].reductionApplied = 0;
   entry[2].killerMoves[0] = entry[2].killerMoves[1] = NoMove;
-  if (IsPv && thread && entry->ply > thread->deepestPly.load(std::memory_order_relaxed))
+  if (IsPv && entry->ply > thread->deepestPly.load(std::memory_order_relaxed))
     thread->deepestPly.store(entry->ply, std::memory_order_relaxed);
 
   // 2. Reasons not to search. The node limit: whoever reaches it stops the whole search.
-  if (Limits.nodes && position.nodeCount() >= uint64_t(Limits.nodes))
-    SearchStop.limitReached();
+  if (searchContext.limits.nodes && position.nodeCount() >= uint64_t(searchContext.limits.nodes))
+    searchContext.stop.limitReached();
 
   if (!IsRoot) {
     // A stopped search unwinds; the caller discards this value.
-    if (SearchStop.stopped()) return DrawValue;
+    if (searchContext.stop.stopped()) return DrawValue;
 
     // Draws by rule, and the end of the stack.
     if (position.isDraw() || entry->ply > MaxPly) return DrawValue;
@@ -414,8 +408,10 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   // 3. The table. A search that excludes a move has its own key, so that its result is never
   //    taken for the node's.
   const Key key = position.positionKey() ^ (entry->excluded != NoMove ? ExclusionKey : 0);
-  TableEntry* tableEntry = SharedTable.probe(key);
-  Move tableMove = IsRoot ? RootMoves[PVIdx].line[0] : tableEntry ? tableEntry->move() : NoMove;
+  TableEntry* tableEntry = searchContext.table.probe(key);
+  Move tableMove = IsRoot ? searchContext.RootMoves[searchContext.PVIdx].line[0]
+                 : tableEntry ? tableEntry->move()
+                              : NoMove;
   Value tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
 
   // Table cut-off: at a PV node only from an exact entry deep enough, at a null-window node
@@ -423,7 +419,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   if (!IsRoot && tableEntry &&
       (IsPv ? tableEntry->depth() >= depth && tableEntry->bound() == ExactBound
             : tableCutsOff(*tableEntry, tableValue, beta, depth))) {
-    SharedTable.touch(tableEntry);
+    searchContext.table.touch(tableEntry);
     entry->moveMade = tableMove;
     if (tableValue >= beta && tableMove != NoMove && !position.isCaptureOrPromotion(tableMove))
       updateKillers(*entry, tableMove);
@@ -447,13 +443,13 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   } else {
     entry->staticEval =
         clampStaticEval(evaluate(position, entry->staticMargin, evaluationCaches(position)));
-    SharedTable.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval,
-                      entry->staticMargin);
+    searchContext.table.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval,
+                              entry->staticMargin);
     refinedValue = entry->staticEval;
   }
 
   // Learn how much the quiet move that led here changed the evaluation.
-  recordEvalGain(SharedHistory, position, entry);
+  recordEvalGain(searchContext.history, position, entry);
 
   if (!IsPv && !inCheck && isOrdinaryBound(beta)) {
     // 5. Forward pruning, at null-window nodes out of check with an ordinary beta.
@@ -481,7 +477,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
 
       NullMoveBackup backup;
       position.makeNullMove(backup);
-      SharedTable.prefetch(position.positionKey());
+      searchContext.table.prefetch(position.positionKey());
       entry[1].noNullMove = true;
       Value nullValue =
           depth - reduction < OnePly
@@ -515,14 +511,15 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     if (depth >= ProbCutDepth && !entry->noNullMove && entry->excluded == NoMove) {
       const Value probBeta = beta + ProbCutMargin;
       const Depth probDepth = depth - ProbCutReduction;
-      MoveSelector selector(position, tableMove, SharedHistory, position.capturedPieceType());
+      MoveSelector selector(position, tableMove, searchContext.history,
+                            position.capturedPieceType());
       const CheckContext context(position);
       Move move;
       while ((move = selector.nextMove()) != NoMove) {
         if (!position.isLegal(move, context.pinned)) continue;
         entry->moveMade = move;
         makeSearchMove(position, move, record, context, position.givesCheck(move, context),
-                       evaluationCaches(position));
+                       evaluationCaches(position), searchContext.table);
         const Value value =
             -search<NonPvNode>(position, entry + 1, -probBeta, -probBeta + 1, probDepth);
         position.unmakeMove(move);
@@ -540,13 +537,13 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     else
       search<NonPvNode>(position, entry, alpha, beta, depth / 2);
     entry->noNullMove = false;
-    tableEntry = SharedTable.probe(key);
+    tableEntry = searchContext.table.probe(key);
     tableMove = tableEntry ? tableEntry->move() : NoMove;
     tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
   }
 
   // 7. The moves, best guesses first.
-  MoveSelector selector(position, tableMove, depth, SharedHistory, entry->killerMoves,
+  MoveSelector selector(position, tableMove, depth, searchContext.history, entry->killerMoves,
                         entry->staticEval, IsPv ? -InfiniteValue : beta);
   const CheckContext context(position);
 
@@ -594,17 +591,17 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   }
 
   // An aborted search stores nothing.
-  if (SearchStop.stopped() || cutoffAbove(thread)) return bestValue;
+  if (searchContext.stop.stopped() || cutoffAbove(thread)) return bestValue;
 
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
-  SharedTable.store(key, toTableValue(bestValue, entry->ply), bound, depth,
-                    bound == UpperBound ? NoMove : bestMove, entry->staticEval,
-                    entry->staticMargin);
+  searchContext.table.store(key, toTableValue(bestValue, entry->ply), bound, depth,
+                            bound == UpperBound ? NoMove : bestMove, entry->staticEval,
+                            entry->staticMargin);
 
   // A quiet refutation teaches the killers and the history.
   if (bestValue >= beta && bestMove != NoMove && !position.isCaptureOrPromotion(bestMove) &&
       !inCheck)
-    recordQuietCutoff(SharedHistory, position, *entry, bestMove, depth, quietsSearched,
+    recordQuietCutoff(searchContext.history, position, *entry, bestMove, depth, quietsSearched,
                       node.quietCount);
 
   return bestValue;
@@ -627,31 +624,33 @@ FixedDepthResult searchToDepth(Position& position, int plies) {
   SearchStackEntry stack[SearchStackSize] = {};
   stack[0].moveMade = NullMove;
 
-  RootMoves.clear();
-  for (const ScoredMove& legal : MoveList(position)) RootMoves.emplace_back(legal.move);
-  PVIdx = 0;
-  pvLineCount = 1;
-  BestMoveChanges = 0;
-  SearchStartTime = nowMilliseconds();
-  SearchStop.start(false, false);
-  rootColor = position.sideToMove();
+  SearchContext& searchContext = *position.owner()->context;
+  std::vector<RootMove>& rootMoves = searchContext.RootMoves;
+  rootMoves.clear();
+  for (const ScoredMove& legal : MoveList(position)) rootMoves.emplace_back(legal.move);
+  searchContext.PVIdx = 0;
+  searchContext.pvLineCount = 1;
+  searchContext.BestMoveChanges = 0;
+  searchContext.startTime = nowMilliseconds();
+  searchContext.stop.start(false, false);
+  searchContext.rootColor = position.sideToMove();
 
   FixedDepthResult result;
-  if (RootMoves.empty()) {
+  if (rootMoves.empty()) {
     result.score = position.inCheck() ? matedIn(1) : DrawValue;
     return result;
   }
 
-  for (int depth = 1; depth <= plies && !SearchStop.stopped(); ++depth) {
-    for (RootMove& rootMove : RootMoves) rootMove.prevScore = rootMove.score;
+  for (int depth = 1; depth <= plies && !searchContext.stop.stopped(); ++depth) {
+    for (RootMove& rootMove : rootMoves) rootMove.prevScore = rootMove.score;
     search<RootNode>(position, stack + 1, -InfiniteValue, InfiniteValue, depth * OnePly);
-    std::stable_sort(RootMoves.begin(), RootMoves.end());
+    std::stable_sort(rootMoves.begin(), rootMoves.end());
     // A stopped iteration leaves the table as the stop found it.
-    if (!SearchStop.stopped()) RootMoves[0].writeLineToTable(position);
+    if (!searchContext.stop.stopped()) rootMoves[0].writeLineToTable(position);
   }
 
-  result.score = RootMoves[0].score;
-  for (int i = 0; RootMoves[0].line[i] != NoMove; ++i) result.line.push_back(RootMoves[0].line[i]);
+  result.score = rootMoves[0].score;
+  for (int i = 0; rootMoves[0].line[i] != NoMove; ++i) result.line.push_back(rootMoves[0].line[i]);
   result.nodes = position.nodeCount();
   return result;
 }

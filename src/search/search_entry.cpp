@@ -8,8 +8,8 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
-#include "movegen/notation.h"
 #include "search/history.h"
+#include "search/search_context.h"
 #include "search/iterative_deepening.h"
 #include "search/search_limits.h"
 #include "search/search_state.h"
@@ -18,10 +18,6 @@
 #include "search/stop_control.h"
 // The search runs between the pool's steps, on the pool's root position.
 #include "threads/thread_pool.h"
-// Options are read by name at the start of every search; the search log is written here.
-#include "uci/options.h"
-#include "uci/output.h"
-#include "uci/search_log.h"
 
 namespace {
 
@@ -30,26 +26,25 @@ namespace {
 constexpr int ShortestTimerInterval = 5;
 constexpr int LongestTimerInterval = 100;
 
-int timerInterval() {
-  if (!Limits.usesTimeManagement()) return LongestTimerInterval;
-  return std::clamp(SearchTime.availableTime() / 16, ShortestTimerInterval, LongestTimerInterval);
+int timerInterval(const SearchContext& searchContext) {
+  if (!searchContext.limits.usesTimeManagement()) return LongestTimerInterval;
+  return std::clamp(searchContext.time.availableTime() / 16, ShortestTimerInterval,
+                    LongestTimerInterval);
 }
 
 // Nothing to search: a lost position (no legal move while in check) is "mate 0" for the side
 // to move, anything else, stalemate or a "searchmoves" list that matches no legal move, is a
 // draw score. The one root move left is NoMove, which prints as "(none)".
-void answerWithoutMoves(const Position& root) {
-  const bool mated = root.inCheck() && MoveList(root).empty();
-  writeLine("info depth 0 score " +
-            uciScore(mated ? -MateValue : DrawValue, -InfiniteValue, InfiniteValue));
-  RootMoves.emplace_back(NoMove);
+void answerWithoutMoves(SearchContext& searchContext, const Position& root) {
+  searchContext.reporter->nothingToSearch(root.inCheck() && MoveList(root).empty());
+  searchContext.RootMoves.emplace_back(NoMove);
 }
 
 // The book's move, brought to the front of the root moves; false when the book has none or
 // its move is not among the root moves (for instance one that "searchmoves" left out).
-bool playFromBook(Position& root, Book& book) {
-  const Move move =
-      book.probe(root, Options["Book File"].asText(), Options["Best Book Move"].asInt() != 0);
+bool playFromBook(std::vector<RootMove>& RootMoves, Position& root, Book& book,
+                  const BookSettings& settings) {
+  const Move move = book.probe(root, settings.file, settings.bestMoveOnly);
   if (move == NoMove) return false;
   auto found = std::find(RootMoves.begin(), RootMoves.end(), move);
   if (found == RootMoves.end()) return false;
@@ -59,52 +54,67 @@ bool playFromBook(Position& root, Book& book) {
 
 }  // namespace
 
-void runSearch() {
-  Position& root = Threads.rootPosition();
+void runSearch(ThreadPool& pool) {
+  SearchContext& searchContext = pool.context();
+  std::vector<RootMove>& RootMoves = searchContext.RootMoves;
+  const SearchLimits& limits = searchContext.limits;
+  Position& root = pool.rootPosition();
 
-  // 1. The book lives from the first search to the end of the process, its file kept open.
-  static std::unique_ptr<Book> book;
-  if (!book) book = std::make_unique<Book>();
+  // 1. The book lives from the engine's first search to its end, its file kept open.
+  if (!searchContext.book) searchContext.book = std::make_unique<Book>();
 
-  // 2. Settings of this search that the whole tree reads.
-  rootChess960 = root.isChess960();
-  rootColor = root.sideToMove();
+  // 2. The root moves: the legal moves in generation order, restricted to "searchmoves" when
+  //    it names any.
+  const std::vector<Move>& wanted = searchContext.searchMoves;
+  RootMoves.clear();
+  for (const ScoredMove& move : MoveList(root))
+    if (wanted.empty() || std::find(wanted.begin(), wanted.end(), move.move) != wanted.end())
+      RootMoves.emplace_back(move.move);
 
-  // 3. The budget for this move, a fresh table generation, and no history from the last
+  // 3. Settings of this search that the whole tree reads.
+  searchContext.rootChess960 = root.isChess960();
+  searchContext.rootColor = root.sideToMove();
+
+  // 4. The budget for this move, a fresh table generation, and no history from the last
   //    search.
-  SearchTime.start(Limits, root.startPly() + root.pliesSinceNull(), root.sideToMove());
-  SharedTable.nextGeneration();
-  SharedHistory.clear();
+  const SearchSettings& settings = searchContext.settings;
+  searchContext.time.start(limits, root.startPly() + root.pliesSinceNull(), root.sideToMove(),
+                           settings.time);
+  searchContext.table.nextGeneration();
+  searchContext.history.clear();
 
-  // 4. Answer at once when there is nothing to search or the book has a move; otherwise
+  // 5. Answer at once when there is nothing to search or the book has a move; otherwise
   //    search, with the pool's threads and the timer around the search.
-  const bool analysing = Limits.infinite != 0;
+  const bool analysing = limits.infinite != 0;
   if (RootMoves.empty()) {
-    answerWithoutMoves(root);
-  } else if (!(Options["OwnBook"].asInt() && !analysing && playFromBook(root, *book))) {
-    multiPV = size_t(Options["MultiPV"].asInt());
-    skillLevel = Options["Skill Level"].asInt();
-    skillEnabled = skillLevel < 20;
-    pvLineCount = skillEnabled ? std::max<size_t>(multiPV, 4) : multiPV;
+    answerWithoutMoves(searchContext, root);
+  } else if (!(settings.book.ownBook && !analysing &&
+               playFromBook(RootMoves, root, *searchContext.book, settings.book))) {
+    searchContext.multiPV = size_t(settings.multiPV);
+    searchContext.skillLevel = settings.skillLevel;
+    searchContext.skillEnabled = searchContext.skillLevel < 20;
+    searchContext.pvLineCount = searchContext.skillEnabled
+                                    ? std::max<size_t>(searchContext.multiPV, 4)
+                                    : searchContext.multiPV;
 
-    const bool logging = Options["Use Search Log"].asInt() != 0;
-    if (logging) logSearchHeader(root, Limits);
+    const bool logging = settings.searchLog;
+    if (logging) searchContext.reporter->searchStarted(root, limits);
 
-    Threads.startSearchThreads(timerInterval());
+    pool.startSearchThreads(timerInterval(searchContext));
     iterativeDeepening(root);
-    Threads.stopSearchThreads();
+    pool.stopSearchThreads();
 
-    if (logging) logSearchFooter(root, elapsedSinceSearchStart(), RootMoves[0].line);
+    if (logging)
+      searchContext.reporter->searchFinished(root, searchContext.elapsed(), RootMoves[0].line);
   }
 
-  // 5. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
+  // 6. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
   //    "stop", whatever ended its thinking (a limit, its time rules, the last depth, nothing to
   //    search, the book): the interface must not get a move before it asked for it.
-  SearchStop.awaitRelease();
+  searchContext.stop.awaitRelease();
 
-  // 6. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
+  // 7. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
   //    has no second move.
   const RootMove& best = RootMoves[0];
-  writeLine("bestmove " + uciMove(best.line[0], rootChess960) + " ponder " +
-            uciMove(best.line[1], rootChess960));
+  searchContext.reporter->bestMove(searchContext, best.line[0], best.line[1]);
 }

@@ -2,5 +2,7 @@
 // search or the book has a move, otherwise searches, and always ends with one "bestmove" line.
 #pragma once
 
-// Searches the root position the pool's launch prepared.
-void runSearch();
+class ThreadPool;
+
+// Searches the root position the pool's launch prepared, in the pool's search context.
+void runSearch(ThreadPool& pool);

@@ -19,6 +19,3 @@ struct SearchLimits {
   // With no depth, node, move-time or infinite limit the clock governs the search.
   bool usesTimeManagement() const { return !(depth | nodes | moveTime | infinite); }
 };
-
-// The limits of the running search, copied in by the launch of every search.
-extern SearchLimits Limits;

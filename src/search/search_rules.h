@@ -17,8 +17,8 @@
 // table probe, which give the lines time to arrive.
 inline void makeSearchMove(Position& position, Move move, UndoInfo& record,
                            const CheckContext& context, bool givesCheck,
-                           EvaluationCaches caches) {
-  SharedTable.prefetch(position.keyAfter(move));
+                           EvaluationCaches caches, const TranspositionTable& table) {
+  table.prefetch(position.keyAfter(move));
   position.makeMove(move, record, context, givesCheck);
   __builtin_prefetch(caches.material.slotOf(position.materialSignature()));
   __builtin_prefetch(caches.pawns.slotOf(position.pawnsKey()));

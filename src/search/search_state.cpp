@@ -3,19 +3,13 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "search/search.h"
+#include "search/search_context.h"
 #include "search/tt.h"
-
-std::vector<RootMove> RootMoves;
-size_t PVIdx = 0;
-size_t pvLineCount = 1;
-size_t multiPV = 1;
-int skillLevel = 20;
-bool skillEnabled = false;
-bool rootChess960 = false;
-int BestMoveChanges = 0;
-int64_t SearchStartTime = 0;
+// The table is the one of the engine the position's thread works for.
+#include "threads/search_thread.h"
 
 void RootMove::writeLineToTable(Position& position) const {
+  TranspositionTable& table = position.owner()->context->table;
   UndoInfo records[LineCapacity];
   int made = 0;
 
@@ -24,7 +18,7 @@ void RootMove::writeLineToTable(Position& position) const {
   //    entry that already names the move are left alone.
   for (; made < LineCapacity && line[made] != NoMove; ++made) {
     const Move move = line[made];
-    const TableEntry* entry = SharedTable.probe(position.positionKey());
+    const TableEntry* entry = table.probe(position.positionKey());
     if (!entry || entry->move() != move) {
       Value staticEval = NoValue;
       Value staticMargin = NoValue;
@@ -32,8 +26,8 @@ void RootMove::writeLineToTable(Position& position) const {
       // position would otherwise wrap in the entry's 16-bit field.
       if (!position.inCheck())
         staticEval = clampStaticEval(evaluate(position, staticMargin, evaluationCaches(position)));
-      SharedTable.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
-                        staticMargin);
+      table.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
+                  staticMargin);
     }
     position.makeMove(move, records[made]);
   }
@@ -43,6 +37,7 @@ void RootMove::writeLineToTable(Position& position) const {
 }
 
 void RootMove::readLineFromTable(Position& position) {
+  const TranspositionTable& table = position.owner()->context->table;
   UndoInfo records[LineCapacity];
   int length = 1;
 
@@ -52,7 +47,7 @@ void RootMove::readLineFromTable(Position& position) {
   // 2. Follow the table's moves while they can be played. A draw straight after the root move
   //    does not end the line, so that a repetition the root move allows is still shown.
   while (length < MaxPly) {
-    const TableEntry* entry = SharedTable.probe(position.positionKey());
+    const TableEntry* entry = table.probe(position.positionKey());
     if (!entry) break;
     const Move move = entry->move();
     if (move == NoMove || !position.isPseudoLegal(move) ||

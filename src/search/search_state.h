@@ -56,17 +56,3 @@ struct RootMove {
   Value prevScore = -InfiniteValue;
   Move line[LineCapacity] = {};
 };
-
-// State of the running search, written by the main search thread and read by all.
-extern std::vector<RootMove> RootMoves;  // built in move-generation order for every search
-extern size_t PVIdx;                     // index of the line being searched, from 0
-extern size_t pvLineCount;               // lines searched: "MultiPV", at least 4 with a skill
-extern size_t multiPV;                   // the "MultiPV" option: lines beyond it are not shown
-extern int skillLevel;                   // the "Skill Level" option, 0..20
-extern bool skillEnabled;                // skillLevel below 20
-extern bool rootChess960;                // moves are printed in Chess960 form
-extern int BestMoveChanges;              // best-move changes in the current iteration
-extern int64_t SearchStartTime;          // wall-clock milliseconds at the launch of the search
-
-// Milliseconds since the running search was launched.
-inline int64_t elapsedSinceSearchStart() { return nowMilliseconds() - SearchStartTime; }

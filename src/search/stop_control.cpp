@@ -1,7 +1,5 @@
 #include "search/stop_control.h"
 
-StopControl SearchStop;
-
 void StopControl::start(bool ponder, bool infinite) {
   std::lock_guard<std::mutex> guard(decisionLock);
   thinkingStopped = false;

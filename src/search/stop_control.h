@@ -78,6 +78,3 @@ class StopControl {
   bool infiniteSearch = false;
   bool stopCommanded = false;
 };
-
-// The stop control of the running search.
-extern StopControl SearchStop;

@@ -5,10 +5,7 @@
 #include <limits>
 
 #include "search/search_limits.h"
-// Upward: the reserves and the move weight are options, read at every start.
-#include "uci/options.h"
-
-TimeManager SearchTime;
+#include "search/search_settings.h"
 
 namespace {
 
@@ -91,13 +88,14 @@ int64_t remainingTime(int64_t time, int movesToGo, int gamePly, float ratio, flo
 
 }  // namespace
 
-void TimeManager::start(const SearchLimits& limits, int gamePly, Color us) {
-  const int64_t emergencyHorizon = Options["Emergency Move Horizon"].asInt();
-  const int64_t emergencyBase = Options["Emergency Base Time"].asInt();
-  const int64_t emergencyMoveTime = Options["Emergency Move Time"].asInt();
-  const int64_t minimumThinking = Options["Minimum Thinking Time"].asInt();
-  const int slowMover = Options["Slow Mover"].asInt();
-  const bool ponder = Options["Ponder"].asInt() != 0;
+void TimeManager::start(const SearchLimits& limits, int gamePly, Color us,
+                        const TimeSettings& settings) {
+  const int64_t emergencyHorizon = settings.emergencyMoveHorizon;
+  const int64_t emergencyBase = settings.emergencyBaseTime;
+  const int64_t emergencyMoveTime = settings.emergencyMoveTime;
+  const int64_t minimumThinking = settings.minimumThinkingTime;
+  const int slowMover = settings.slowMover;
+  const bool ponder = settings.ponder;
 
   // 1. A clock below zero is a clock with nothing on it. No budget exceeds the clock.
   const int64_t clock = std::max(0, limits.time[us]);

@@ -13,16 +13,16 @@
 #include "board/types.h"
 
 struct SearchLimits;
+struct TimeSettings;
 
 class TimeManager {
  public:
   // The largest number of moves to the next time control that is planned for.
   static constexpr int MoveHorizon = 50;
 
-  // Computes both budgets for the side `us` at game ply `gamePly`, and forgets any extra time
-  // granted to the previous search. Reads the emergency reserves, "Minimum Thinking Time",
-  // "Slow Mover" and "Ponder" from the options.
-  void start(const SearchLimits& limits, int gamePly, Color us);
+  // Computes both budgets for the side `us` at game ply `gamePly` with the reserves and pace
+  // of `settings`, and forgets any extra time granted to the previous search.
+  void start(const SearchLimits& limits, int gamePly, Color us, const TimeSettings& settings);
 
   // The optimum, stretched while the best move is unstable.
   int availableTime() const;
@@ -38,6 +38,3 @@ class TimeManager {
   std::atomic<int> maximum{0};
   std::atomic<int> unstableLineExtra{0};
 };
-
-extern TimeManager SearchTime;
-

@@ -10,8 +10,6 @@
 #include <sys/mman.h>
 #endif
 
-TranspositionTable SharedTable;
-
 namespace {
 
 constexpr uint64_t MaxClusterCount = uint64_t(1) << 27;

@@ -135,6 +135,3 @@ constexpr Value toTableValue(Value v, int ply) {
 constexpr Value fromTableValue(Value v, int ply) {
   return v >= MateInMaxPlyValue ? v - ply : v <= MatedInMaxPlyValue ? v + ply : v;
 }
-
-// The one table of the process.
-extern TranspositionTable SharedTable;

@@ -47,7 +47,8 @@ void SleepingThread::creationFailed(std::size_t threadNumber) {
   std::_Exit(EXIT_FAILURE);
 }
 
-std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poolIndex) {
+std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poolIndex,
+                                                   ThreadPool& pool) {
   // Without memory for the caches the thread cannot be made either: the same message.
   std::unique_ptr<SearchThread> thread;
   try {
@@ -57,6 +58,8 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   }
   thread->poolIndex = poolIndex;
   thread->runLoop = loop;
+  thread->pool = &pool;
+  thread->context = &pool.context();
   // The main search thread starts unparked and parks itself at once; whoever waits for it to be
   // idle therefore waits until its loop really runs, and no launch can come before the loop
   // is listening.
@@ -65,7 +68,7 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   thread->start(
       [self] {
         if (self->runLoop == RunLoop::SearchDriver) searchDriverLoop(*self);
-        else workerLoop(*self);
+        else workerLoop(*self, nullptr);
       },
       poolIndex);
   return thread;
@@ -86,10 +89,10 @@ bool SearchThread::canHelp(const SearchThread& owner) const {
   return (ownedSplits[owned - 1].workerMask.load(std::memory_order_relaxed) & owner.maskBit()) != 0;
 }
 
-std::unique_ptr<TimerThread> TimerThread::create() {
+std::unique_ptr<TimerThread> TimerThread::create(ThreadPool& pool) {
   auto timer = std::make_unique<TimerThread>();
   TimerThread* self = timer.get();
   // Made before the pool has entries, the timer counts as thread number 0.
-  timer->start([self] { clockLoop(*self); }, 0);
+  timer->start([self, &pool] { clockLoop(*self, pool); }, 0);
   return timer;
 }

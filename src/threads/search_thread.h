@@ -10,11 +10,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "threads/split_point.h"
+
+struct SearchContext;
+class ThreadPool;
 
 // The sleep protocol every engine thread follows: one lock, and an auto-reset wake event made of
 // a condition variable and a latched flag. A signal sent while nobody waits stays pending for
@@ -43,6 +47,10 @@ class SleepingThread {
   void destroy();
 
   bool running() const { return osThread.joinable(); }
+
+  // A stand-in for a system that refuses threads, for tests: consulted with the thread number
+  // before every thread is started; true makes that start fail as a refusal would.
+  static inline bool (*refuseCreation)(std::size_t threadNumber) = nullptr;
 
   std::mutex threadLock;
   std::atomic<bool> exitRequested{false};
@@ -81,7 +89,8 @@ class SearchThread : public SleepingThread {
 
   // A search thread with its operating-system thread running `loop`. `poolIndex` is the
   // number of threads the pool held before this one.
-  static std::unique_ptr<SearchThread> create(RunLoop loop, std::size_t poolIndex);
+  static std::unique_ptr<SearchThread> create(RunLoop loop, std::size_t poolIndex,
+                                              ThreadPool& pool);
 
   // Whether this thread may join a split point that `owner` opens: never while it has work,
   // is parked or is leaving; always when it owns no split point; otherwise only inside its own
@@ -103,6 +112,11 @@ class SearchThread : public SleepingThread {
   // depth). Written by the thread, read by the main thread for its "info" lines.
   std::atomic<int> deepestPly{0};
   RunLoop runLoop = RunLoop::Worker;
+  // The search state of the engine this thread works for; set by the pool that makes it (or
+  // by whoever searches on a thread made without one).
+  SearchContext* context = nullptr;
+  // The pool this thread belongs to; null for a thread made on its own, which never splits.
+  ThreadPool* pool = nullptr;
   // The split point this thread works at, as owner or as worker; null when none.
   std::atomic<SplitPoint*> currentSplit{nullptr};
   // How many of its split points are in use.
@@ -128,8 +142,8 @@ class SearchThread : public SleepingThread {
 // its time is spent. An interval of 0 means no search is timed: it sleeps until roused.
 class TimerThread : public SleepingThread {
  public:
-  // The timer with its operating-system thread running.
-  static std::unique_ptr<TimerThread> create();
+  // The timer of `pool`'s searches with its operating-system thread running.
+  static std::unique_ptr<TimerThread> create(ThreadPool& pool);
   ~TimerThread() override { destroy(); }
 
   // Under threadLock: written by the main search thread around every search, read by the timer.
@@ -139,6 +153,8 @@ class TimerThread : public SleepingThread {
 template <typename Loop>
 void SleepingThread::start(Loop loop, std::size_t threadNumber) {
   try {
+    if (refuseCreation && refuseCreation(threadNumber))
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     osThread = std::thread(loop);
   } catch (...) {
     creationFailed(threadNumber);

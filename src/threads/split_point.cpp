@@ -8,8 +8,10 @@
 #include "threads/thread_pool.h"
 
 bool splitAvailable(const SearchThread* thread, Depth depth) {
-  return thread && depth >= Threads.minimumSplitDepth() && Threads.size() > 1 &&
-         Threads.isMember(*thread) && Threads.anyWorkerFree(*thread);
+  if (!thread || !thread->pool) return false;
+  const ThreadPool& pool = *thread->pool;
+  return depth >= pool.minimumSplitDepth() && pool.size() > 1 && pool.isMember(*thread) &&
+         pool.anyWorkerFree(*thread);
 }
 
 bool cutoffAbove(const SearchThread* thread) {
@@ -26,6 +28,7 @@ template <NodeKind Kind>
 Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta, Value bestValue,
             Move& bestMove, Depth depth, Move threatMove, int moveCount, MoveSelector& selector) {
   SearchThread& owner = *position.owner();
+  ThreadPool& pool = *owner.pool;
 
   // 1. A thread with all its split points live searches on alone.
   const int owned = owner.ownedSplitCount.load(std::memory_order_relaxed);
@@ -59,10 +62,10 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
   SearchThread* bookedThreads[64];
   {
     std::lock_guard<std::mutex> splitGuard(sp.lock);
-    std::lock_guard<std::mutex> poolGuard(Threads.poolLock);
-    const int limit = Threads.maxThreadsPerSplitPoint();
-    for (std::size_t i = 0; i < Threads.size() && 1 + booked < limit; ++i) {
-      SearchThread& worker = Threads.thread(i);
+    std::lock_guard<std::mutex> poolGuard(pool.poolLock);
+    const int limit = pool.maxThreadsPerSplitPoint();
+    for (std::size_t i = 0; i < pool.size() && 1 + booked < limit; ++i) {
+      SearchThread& worker = pool.thread(i);
       if (&worker == &owner || !worker.canHelp(owner)) continue;
       sp.workerMask.fetch_or(worker.maskBit(), std::memory_order_relaxed);
       worker.currentSplit.store(&sp, std::memory_order_relaxed);
@@ -82,17 +85,17 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
   //    locks above: a thread that tests its flags before the signal sleeps and is woken by
   //    it, one that tests them after sees the booking, and a signal nobody waits for stays
   //    latched for one harmless extra look.
-  if (Threads.useSleepingThreads())
+  if (pool.useSleepingThreads())
     for (int i = 0; i < booked; ++i) bookedThreads[i]->rouse();
 
   // 5. The owner works at its own node like any worker, and while it waits for the others it
   //    may help them below it. It comes back once every thread has left.
-  workerLoop(owner);
+  workerLoop(owner, &sp);
 
   // 6. Collect, under the same locks as the booking, so that the owner's split point and its
   //    count change together for anyone deciding whether the owner may help.
   std::lock_guard<std::mutex> splitGuard(sp.lock);
-  std::lock_guard<std::mutex> poolGuard(Threads.poolLock);
+  std::lock_guard<std::mutex> poolGuard(pool.poolLock);
   owner.busy.store(true, std::memory_order_relaxed);
   owner.ownedSplitCount.store(owned, std::memory_order_relaxed);
   owner.currentSplit.store(sp.parentSplit, std::memory_order_relaxed);
@@ -113,7 +116,7 @@ void workAtSplitPoint(SearchThread& thread) {
   // 1. The split point this thread was booked for, written under the pool's lock.
   SplitPoint* sp;
   {
-    std::lock_guard<std::mutex> poolGuard(Threads.poolLock);
+    std::lock_guard<std::mutex> poolGuard(thread.pool->poolLock);
     sp = thread.currentSplit.load(std::memory_order_relaxed);
   }
 
@@ -146,5 +149,6 @@ void workAtSplitPoint(SearchThread& thread) {
   thread.busy.store(false, std::memory_order_release);
 
   // 5. The last one out wakes an owner that sleeps while it waits.
-  if (remaining == 0 && sp->owner != &thread && Threads.useSleepingThreads()) sp->owner->rouse();
+  if (remaining == 0 && sp->owner != &thread && thread.pool->useSleepingThreads())
+    sp->owner->rouse();
 }

@@ -6,14 +6,11 @@
 
 #include <immintrin.h>
 
-#include "movegen/movegen.h"
 #include "search/search_entry.h"
 #include "search/search_limits.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/time_manager.h"
-// The thread options are read by name, like every other setting.
-#include "uci/options.h"
 
 ThreadPool Threads;
 
@@ -32,38 +29,42 @@ inline void processorPause() { _mm_pause(); }
 // when it is still on its first root move with the optimum spent and no fail-low to justify more
 // (the first move will not be refuted in time), or when the hard limit is near; a fixed move
 // time is exact.
-bool clockSaysStop(int64_t elapsed) {
-  if (Limits.usesTimeManagement()) {
+bool clockSaysStop(const SearchContext& searchContext, int64_t elapsed) {
+  const SearchLimits& limits = searchContext.limits;
+  const StopControl& stop = searchContext.stop;
+  if (limits.usesTimeManagement()) {
     const bool stillAtFirstMove =
-        SearchStop.firstRootMoveActive.load(std::memory_order_relaxed) &&
-        !SearchStop.failedLow() && elapsed > SearchTime.availableTime();
-    const bool noMoreTime = elapsed > int64_t(SearchTime.maximumTime()) - 10;
+        stop.firstRootMoveActive.load(std::memory_order_relaxed) &&
+        !stop.failedLow() && elapsed > searchContext.time.availableTime();
+    const bool noMoreTime = elapsed > int64_t(searchContext.time.maximumTime()) - 10;
     if (stillAtFirstMove || noMoreTime) return true;
   }
-  return Limits.moveTime != 0 && elapsed >= Limits.moveTime;
+  return limits.moveTime != 0 && elapsed >= limits.moveTime;
 }
 
 // How long the timer may sleep from `elapsed` on: its interval, cut short by the first moment
 // after now at which one of its rules could fire. A moment already past is left to the
 // interval, so that a rule that does not hold there costs no busy waiting.
-int64_t timerWait(int64_t elapsed, int interval) {
+int64_t timerWait(const SearchContext& searchContext, int64_t elapsed, int interval) {
+  const SearchLimits& limits = searchContext.limits;
   int64_t wait = interval;
   auto nearer = [&](int64_t firesAt) {
     if (firesAt > elapsed) wait = std::min(wait, firesAt - elapsed);
   };
-  if (Limits.usesTimeManagement()) {
-    nearer(int64_t(SearchTime.availableTime()) + 1);
-    nearer(int64_t(SearchTime.maximumTime()) - 9);
+  if (limits.usesTimeManagement()) {
+    nearer(int64_t(searchContext.time.availableTime()) + 1);
+    nearer(int64_t(searchContext.time.maximumTime()) - 9);
   }
-  if (Limits.moveTime != 0) nearer(Limits.moveTime);
+  if (limits.moveTime != 0) nearer(limits.moveTime);
   return wait;
 }
 
 // Runs under the timer's lock and only while a search is timed (a non-zero interval), so that
 // no check of one search can reach the next. A ponder search runs on the opponent's time.
-void clockCheck() {
-  if (SearchStop.pondering() || SearchStop.stopped()) return;
-  if (clockSaysStop(elapsedSinceSearchStart())) SearchStop.limitReached();
+void clockCheck(SearchContext& searchContext) {
+  StopControl& stop = searchContext.stop;
+  if (stop.pondering() || stop.stopped()) return;
+  if (clockSaysStop(searchContext, searchContext.elapsed())) stop.limitReached();
 }
 
 // Spins until the idle `thread` is booked, parked or told to leave, or `splitDone` holds, or
@@ -93,7 +94,7 @@ void searchDriverLoop(SearchThread& thread) {
     std::unique_lock<std::mutex> lock(thread.threadLock);
     thread.parked = true;
     thread.busy = false;
-    Threads.searchDone.notify_all();
+    thread.pool->searchDone.notify_all();
 
     // 2. Sleep until a launch unparks the thread or the pool ends it.
     while (!thread.exitRequested && thread.parked) thread.waitForWake(lock);
@@ -102,43 +103,44 @@ void searchDriverLoop(SearchThread& thread) {
     // 3. One search, from its launch to its "bestmove".
     thread.busy = true;
     lock.unlock();
-    runSearch();
+    runSearch(*thread.pool);
   }
 }
 
-void workerLoop(SearchThread& thread) {
-  // 1. An owner that enters from its split waits for that split point to empty.
-  SplitPoint* const waitingFor = thread.ownedSplitCount.load(std::memory_order_relaxed) > 0
-                                     ? thread.currentSplit.load(std::memory_order_relaxed)
-                                     : nullptr;
+void workerLoop(SearchThread& thread, SplitPoint* waitingFor) {
+  // An owner's split point is done once all its workers have left.
   auto splitDone = [waitingFor] {
     return waitingFor && waitingFor->workerMask.load(std::memory_order_relaxed) == 0;
   };
+  // Parked, leaving, or idle where idle threads sleep: nothing to do but wait (or leave).
+  auto mustWait = [&thread] {
+    return thread.parked || thread.exitRequested ||
+           (!thread.busy.load(std::memory_order_relaxed) && thread.pool->useSleepingThreads());
+  };
 
   for (;;) {
-    // 2. The owner's workers have all left.
+    // 1. The owner's workers have all left.
     if (splitDone()) return;
 
-    // 3. Idle during a search: watch the flags for a moment before sleeping. Most bookings,
+    // 2. Idle during a search: watch the flags for a moment before sleeping. Most bookings,
     //    and most last workers leaving an owner's split point, come within it, and a thread
     //    that is still awake needs no wake-up through the system, which costs the booker as
     //    much as the sleeper.
     if (!thread.parked && !thread.busy.load(std::memory_order_relaxed) &&
-        Threads.useSleepingThreads())
+        thread.pool->useSleepingThreads())
       spinWhileIdle(thread, splitDone);
 
-    // 4. Sleep while parked, or while idle when idle threads sleep. Every booking and every
-    //    last worker leaving signals under the thread's lock, so nothing is missed between the
-    //    test and the wait. Without sleeping threads an idle thread spins round this loop.
-    while (thread.parked || thread.exitRequested ||
-           (!thread.busy.load(std::memory_order_relaxed) && Threads.useSleepingThreads())) {
+    // 3. Sleep while there is nothing to do. Every booking and every last worker leaving
+    //    signals under the thread's lock, so nothing is missed between the test and the wait.
+    //    Without sleeping threads an idle thread spins round this loop.
+    while (mustWait()) {
       if (thread.exitRequested) return;
       std::unique_lock<std::mutex> lock(thread.threadLock);
       if (splitDone()) break;
       if (thread.parked || !thread.busy.load(std::memory_order_relaxed)) thread.waitForWake(lock);
     }
 
-    // 5. Booked: work at the split point. A spinning thread offers its processor to any
+    // 4. Booked: work at the split point. A spinning thread offers its processor to any
     //    other ready thread each round, so that spinning never starves the working threads
     //    of a machine with fewer cores than search threads.
     if (thread.busy.load(std::memory_order_relaxed)) workAtSplitPoint(thread);
@@ -146,7 +148,8 @@ void workerLoop(SearchThread& thread) {
   }
 }
 
-void clockLoop(TimerThread& timer) {
+void clockLoop(TimerThread& timer, ThreadPool& pool) {
+  SearchContext& searchContext = pool.context();
   std::unique_lock<std::mutex> lock(timer.threadLock);
   while (!timer.exitRequested) {
     // 1. No timed search: sleep until the next one sets an interval.
@@ -160,24 +163,25 @@ void clockLoop(TimerThread& timer) {
     //    applies ("ponderhit" rouses the timer to look again); once the stop is out only the
     //    interval counts.
     int64_t wait = timer.interval;
-    if (!SearchStop.stopped() && !SearchStop.pondering())
-      wait = timerWait(elapsedSinceSearchStart(), timer.interval);
+    if (!searchContext.stop.stopped() && !searchContext.stop.pondering())
+      wait = timerWait(searchContext, searchContext.elapsed(), timer.interval);
     if (wait > 0) timer.waitForWake(lock, wait);
 
     // 3. The search may have ended while the timer slept; then its interval is 0 again.
-    if (!timer.exitRequested && timer.interval != 0) clockCheck();
+    if (!timer.exitRequested && timer.interval != 0) clockCheck(searchContext);
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The pool
 
-void ThreadPool::init() {
+void ThreadPool::init(const ThreadSettings& settings) {
   if (mainSearchThread) return;
-  timerThread = TimerThread::create();
-  threads.push_back(SearchThread::create(RunLoop::SearchDriver, 0));
+  searchContext.selectiveDepth = [this] { return selectiveDepth(); };
+  timerThread = TimerThread::create(*this);
+  threads.push_back(SearchThread::create(RunLoop::SearchDriver, 0, *this));
   mainSearchThread = threads.front().get();
-  applyThreadOptions();
+  applyThreadSettings(settings);
   awaitIdle();
 }
 
@@ -191,14 +195,14 @@ void ThreadPool::exit() {
   timerThread.reset();
 }
 
-void ThreadPool::applyThreadOptions() {
-  threadsPerSplit = Options["Max Threads per Split Point"].asInt();
-  splitDepth = Options["Min Split Depth"].asInt() * OnePly;
-  sleepingThreads = Options["Use Sleeping Threads"].asInt() != 0;
+void ThreadPool::applyThreadSettings(const ThreadSettings& settings) {
+  threadsPerSplit = settings.maxThreadsPerSplitPoint;
+  splitDepth = settings.minimumSplitDepth * OnePly;
+  sleepingThreads = settings.sleepingThreads;
 
-  const std::size_t wanted = std::size_t(std::max(1, Options["Threads"].asInt()));
+  const std::size_t wanted = std::size_t(std::max(1, settings.threads));
   while (threads.size() < wanted)
-    threads.push_back(SearchThread::create(RunLoop::Worker, threads.size()));
+    threads.push_back(SearchThread::create(RunLoop::Worker, threads.size(), *this));
   while (threads.size() > wanted) {
     threads.back()->destroy();
     threads.pop_back();
@@ -223,12 +227,12 @@ void ThreadPool::awaitIdle() {
 
 void ThreadPool::stopSearch() {
   // A search held for its release answers now too.
-  SearchStop.stop();
+  searchContext.stop.stop();
   awaitIdle();
 }
 
 void ThreadPool::ponderhit() {
-  SearchStop.ponderhit();
+  searchContext.stop.ponderhit();
   // The clock rules apply from now on: the timer looks at once instead of at its next interval.
   if (timerThread) timerThread->rouse();
 }
@@ -248,40 +252,38 @@ void ThreadPool::runDeferredActions() {
 }
 
 void ThreadPool::launchSearch(const Position& position, const SearchLimits& limits,
-                              const std::vector<Move>& searchMoves) {
+                              const std::vector<Move>& searchMoves,
+                              const SearchSettings& settings) {
   // 1. One search at a time: the running one, whatever its limits, answers first. Option
   //    changes held back for it apply now.
   stopSearch();
   runDeferredActions();
 
   // 2. The clock starts; the stop control starts afresh for this search's words.
-  SearchStartTime = nowMilliseconds();
-  SearchStop.start(limits.ponder != 0, limits.infinite != 0);
+  searchContext.startTime = nowMilliseconds();
+  searchContext.stop.start(limits.ponder != 0, limits.infinite != 0);
 
   // 3. The search's own copies of the position, of the limits and of every earlier record the
   //    position links back to, set-up record included: the caller may change or free its own
   //    while the search looks back through them for repetitions.
   root = position;
   root.setOwner(mainSearchThread);
-  Limits = limits;
+  searchContext.limits = limits;
   rootHistory.clear();
   for (const UndoInfo* record = position.undoInfo()->prior; record; record = record->prior)
     rootHistory.push_back(*record);
-  for (std::size_t i = 0; i + 1 < rootHistory.size(); ++i) rootHistory[i].prior = &rootHistory[i + 1];
+  for (std::size_t i = 0; i + 1 < rootHistory.size(); ++i)
+    rootHistory[i].prior = &rootHistory[i + 1];
   root.relinkHistory(rootHistory.empty() ? nullptr : rootHistory.data());
 
-  // 4. The root moves in generation order.
-  RootMoves.clear();
-  for (const ScoredMove& move : MoveList(root))
-    if (searchMoves.empty() ||
-        std::find(searchMoves.begin(), searchMoves.end(), move.move) != searchMoves.end())
-      RootMoves.emplace_back(move.move);
+  searchContext.searchMoves = searchMoves;
+  searchContext.settings = settings;
 
   // A negative node limit is spent before the first node: the search must not take it for
   // "no limit".
-  if (Limits.nodes < 0) SearchStop.limitReached();
+  if (limits.nodes < 0) searchContext.stop.limitReached();
 
-  // 5. Off it goes.
+  // 4. Off it goes.
   SearchThread& main = *mainSearchThread;
   std::unique_lock<std::mutex> lock(main.threadLock);
   main.parked = false;

@@ -18,22 +18,30 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "search/search_context.h"
 #include "threads/search_thread.h"
 
 struct SearchLimits;
 
+// How many threads search, and how they share the work at split points.
+struct ThreadSettings {
+  int threads = 1;
+  int minimumSplitDepth = 4;  // plies
+  int maxThreadsPerSplitPoint = 5;  // the owner and its workers together
+  bool sleepingThreads = true;  // idle threads sleep rather than spin
+};
+
 class ThreadPool {
  public:
   // Creates the timer, then the main search thread, then as many further search threads as
-  // "Threads" asks. Needs the bitboards, the keys and the options.
-  void init();
+  // `settings` ask. Needs the bitboards and the keys.
+  void init(const ThreadSettings& settings);
   // Destroys the search threads in pool order, then the timer.
   void exit();
 
-  // Reads "Threads", "Min Split Depth", "Max Threads per Split Point" and "Use Sleeping
-  // Threads", and grows or shrinks the pool to the thread count (the newest threads go first).
-  // Only while no search runs.
-  void applyThreadOptions();
+  // Takes the split settings and grows or shrinks the pool to the thread count (the newest
+  // threads go first). Only while no search runs.
+  void applyThreadSettings(const ThreadSettings& settings);
 
   // Whether some search thread could join a split point of `owner` now. Read without a lock;
   // a split re-checks under the pool's lock.
@@ -52,11 +60,11 @@ class ThreadPool {
 
   // Starts a search of `position` on the main search thread and returns at once: stops the
   // running search first (it prints its "bestmove"), then copies the position with every
-  // earlier record it links back to, and the limits, and builds the root moves from the legal
-  // moves, restricted to `searchMoves` when that is not empty. The caller's position and records
-  // are not used after the return.
+  // earlier record it links back to, the limits, the settings and `searchMoves` (the root
+  // moves the search entry builds are restricted to them when there are any). The caller's
+  // position and records are not used after the return.
   void launchSearch(const Position& position, const SearchLimits& limits,
-                    const std::vector<Move>& searchMoves);
+                    const std::vector<Move>& searchMoves, const SearchSettings& settings);
 
   // "ponderhit": the running search now plays on the clock. A search that already finished
   // and is only held for this word answers now.
@@ -80,6 +88,10 @@ class ThreadPool {
   int selectiveDepth() const;
   // The position of the running (or the last) search, owned by the main search thread.
   Position& rootPosition() { return root; }
+  // The state of the running (or the last) search, which every thread of the pool reaches
+  // through its own thread object.
+  SearchContext& context() { return searchContext; }
+  const SearchContext& context() const { return searchContext; }
 
   // The steps around iterative deepening, run by the main search thread. Before: every
   // search thread starts its selective depth and its counts from 0 and leaves its park; the
@@ -115,6 +127,7 @@ class ThreadPool {
   std::atomic<int> threadsPerSplit{5};
   std::atomic<bool> sleepingThreads{true};
 
+  SearchContext searchContext;
   Position root;
   // Copies of the records behind the root position, newest first, each linked to the next:
   // the search's own, so nothing the command loop does to its records can reach it.
@@ -128,9 +141,10 @@ extern ThreadPool Threads;
 // The main search thread's loop: parks between searches, runs one search per launch.
 void searchDriverLoop(SearchThread& thread);
 // The loop of every other search thread: sleeps (or, without sleeping threads, spins) until a
-// split point books it, works there, and goes back to waiting. An owner enters it too when it
-// splits, and then returns once every thread has left its newest split point; while it waits
-// it may work at the split points of the threads working for it.
-void workerLoop(SearchThread& thread);
+// split point books it, works there, and goes back to waiting; `waitingFor` is null then. An
+// owner enters it too when it splits, with `waitingFor` its new split point, and returns once
+// every thread has left it; while it waits it may work at the split points of the threads
+// working for it.
+void workerLoop(SearchThread& thread, SplitPoint* waitingFor);
 // The timer's loop: checks the clock at its interval while a search is timed.
-void clockLoop(TimerThread& timer);
+void clockLoop(TimerThread& timer, ThreadPool& pool);

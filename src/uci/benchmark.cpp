@@ -17,6 +17,7 @@
 #include "threads/thread_pool.h"
 #include "uci/options.h"
 #include "uci/setup.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const char* const BenchmarkPositions[] = {
 // Nodes a search of one benchmark position took: the search runs on the thread pool like any
 // "go" (its "info" and "bestmove" lines included) and its root position counts the nodes.
 uint64_t searchNodes(const Position& position, const SearchLimits& limits) {
-  Threads.launchSearch(position, limits, {});
+  Threads.launchSearch(position, limits, {}, searchSettings(Options));
   Threads.awaitIdle();
   return Threads.rootPosition().nodeCount();
 }
@@ -57,6 +58,8 @@ uint64_t searchNodes(const Position& position, const SearchLimits& limits) {
 }
 
 }  // namespace
+
+std::span<const char* const> benchmarkPositions() { return BenchmarkPositions; }
 
 void benchmark(const Position& current, std::istream& arguments, std::ostream& report) {
   // 1. The arguments; a missing word and every word after it take their defaults.
@@ -78,10 +81,10 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
   //    case, so every run searches alike.
   Options["Hash"].assign(hashText);
   Options["Threads"].assign(threadsText);
-  SharedTable.clear();
+  Threads.context().table.clear();
   // An empty table's pages are only obtained when first touched; the searches would pay for
   // that inside the timed run, so they are obtained now. A count never probes the table.
-  if (limitType != "perft") SharedTable.prefault();
+  if (limitType != "perft") Threads.context().table.prefault();
 
   // 3. The limit, read as the C library reads a leading number.
   const int limit = leadingNumber(limitText);

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <iosfwd>
+#include <span>
 
 class Position;
+
+// The sixteen built-in positions of the default benchmark, as FEN texts.
+std::span<const char* const> benchmarkPositions();
 
 // Runs the benchmark with the rest of a "bench" line:
 //     [hash megabytes = 128] [threads = 1] [limit = 12] [positions = default] [limit type = depth]

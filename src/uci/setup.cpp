@@ -7,6 +7,7 @@
 #include "threads/thread_pool.h"
 #include "uci/options.h"
 #include "uci/output.h"
+#include "uci/settings.h"
 
 std::unique_ptr<StateStack> setupStates;
 
@@ -78,7 +79,7 @@ GoRequest parseGo(const Position& position, std::istream& arguments) {
 
 void goCommand(const Position& position, std::istream& arguments) {
   GoRequest request = parseGo(position, arguments);
-  Threads.launchSearch(position, request.limits, request.searchMoves);
+  Threads.launchSearch(position, request.limits, request.searchMoves, searchSettings(Options));
 }
 
 std::string boardDiagram(const Position& position) {

@@ -20,6 +20,8 @@
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/setup.h"
+#include "uci/settings.h"
+#include "uci/uci_reporter.h"
 
 namespace {
 
@@ -104,9 +106,6 @@ bool evalCommand(LoopState& state, std::istringstream&) {
   // using: the breakdown is made on a copy that evaluates through this thread's own caches.
   Position copy(state.position);
   copy.setOwner(nullptr);
-  // Between searches the evaluation that follows weighs the kings as the breakdown did; a
-  // running search keeps the root side it started with.
-  if (!Threads.searching()) rootColor = copy.sideToMove();
   writeLine(traceEvaluation(copy));
   return true;
 }
@@ -245,16 +244,17 @@ void commandLoop(const std::string& firstCommandLine) {
 
 void attachOptionActions(int hashLimitMegabytes) {
   Options.setChangeAction("Hash", [hashLimitMegabytes](const EngineOption& o) {
-    Threads.runWhenIdle(
-        [&o, hashLimitMegabytes] { SharedTable.resize(std::min(o.asInt(), hashLimitMegabytes)); });
+    Threads.runWhenIdle([&o, hashLimitMegabytes] {
+      Threads.context().table.resize(std::min(o.asInt(), hashLimitMegabytes));
+    });
   });
   Options.setChangeAction("Clear Hash", [](const EngineOption&) {
-    Threads.runWhenIdle([] { SharedTable.clear(); });
+    Threads.runWhenIdle([] { Threads.context().table.clear(); });
   });
   for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
                            "Use Sleeping Threads"})
     Options.setChangeAction(name, [](const EngineOption&) {
-      Threads.runWhenIdle([] { Threads.applyThreadOptions(); });
+      Threads.runWhenIdle([] { Threads.applyThreadSettings(threadSettings(Options)); });
     });
   for (const char* name : {"Mobility (Middle Game)", "Mobility (Endgame)",
                            "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
@@ -276,9 +276,11 @@ void startEngine(int hashMegabytes) {
   initEvaluation();
 
   // 4. The timer, the main search thread (owner of the loop's position and its caches), then
-  //    the further search threads "Threads" asks for.
-  Threads.init();
+  //    the further search threads "Threads" asks for. The searches report in the protocol.
+  static UciReporter protocolReporter;
+  Threads.context().reporter = &protocolReporter;
+  Threads.init(threadSettings(Options));
 
   // 5. The transposition table; a failed allocation ends the process with a message.
-  SharedTable.resize(hashMegabytes);
+  Threads.context().table.resize(hashMegabytes);
 }

@@ -24,8 +24,6 @@ namespace {
 
 class EvaluationTest : public quenmoor_test::OwnedPositionsTest {
  protected:
-  void SetUp() override { rootColor = White; }
-
   // The breakdown of a position that the general evaluation handles (no value endgame).
   static EvaluationBreakdown breakdownOf(const std::string& fen, bool chess960 = false) {
     EvaluationBreakdown b = evaluateWithBreakdown(at(fen, chess960), caches());
@@ -348,10 +346,10 @@ TEST_F(EvaluationTest, TheRootSidesKingIsWeighedByItsOwnRow) {
   // Black to move under attack: as the root side its king uses row 1 (weight 247), as the
   // other side row 0 (weight 259), for the same attack units.
   const std::string fen = "r4rk1/pp3pbp/3p1np1/q1pP2N1/2P1PQ2/2N5/PP4PP/R4RK1 b - - 0 1";
-  rootColor = Black;
+  EvaluationCaches asBlack = caches();
+  asBlack.rootSide = Black;
   Value asRoot = 0;
-  evaluate(at(fen), asRoot, caches());
-  rootColor = White;
+  evaluate(at(fen), asRoot, asBlack);
   Value asOther = 0;
   evaluate(at(fen), asOther, caches());
 
@@ -557,13 +555,13 @@ void checkSymmetry(const Position& pos, EvaluationCaches caches, Color root,
   Position mirrored = pos;
   mirrored.mirror();
 
-  rootColor = root;
+  caches.rootSide = root;
   const EvaluationBreakdown original = evaluateWithBreakdown(pos, caches);
   Value margin = -1;
   EXPECT_EQ(evaluate(pos, margin, caches), original.value) << what;
   EXPECT_EQ(margin, original.sideToMoveMargin) << what;
 
-  rootColor = ~root;
+  caches.rootSide = ~root;
   const EvaluationBreakdown flipped = evaluateWithBreakdown(mirrored, caches);
   EXPECT_EQ(evaluate(mirrored, margin, caches), flipped.value) << what;
   EXPECT_EQ(margin, flipped.sideToMoveMargin) << what;

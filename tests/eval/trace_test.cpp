@@ -126,16 +126,14 @@ TEST_F(TraceTest, FinalValueIsTheEvaluationAndTheSideToMoveIsTheRoot) {
   };
   for (const char* fen : fens) {
     const Position pos = at(fen);
-    // The breakdown weighs the side to move's king as the root side's and leaves rootColor
-    // as a running search set it.
-    rootColor = ~pos.sideToMove();
+    // The breakdown weighs the side to move's king as the root side's.
     const std::string text = traceEvaluation(pos);
-    EXPECT_EQ(rootColor, ~pos.sideToMove()) << fen;
 
     // Evaluated with the same root, the value printed is the evaluation from White's side.
-    rootColor = pos.sideToMove();
+    EvaluationCaches sideToMoveAsRoot = caches();
+    sideToMoveAsRoot.rootSide = pos.sideToMove();
     Value margin = 0;
-    const Value value = evaluate(pos, margin, caches());
+    const Value value = evaluate(pos, margin, sideToMoveAsRoot);
     const Value whiteValue = pos.sideToMove() == White ? value : -value;
     std::ostringstream expected;
     expected.setf(std::ios::fixed);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,12 +13,15 @@
 #include "search/history.h"
 #include "search/search.h"
 #include "search/search_limits.h"
+#include "search/search_context.h"
 #include "search/search_state.h"
+#include "uci/uci_reporter.h"
 #include "search/stop_control.h"
 #include "search/tt.h"
 #include "support/engine_tables.h"
 #include "threads/thread_pool.h"
 #include "uci/options.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -31,21 +33,14 @@ constexpr Move G3 = makeMove(SqG2, SqG3);
 constexpr Move E5 = makeMove(SqE7, SqE5);
 constexpr Move NF6 = makeMove(SqG8, SqF6);
 
-// Points std::cout at a string for the life of the object.
-class CapturedOutput {
+// Keeps every protocol line a search reports, one entry per line.
+class CollectedLines {
  public:
-  CapturedOutput() : saved(std::cout.rdbuf(captured.rdbuf())) {}
-  ~CapturedOutput() { std::cout.rdbuf(saved); }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> result;
-    std::istringstream in(captured.str());
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-  }
-
- private:
-  std::ostringstream captured;
-  std::streambuf* saved;
+  UciReporter reporter{[this](const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }};
+  std::vector<std::string> lines;
 };
 
 RootMove rootMove(std::vector<Move> line, Value score, Value prevScore = -InfiniteValue) {
@@ -56,18 +51,11 @@ RootMove rootMove(std::vector<Move> line, Value score, Value prevScore = -Infini
   return result;
 }
 
-// The shared search state every test sets for itself.
+// A search state of the test's own; a fresh one for every test.
 class IterativeDeepeningTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RootMoves.clear();
-    PVIdx = 0;
-    multiPV = pvLineCount = 1;
-    skillLevel = 20;
-    skillEnabled = false;
-    rootChess960 = false;
-  }
-  void TearDown() override { RootMoves.clear(); }
+  SearchContext ownState;
+  SearchContext* state = &ownState;
 };
 
 TEST_F(IterativeDeepeningTest, AspirationWindowsOpenShallowAndNarrowAroundModestScores) {
@@ -121,11 +109,11 @@ TEST_F(IterativeDeepeningTest, AspirationWindowsWidenByHalfAgainOnTheFailingSide
 }
 
 TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAtTheLast) {
-  multiPV = 3;
-  pvLineCount = 4;
-  RootMoves = {rootMove({E4, E5, NF3}, 198, 150), rootMove({D4, NF6}, 60, 99),
+  state->multiPV = 3;
+  state->pvLineCount = 4;
+  state->RootMoves = {rootMove({E4, E5, NF3}, 198, 150), rootMove({D4, NF6}, 60, 99),
                rootMove({NF3}, -InfiniteValue, 20), rootMove({C4}, -InfiniteValue, 10)};
-  PVIdx = 1;
+  state->PVIdx = 1;
 
   InfoReport report;
   report.depth = 7;
@@ -136,7 +124,7 @@ TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAt
   report.selectiveDepth = 11;
   report.nodes = 123456;
 
-  EXPECT_EQ(infoText(report),
+  EXPECT_EQ(infoText(*state, report),
             "info depth 7 seldepth 11 score cp 100 nodes 123456 nps 123456 time 1000 "
             "multipv 1 pv e2e4 e7e5 g1f3\n"
             "info depth 7 seldepth 11 score cp 30 upperbound nodes 123456 nps 123456 "
@@ -145,52 +133,52 @@ TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAt
             "multipv 3 pv g1f3");
 
   // Depth 1 has no earlier result to show; the time is never 0; a mate-in-one bound.
-  RootMoves[0].score = mateIn(1);
-  PVIdx = 0;
+  state->RootMoves[0].score = mateIn(1);
+  state->PVIdx = 0;
   report.depth = 1;
   report.alpha = -InfiniteValue;
   report.beta = mateIn(1);
   report.elapsed = 0;
   report.nodes = 7;
-  EXPECT_EQ(infoText(report),
+  EXPECT_EQ(infoText(*state, report),
             "info depth 1 seldepth 11 score mate 1 lowerbound nodes 7 nps 7000 time 1 "
             "multipv 1 pv e2e4 e7e5 g1f3");
 }
 
 TEST_F(IterativeDeepeningTest, InfoLinesPrintCastlingInTheRootsNotation) {
   const Move castle = makeCastlingMove(SqE1, SqH1);
-  RootMoves = {rootMove({castle}, 0)};
+  state->RootMoves = {rootMove({castle}, 0)};
   InfoReport report;
   report.depth = 2;
-  rootChess960 = false;
-  EXPECT_NE(infoText(report).find(" pv e1g1"), std::string::npos);
-  rootChess960 = true;
-  EXPECT_NE(infoText(report).find(" pv e1h1"), std::string::npos);
+  state->rootChess960 = false;
+  EXPECT_NE(infoText(*state, report).find(" pv e1g1"), std::string::npos);
+  state->rootChess960 = true;
+  EXPECT_NE(infoText(*state, report).find(" pv e1h1"), std::string::npos);
 }
 
 TEST_F(IterativeDeepeningTest, WeakMovesComeFromTheSearchedLinesAboveTheFirstBlunder) {
-  skillEnabled = true;
-  skillLevel = 0;
-  pvLineCount = 4;
+  state->skillEnabled = true;
+  state->skillLevel = 0;
+  state->pvLineCount = 4;
   // The fourth line trails the third by more than 336: it and everything below it are out.
   // The fifth is beyond the lines searched.
-  RootMoves = {rootMove({E4}, 100), rootMove({D4}, 60), rootMove({NF3}, 0),
+  state->RootMoves = {rootMove({E4}, 100), rootMove({D4}, 60), rootMove({NF3}, 0),
                rootMove({C4}, -337), rootMove({G3}, 90)};
 
   std::set<Move> chosen;
-  for (int i = 0; i < 300; ++i) chosen.insert(pickWeakMove());
+  for (int i = 0; i < 300; ++i) chosen.insert(pickWeakMove(*state));
   EXPECT_EQ(chosen.count(C4), 0u);
   EXPECT_EQ(chosen.count(G3), 0u);
   // At level 0 the weaker lines are forgiven nearly all of their deficit and win often.
   EXPECT_EQ(chosen, (std::set<Move>{E4, D4, NF3}));
 
   // A blunder right after the best line leaves only the best.
-  RootMoves[1].score = 100 - 337;
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(pickWeakMove(), E4);
+  state->RootMoves[1].score = 100 - 337;
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(pickWeakMove(*state), E4);
 
   // Nothing searched yet: no choice at all.
-  for (RootMove& m : RootMoves) m.score = -InfiniteValue;
-  EXPECT_EQ(pickWeakMove(), NoMove);
+  for (RootMove& m : state->RootMoves) m.score = -InfiniteValue;
+  EXPECT_EQ(pickWeakMove(*state), NoMove);
 }
 
 // Searches the start position from a test, the way the main search thread does.
@@ -199,33 +187,40 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
   static void SetUpTestSuite() {
     initEngineTables();
     initOptions(Options, 1);
-    Threads.init();
+    Threads.init(threadSettings(Options));
   }
 
+  // The pool's own state, which its main search thread searches with, as it was at start-up.
   void SetUp() override {
-    IterativeDeepeningTest::SetUp();
-    SharedTable.resize(4);
+    state = &Threads.context();
+    state->multiPV = state->pvLineCount = 1;
+    state->skillLevel = 20;
+    state->skillEnabled = false;
+    state->rootChess960 = false;
+    state->table.resize(4);
     setUp(StartFen);
   }
 
   // A fresh search of the position: empty table and history, every legal move at the root.
   void setUp(const std::string& fen) {
-    SharedTable.clear();
-    SharedHistory.clear();
+    state->table.clear();
+    state->history.clear();
     ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread())) << fen;
-    rootColor = position.sideToMove();
-    RootMoves.clear();
-    for (const ScoredMove& m : MoveList(position)) RootMoves.emplace_back(m.move);
-    Limits = SearchLimits();
-    SearchStop.start(false, false);
-    SearchStartTime = nowMilliseconds();
+    state->rootColor = position.sideToMove();
+    state->RootMoves.clear();
+    for (const ScoredMove& m : MoveList(position)) state->RootMoves.emplace_back(m.move);
+    state->limits = SearchLimits();
+    state->stop.start(false, false);
+    state->startTime = nowMilliseconds();
   }
 
   std::vector<std::string> search(int depth) {
-    Limits.depth = depth;
-    CapturedOutput capture;
+    state->limits.depth = depth;
+    CollectedLines collected;
+    state->reporter = &collected.reporter;
     iterativeDeepening(position);
-    return capture.lines();
+    state->reporter = &state->silentReporter;
+    return collected.lines;
   }
 
   Position position;
@@ -237,12 +232,12 @@ TEST_F(FixedDepthSearchTest, EveryIterationUpToTheDepthLimitReportsOnce) {
   for (int depth = 1; depth <= 3; ++depth)
     EXPECT_EQ(lines[depth - 1].rfind("info depth " + std::to_string(depth) + " seldepth ", 0), 0u)
         << lines[depth - 1];
-  EXPECT_EQ(RootMoves.size(), 20u);
+  EXPECT_EQ(state->RootMoves.size(), 20u);
   EXPECT_EQ(position.toFen(), StartFen);
 }
 
 TEST_F(FixedDepthSearchTest, DepthOneWithThreeLinesReportsOnlyTheLinesSearchedSoFar) {
-  multiPV = pvLineCount = 3;
+  state->multiPV = state->pvLineCount = 3;
   const std::vector<std::string> lines = search(1);
   // After the first line's search one line, after the second two, after the third three.
   ASSERT_EQ(lines.size(), 1u + 2u + 3u);
@@ -266,10 +261,11 @@ TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
 
   setUp(fen);
   search(4);
-  EXPECT_EQ(RootMoves[0].score, plain.score);
+  EXPECT_EQ(state->RootMoves[0].score, plain.score);
   EXPECT_EQ(position.nodeCount(), plain.nodes);
   std::vector<Move> line;
-  for (int i = 0; RootMoves[0].line[i] != NoMove; ++i) line.push_back(RootMoves[0].line[i]);
+  const RootMove& best = state->RootMoves[0];
+  for (int i = 0; best.line[i] != NoMove; ++i) line.push_back(best.line[i]);
   EXPECT_EQ(line, plain.line);
 }
 
@@ -282,7 +278,7 @@ TEST_F(FixedDepthSearchTest, AMateInTwoIsReportedAsMateTwo) {
 }
 
 TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
-  multiPV = pvLineCount = 3;
+  state->multiPV = state->pvLineCount = 3;
   const std::vector<std::string> lines = search(6);
   ASSERT_GE(lines.size(), 3u);
   // The last report of the last iteration holds all three lines.
@@ -298,19 +294,20 @@ TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
   EXPECT_GE(centipawns[0], centipawns[1]);
   EXPECT_GE(centipawns[1], centipawns[2]);
   // Three different first moves.
-  EXPECT_NE(RootMoves[0].line[0], RootMoves[1].line[0]);
-  EXPECT_NE(RootMoves[1].line[0], RootMoves[2].line[0]);
+  EXPECT_NE(state->RootMoves[0].line[0], state->RootMoves[1].line[0]);
+  EXPECT_NE(state->RootMoves[1].line[0], state->RootMoves[2].line[0]);
 }
 
 TEST_F(FixedDepthSearchTest, ASkillSearchStoppedBeforeItsFirstMoveKeepsTheMoveOrder) {
-  skillEnabled = true;
-  skillLevel = 5;
-  pvLineCount = 4;
-  const std::vector<RootMove> before = RootMoves;
-  SearchStop.limitReached();
+  state->skillEnabled = true;
+  state->skillLevel = 5;
+  state->pvLineCount = 4;
+  const std::vector<RootMove> before = state->RootMoves;
+  state->stop.limitReached();
   EXPECT_TRUE(search(0).empty());
-  ASSERT_EQ(RootMoves.size(), before.size());
-  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(RootMoves[i].line[0], before[i].line[0]);
+  ASSERT_EQ(state->RootMoves.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(state->RootMoves[i].line[0], before[i].line[0]);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "search/search_context.h"
 #include "search/search_state.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +28,17 @@ class SearchStateTest : public ::testing::Test {
     static const bool ready = (initEngineTables(), true);
     (void)ready;
     thread = std::make_unique<SearchThread>();
+    thread->context = &state;
   }
   static void TearDownTestSuite() { thread.reset(); }
 
+  // The search state the suite's thread searches with.
+  inline static SearchContext state;
+
   void SetUp() override {
-    SharedTable.resize(4);
-    SharedTable.clear();
-    rootColor = White;
+    state.table.resize(4);
+    state.table.clear();
+    state.rootColor = White;
   }
 
   void setUp(const std::string& fen) {
@@ -51,7 +56,7 @@ class SearchStateTest : public ::testing::Test {
 
   // Leaves only a move for the position reached by the moves.
   void tableMove(const std::vector<Move>& path, Move move) {
-    SharedTable.store(keyAfter(path), NoValue, NoBound, NoDepth, move, NoValue, NoValue);
+    state.table.store(keyAfter(path), NoValue, NoBound, NoDepth, move, NoValue, NoValue);
   }
 
   std::vector<Move> lineOf(const RootMove& rootMove) {
@@ -104,7 +109,7 @@ TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
   const std::vector<std::vector<Move>> paths = {{}, {E4}, {E4, E5}};
   const Move expectedMoves[] = {E4, E5, NF3};
   for (size_t i = 0; i < paths.size(); ++i) {
-    const TableEntry* entry = SharedTable.probe(keyAfter(paths[i]));
+    const TableEntry* entry = state.table.probe(keyAfter(paths[i]));
     ASSERT_NE(entry, nullptr) << i;
     EXPECT_EQ(entry->move(), expectedMoves[i]);
     EXPECT_EQ(entry->bound(), NoBound);
@@ -120,7 +125,7 @@ TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
     EXPECT_EQ(entry->staticMargin(), margin) << i;
   }
   // The position after the last move gets nothing.
-  EXPECT_EQ(SharedTable.probe(keyAfter({E4, E5, NF3})), nullptr);
+  EXPECT_EQ(state.table.probe(keyAfter({E4, E5, NF3})), nullptr);
 
   RootMove read(E4);
   read.line[1] = makeMove(SqD2, SqD4);  // stale continuation, replaced
@@ -132,21 +137,21 @@ TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
 
 TEST_F(SearchStateTest, WritingKeepsEntriesThatAlreadyNameTheLineMove) {
   setUp(StartFen);
-  SharedTable.store(position.positionKey(), 33, ExactBound, 10, E4, 5, 6);
+  state.table.store(position.positionKey(), 33, ExactBound, 10, E4, 5, 6);
   const Key afterE4 = keyAfter({E4});
-  SharedTable.store(afterE4, -40, ExactBound, 8, makeMove(SqD7, SqD5), 7, 8);
+  state.table.store(afterE4, -40, ExactBound, 8, makeMove(SqD7, SqD5), 7, 8);
 
   RootMove rootMove(E4);
   rootMove.line[1] = E5;
   rootMove.writeLineToTable(position);
 
-  const TableEntry* kept = SharedTable.probe(position.positionKey());
+  const TableEntry* kept = state.table.probe(position.positionKey());
   EXPECT_EQ(kept->bound(), ExactBound);
   EXPECT_EQ(kept->depth(), 10);
   EXPECT_EQ(kept->value(), 33);
   EXPECT_EQ(kept->staticEval(), 5);
 
-  const TableEntry* replaced = SharedTable.probe(afterE4);
+  const TableEntry* replaced = state.table.probe(afterE4);
   EXPECT_EQ(replaced->move(), E5);
   EXPECT_EQ(replaced->bound(), NoBound);
   EXPECT_EQ(replaced->depth(), NoDepth);
@@ -160,12 +165,12 @@ TEST_F(SearchStateTest, PositionsInCheckAreWrittenWithoutEvaluation) {
   rootMove.line[2] = makeMove(SqA8, SqA7);
   rootMove.writeLineToTable(position);
 
-  const TableEntry* inCheck = SharedTable.probe(keyAfter({check}));
+  const TableEntry* inCheck = state.table.probe(keyAfter({check}));
   ASSERT_NE(inCheck, nullptr);
   EXPECT_EQ(inCheck->move(), escape);
   EXPECT_EQ(inCheck->staticEval(), NoValue);
   EXPECT_EQ(inCheck->staticMargin(), NoValue);
-  EXPECT_NE(SharedTable.probe(position.positionKey())->staticEval(), NoValue);
+  EXPECT_NE(state.table.probe(position.positionKey())->staticEval(), NoValue);
 }
 
 TEST_F(SearchStateTest, EvaluationsWrittenWithALineStayOutOfTheMateRange) {
@@ -177,7 +182,7 @@ TEST_F(SearchStateTest, EvaluationsWrittenWithALineStayOutOfTheMateRange) {
 
   RootMove rootMove(makeMove(SqA8, SqB8));
   rootMove.writeLineToTable(position);
-  const TableEntry* entry = SharedTable.probe(position.positionKey());
+  const TableEntry* entry = state.table.probe(position.positionKey());
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->staticEval(), -MaxStaticEval);
 }
@@ -216,7 +221,7 @@ TEST_F(SearchStateTest, ReadingStopsAtTheFirstMoveThatCannotBePlayed) {
        {kxd2, kd5e5}},
   };
   for (const Case& c : cases) {
-    SharedTable.clear();
+    state.table.clear();
     setUp(c.fen);
     for (const auto& [path, move] : c.entries) tableMove(path, move);
     const std::string fen = position.toFen();

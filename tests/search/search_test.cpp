@@ -4,8 +4,6 @@
 #include "search/search.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "movegen/notation.h"
 #include "search/history.h"
 #include "search/search_limits.h"
+#include "search/search_context.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/tables.h"
@@ -46,20 +45,24 @@ class SearchTest : public ::testing::Test {
   static void SetUpTestSuite() {
     initEngineTables();
     thread = std::make_unique<SearchThread>();
+    thread->context = &state;
   }
   static void TearDownTestSuite() { thread.reset(); }
 
+  // The search state the suite's thread searches with.
+  inline static SearchContext state;
+
   void SetUp() override {
-    SharedTable.resize(SmallHash);
-    SharedTable.clear();
-    SharedHistory.clear();
-    Limits = SearchLimits();
-    SearchStop.start(false, false);
-    rootColor = White;
+    state.table.resize(SmallHash);
+    state.table.clear();
+    state.history.clear();
+    state.limits = SearchLimits();
+    state.stop.start(false, false);
+    state.rootColor = White;
     std::memset(stack, 0, sizeof(stack));
     stack[0].moveMade = NullMove;
   }
-  void TearDown() override { Limits = SearchLimits(); }
+  void TearDown() override { state.limits = SearchLimits(); }
 
   static Position at(const std::string& fen, bool chess960 = false) {
     Position pos;
@@ -104,11 +107,11 @@ const MateCase MateCases[] = {
 
 TEST_F(SearchTest, MatesOfKnownLengthAtBothTableSizes) {
   for (const int megabytes : {SmallHash, LargeHash}) {
-    SharedTable.resize(megabytes);
+    state.table.resize(megabytes);
     for (const MateCase& c : MateCases) {
       SCOPED_TRACE(std::string(c.fen) + " hash " + std::to_string(megabytes));
-      SharedTable.clear();
-      SharedHistory.clear();
+      state.table.clear();
+      state.history.clear();
       Position pos = at(c.fen, c.chess960);
       const FixedDepthResult attacker = searchToDepth(pos, c.depth);
       // The root is ply 1: a mate in n moves is delivered at ply 2n + 1.
@@ -122,13 +125,13 @@ TEST_F(SearchTest, MatesOfKnownLengthAtBothTableSizes) {
       UndoInfo record;
       pos.makeMove(attacker.line[0], record);
       Position defenderView = pos;
-      SharedTable.clear();
-      SharedHistory.clear();
+      state.table.clear();
+      state.history.clear();
       const FixedDepthResult defender = searchToDepth(defenderView, c.depth);
       EXPECT_EQ(defender.score, matedIn(2 * c.moves - 1));
     }
   }
-  SharedTable.resize(SmallHash);
+  state.table.resize(SmallHash);
 }
 
 // ---- Pruning rules at the edges ------------------------------------------------------------
@@ -144,7 +147,7 @@ TEST_F(SearchTest, StaticNullMoveAtDepthSixButNotAtEight) {
   EXPECT_EQ(search<NonPvNode>(pos, node(), beta - 1, beta, 6), eval - 605);
   EXPECT_EQ(pos.nodeCount(), 0u);
 
-  SharedTable.clear();
+  state.table.clear();
   Position deeper = at(fen);
   const Value v = search<NonPvNode>(deeper, node(), beta - 1, beta, 8);
   EXPECT_GT(deeper.nodeCount(), 0u);
@@ -164,12 +167,12 @@ TEST_F(SearchTest, NullMoveReductionAtDepthTwenty) {
   };
   for (const Case c : {Case{50, 11}, Case{300, 13}}) {
     SCOPED_TRACE(c.reduction);
-    SharedTable.clear();
-    SharedHistory.clear();
+    state.table.clear();
+    state.history.clear();
     Position pos = at(fen);
     const Value beta = staticEvalOf(pos) - c.belowEval;
     EXPECT_GE(search<NonPvNode>(pos, node(), beta - 1, beta, depth), beta);
-    const TableEntry* entry = SharedTable.probe(at(passedFen).positionKey());
+    const TableEntry* entry = state.table.probe(at(passedFen).positionKey());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->depth(), depth - c.reduction);
   }
@@ -180,14 +183,14 @@ TEST_F(SearchTest, NullMoveThatFindsAMateClaimsOnlyBeta) {
   // the null move's search tries them first and sees the mate.
   const char* fen = "7k/8/6K1/8/8/8/8/R7 w - - 0 1";
   const auto suggestMoves = [] {
-    SharedTable.clear();
-    SharedHistory.clear();
+    state.table.clear();
+    state.history.clear();
     const Position passed = at("7k/8/6K1/8/8/8/8/R7 b - - 0 1");
     const Position afterReply = at("6k1/8/6K1/8/8/8/8/R7 w - - 0 1");
     for (const auto& [pos, move] : {std::pair{passed, word("h8g8")}, {afterReply, word("a1a8")}}) {
       Value margin = 0;
       const Value eval = evaluate(pos, margin, evaluationCaches(pos));
-      SharedTable.store(pos.positionKey(), NoValue, NoBound, NoDepth, move, eval, margin);
+      state.table.store(pos.positionKey(), NoValue, NoBound, NoDepth, move, eval, margin);
     }
   };
   Position pos = at(fen);
@@ -234,11 +237,11 @@ TEST_F(SearchTest, TableCutoffsByDepthBoundAndMateScore) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
   for (const CutoffCase& c : cases) {
     SCOPED_TRACE(c.what);
-    SharedTable.clear();
+    state.table.clear();
     Position pos = at(fen);
     Value margin = 0;
     const Value eval = evaluate(pos, margin, evaluationCaches(pos));
-    SharedTable.store(pos.positionKey(), toTableValue(c.stored, 1), c.bound, c.entryDepth,
+    state.table.store(pos.positionKey(), toTableValue(c.stored, 1), c.bound, c.entryDepth,
                       NoMove, eval, margin);
     const Value v = c.quiescenceNode
                         ? quiescence<false>(pos, node(), c.beta - 1, c.beta, c.nodeDepth)
@@ -263,7 +266,7 @@ TEST_F(SearchTest, NodeInCheckSearchesAndRecordsNoHistory) {
   EXPECT_EQ(node()->killerMoves[0], NoMove);
   for (int piece = 0; piece < 16; ++piece)
     for (Square s = SqA1; s <= SqH8; ++s)
-      ASSERT_EQ(SharedHistory.value(Piece(piece), s), 0);
+      ASSERT_EQ(state.history.value(Piece(piece), s), 0);
 }
 
 TEST_F(SearchTest, QuiescenceDrawRules) {
@@ -281,7 +284,7 @@ TEST_F(SearchTest, QuiescenceDrawRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SharedTable.clear();
+    state.table.clear();
     Position pos = at(c.fen);
     const Value v = quiescence<false>(pos, node(), -InfiniteValue, InfiniteValue, 0);
     if (c.draw) {
@@ -291,7 +294,7 @@ TEST_F(SearchTest, QuiescenceDrawRules) {
       EXPECT_NE(v, DrawValue);
     }
   }
-  SharedTable.clear();
+  state.table.clear();
   Position mated = at("R5k1/5ppp/8/8/8/8/8/6K1 b - - 100 80");
   EXPECT_EQ(quiescence<true>(mated, node(), -InfiniteValue, InfiniteValue, 0), matedIn(1));
 }
@@ -300,7 +303,7 @@ TEST_F(SearchTest, QuietChecksOnlyInTheFirstTwoQuiescencePlies) {
   const char* fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // Ra8 mates
   for (const Depth depth : {0, -2, -4, -6}) {
     SCOPED_TRACE(depth);
-    SharedTable.clear();
+    state.table.clear();
     Position pos = at(fen);
     const Value v = quiescence<true>(pos, node(), -InfiniteValue, InfiniteValue, depth);
     if (depth >= -2) EXPECT_EQ(v, mateIn(2));
@@ -319,7 +322,7 @@ TEST_F(SearchTest, DeepQuiescenceFollowsOnlyTheRecapture) {
   const Case cases[] = {{-8, "a2a6", true}, {-10, "a2a6", false}, {-10, "d8d5", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.depth) + " after " + c.lastMove);
-    SharedTable.clear();
+    state.table.clear();
     stack[0].moveMade = word(c.lastMove);
     Position pos = at(fen);
     const Value standPat = staticEvalOf(pos);
@@ -335,7 +338,7 @@ TEST_F(SearchTest, StandPatStoresTheFreshEvaluationWithoutDepth) {
   const Value eval = evaluate(pos, margin, evaluationCaches(pos));
   const Value beta = eval - 10;
   EXPECT_EQ(quiescence<false>(pos, node(), beta - 1, beta, 0), eval);
-  const TableEntry* entry = SharedTable.probe(pos.positionKey());
+  const TableEntry* entry = state.table.probe(pos.positionKey());
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->bound(), LowerBound);
   EXPECT_EQ(entry->depth(), NoDepth);
@@ -351,7 +354,7 @@ TEST_F(SearchTest, LopsidedEvaluationStaysOutOfTheMateRange) {
   ASSERT_LT(staticEvalOf(pos), -MateValue);
   const Value v = quiescence<true>(pos, node(), -InfiniteValue, InfiniteValue, 0);
   EXPECT_EQ(v, -MaxStaticEval);
-  const TableEntry* entry = SharedTable.probe(pos.positionKey());
+  const TableEntry* entry = state.table.probe(pos.positionKey());
   ASSERT_NE(entry, nullptr);
   EXPECT_GE(entry->staticEval(), -MaxStaticEval);
 }
@@ -360,7 +363,7 @@ TEST_F(SearchTest, EntryWithoutEvaluationIsEvaluatedAfresh) {
   // A torn entry: a bound and a value, but NoValue where the evaluation belongs.
   Position pos = at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
   const Value eval = staticEvalOf(pos);
-  SharedTable.store(pos.positionKey(), 0, UpperBound, -20, NoMove, NoValue, NoValue);
+  state.table.store(pos.positionKey(), 0, UpperBound, -20, NoMove, NoValue, NoValue);
   const Value v = quiescence<true>(pos, node(), -InfiniteValue, InfiniteValue, 0);
   EXPECT_LT(v, MateInMaxPlyValue);
   EXPECT_GE(v, eval);  // stands pat on the fresh evaluation at least
@@ -378,9 +381,9 @@ TEST_F(SearchTest, StalemateBehindPruningIsADraw) {
 
 TEST_F(SearchTest, NodeLimitStopsTheSearch) {
   Position pos = at(StartFen);
-  Limits.nodes = 1000;
+  state.limits.nodes = 1000;
   const FixedDepthResult result = searchToDepth(pos, 30);
-  EXPECT_TRUE(SearchStop.stopped());
+  EXPECT_TRUE(state.stop.stopped());
   EXPECT_GE(result.nodes, 1000u);
   // Only the quiescence searches already under way finish; nothing new starts.
   EXPECT_LT(result.nodes, 2000u);
@@ -395,24 +398,24 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
   const int completed = 6;
   Position reference = at(fen);
   const FixedDepthResult done = searchToDepth(reference, completed);
-  const std::vector<RootMove> rootMovesDone = RootMoves;
-  const TableEntry* rootEntry = SharedTable.probe(reference.positionKey());
+  const std::vector<RootMove> rootMovesDone = state.RootMoves;
+  const TableEntry* rootEntry = state.table.probe(reference.positionKey());
   ASSERT_NE(rootEntry, nullptr);
   const TableEntry entryDone = *rootEntry;
 
-  SharedTable.clear();
-  SharedHistory.clear();
-  Limits.nodes = int(done.nodes) + 10;
+  state.table.clear();
+  state.history.clear();
+  state.limits.nodes = int(done.nodes) + 10;
   Position cut = at(fen);
   searchToDepth(cut, completed + 5);
-  ASSERT_TRUE(SearchStop.stopped());
+  ASSERT_TRUE(state.stop.stopped());
 
-  ASSERT_EQ(RootMoves.size(), rootMovesDone.size());
-  for (size_t i = 0; i < RootMoves.size(); ++i) {
-    EXPECT_EQ(RootMoves[i].line[0], rootMovesDone[i].line[0]) << i;
-    EXPECT_EQ(RootMoves[i].score, rootMovesDone[i].score) << i;
+  ASSERT_EQ(state.RootMoves.size(), rootMovesDone.size());
+  for (size_t i = 0; i < state.RootMoves.size(); ++i) {
+    EXPECT_EQ(state.RootMoves[i].line[0], rootMovesDone[i].line[0]) << i;
+    EXPECT_EQ(state.RootMoves[i].score, rootMovesDone[i].score) << i;
   }
-  rootEntry = SharedTable.probe(cut.positionKey());
+  rootEntry = state.table.probe(cut.positionKey());
   ASSERT_NE(rootEntry, nullptr);
   EXPECT_EQ(rootEntry->depth(), entryDone.depth());
   EXPECT_EQ(rootEntry->value(), entryDone.value());
@@ -423,18 +426,18 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
 TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   Position pos = at(StartFen);
   searchToDepth(pos, 4);  // fills the table, the root's entry among them
-  SearchStop.start(false, false);
-  for (RootMove& rootMove : RootMoves) rootMove.score = 1234;
-  std::vector<char> tableBefore(SharedTable.sizeInBytes());
-  std::memcpy(tableBefore.data(), SharedTable.clusterOf(0), tableBefore.size());
+  state.stop.start(false, false);
+  for (RootMove& rootMove : state.RootMoves) rootMove.score = 1234;
+  std::vector<char> tableBefore(state.table.sizeInBytes());
+  std::memcpy(tableBefore.data(), state.table.clusterOf(0), tableBefore.size());
 
   // The first child entered reaches the limit.
-  Limits.nodes = 1;
+  state.limits.nodes = 1;
   Position fresh = at(StartFen);
   search<RootNode>(fresh, node(), -InfiniteValue, InfiniteValue, 8);
-  EXPECT_TRUE(SearchStop.stopped());
-  for (const RootMove& rootMove : RootMoves) EXPECT_EQ(rootMove.score, 1234);
-  EXPECT_EQ(std::memcmp(tableBefore.data(), SharedTable.clusterOf(0), tableBefore.size()), 0);
+  EXPECT_TRUE(state.stop.stopped());
+  for (const RootMove& rootMove : state.RootMoves) EXPECT_EQ(rootMove.score, 1234);
+  EXPECT_EQ(std::memcmp(tableBefore.data(), state.table.clusterOf(0), tableBefore.size()), 0);
 }
 
 // ---- Determinism ----------------------------------------------------------------------------
@@ -446,42 +449,17 @@ std::string fingerprint(const FixedDepthResult& r) {
   return text.str();
 }
 
-TEST_F(SearchTest, SameSearchSameResultInOneProcessAndInAnother) {
+// Another process gives the same too: the benchmark test spawns the binary for that.
+TEST_F(SearchTest, SameSearchSameResultTwiceInOneProcess) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10";
   const int depth = 7;
   Position first = at(fen);
   const std::string once = fingerprint(searchToDepth(first, depth));
 
-  SharedTable.clear();
-  SharedHistory.clear();
+  state.table.clear();
+  state.history.clear();
   Position second = at(fen);
   EXPECT_EQ(fingerprint(searchToDepth(second, depth)), once);
-
-  // A child process starts from the same freshly cleared state.
-  int channel[2];
-  ASSERT_EQ(pipe(channel), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(channel[0]);
-    SharedTable.clear();
-    SharedHistory.clear();
-    Position pos = at(fen);
-    const std::string text = fingerprint(searchToDepth(pos, depth));
-    const ssize_t written = write(channel[1], text.data(), text.size());
-    _exit(written == ssize_t(text.size()) ? 0 : 1);
-  }
-  close(channel[1]);
-  std::string fromChild;
-  char buffer[256];
-  ssize_t got;
-  while ((got = read(channel[0], buffer, sizeof(buffer))) > 0)
-    fromChild.append(buffer, size_t(got));
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(fromChild, once);
 }
 
 // ---- Threat rules ---------------------------------------------------------------------------

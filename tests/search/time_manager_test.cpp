@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <string>
 
 #include "search/search_limits.h"
-#include "uci/options.h"
+#include "search/search_settings.h"
 
 namespace {
 
@@ -14,11 +13,8 @@ constexpr int LargestClock = std::numeric_limits<int>::max();
 
 class TimeManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override { initOptions(Options, 1); }
-
-  void setOption(const std::string& name, const std::string& value) {
-    ASSERT_TRUE(Options[name].assign(value)) << name << " " << value;
-  }
+  TimeSettings settings;  // the options' defaults
+  TimeManager timeManager;
 };
 
 // Expected budgets worked out by hand from the importance table (and, for the less obvious
@@ -58,52 +54,52 @@ TEST_F(TimeManagerTest, BudgetsOfWorkedExamples) {
       {"huge increment", 1000, LargestClock, 0, 0, true, 100, 750, 750},
   };
   for (const Case& c : cases) {
-    setOption("Ponder", c.ponder ? "true" : "false");
-    setOption("Slow Mover", std::to_string(c.slowMover));
+    settings.ponder = c.ponder;
+    settings.slowMover = c.slowMover;
     SearchLimits limits;
     limits.time[Black] = c.time;
     limits.increment[Black] = c.increment;
     limits.time[White] = 123456;  // the other side's clock is never looked at
     limits.movesToGo = c.movesToGo;
 
-    SearchTime.start(limits, c.gamePly, Black);
-    EXPECT_EQ(SearchTime.optimumTime(), c.optimum) << c.what;
-    EXPECT_EQ(SearchTime.availableTime(), c.optimum) << c.what;
-    EXPECT_EQ(SearchTime.maximumTime(), c.maximum) << c.what;
+    timeManager.start(limits, c.gamePly, Black, settings);
+    EXPECT_EQ(timeManager.optimumTime(), c.optimum) << c.what;
+    EXPECT_EQ(timeManager.availableTime(), c.optimum) << c.what;
+    EXPECT_EQ(timeManager.maximumTime(), c.maximum) << c.what;
   }
 }
 
 TEST_F(TimeManagerTest, UnstableLinesStretchTheOptimumUntilTheNextStart) {
-  setOption("Ponder", "false");
+  settings.ponder = false;
   SearchLimits limits;
   limits.time[White] = 60000;
-  SearchTime.start(limits, 0, White);
+  timeManager.start(limits, 0, White, settings);
 
-  SearchTime.setLineInstability(2, 1);  // 2 * 668 + 1 * 445
-  EXPECT_EQ(SearchTime.availableTime(), 1336 + 1781);
-  EXPECT_EQ(SearchTime.maximumTime(), 3795);
-  SearchTime.setLineInstability(0, 0);
-  EXPECT_EQ(SearchTime.availableTime(), 1336);
+  timeManager.setLineInstability(2, 1);  // 2 * 668 + 1 * 445
+  EXPECT_EQ(timeManager.availableTime(), 1336 + 1781);
+  EXPECT_EQ(timeManager.maximumTime(), 3795);
+  timeManager.setLineInstability(0, 0);
+  EXPECT_EQ(timeManager.availableTime(), 1336);
 
-  SearchTime.setLineInstability(3, 3);
-  SearchTime.start(limits, 0, White);
-  EXPECT_EQ(SearchTime.availableTime(), 1336);
+  timeManager.setLineInstability(3, 3);
+  timeManager.start(limits, 0, White, settings);
+  EXPECT_EQ(timeManager.availableTime(), 1336);
 }
 
 TEST_F(TimeManagerTest, LargestClockThinksAndNothingOverflows) {
   SearchLimits limits;
   limits.time[White] = LargestClock;
   limits.movesToGo = 1;
-  SearchTime.start(limits, 0, White);
+  timeManager.start(limits, 0, White, settings);
 
   // All but the reserves, give or take the rounding of single precision near 2^31.
   const int planned = LargestClock - 270 + 20;
-  EXPECT_NEAR(SearchTime.maximumTime(), planned, 256);
-  EXPECT_LE(SearchTime.maximumTime(), LargestClock);
-  EXPECT_EQ(SearchTime.optimumTime(), SearchTime.maximumTime());  // ponder bonus capped
+  EXPECT_NEAR(timeManager.maximumTime(), planned, 256);
+  EXPECT_LE(timeManager.maximumTime(), LargestClock);
+  EXPECT_EQ(timeManager.optimumTime(), timeManager.maximumTime());  // ponder bonus capped
 
-  SearchTime.setLineInstability(1000, 1000);
-  EXPECT_EQ(SearchTime.availableTime(), LargestClock);
+  timeManager.setLineInstability(1000, 1000);
+  EXPECT_EQ(timeManager.availableTime(), LargestClock);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // made on the text alone, so that they do not rely on the code under test.
 #pragma once
 
+#include "search/search_context.h"
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -29,8 +30,12 @@ class OwnedPositionsTest : public EngineTablesTest {
   static void SetUpTestSuite() {
     EngineTablesTest::SetUpTestSuite();
     thread = std::make_unique<SearchThread>();
+    thread->context = &state;
   }
   static void TearDownTestSuite() { thread.reset(); }
+
+  // The search state the suite's thread searches with.
+  inline static SearchContext state;
 
   // The position of a FEN, owned by the suite's thread.
   static Position at(const std::string& fen, bool chess960 = false);

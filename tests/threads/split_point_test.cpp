@@ -28,6 +28,7 @@
 #include "support/engine_tables.h"
 #include "threads/thread_pool.h"
 #include "uci/options.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -36,39 +37,25 @@ using namespace std::chrono_literals;
 const char* const Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10";
 const char* const MiddleGame = "r1bq1r1k/1pp1n1pp/1p1p4/4p2Q/4Pp2/1BNP4/PPP2PPP/3R1RK1 w - - 2 14";
 
-struct ThreadSettings {
-  int threads;
-  int minSplitDepth;      // plies
-  int maxPerSplitPoint;
-  bool sleeping;
-};
-
 class SplitPointTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     initEngineTables();
     initOptions(Options, 4);
-    Options["Threads"].assign("1");
-    SharedTable.resize(16);
-    Threads.init();
+    Threads.context().table.resize(16);
+    Threads.init(ThreadSettings());
   }
   static void TearDownTestSuite() { Threads.exit(); }
 
   void TearDown() override { configure({1, 4, 5, true}); }
 
-  static void configure(const ThreadSettings& settings) {
-    Options["Threads"].assign(std::to_string(settings.threads));
-    Options["Min Split Depth"].assign(std::to_string(settings.minSplitDepth));
-    Options["Max Threads per Split Point"].assign(std::to_string(settings.maxPerSplitPoint));
-    Options["Use Sleeping Threads"].assign(settings.sleeping ? "true" : "false");
-    Threads.applyThreadOptions();
-  }
+  static void configure(const ThreadSettings& settings) { Threads.applyThreadSettings(settings); }
 
   // Launches a search of `fen` on the pool with a fresh table.
   void launch(const char* fen, const SearchLimits& limits) {
     ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread()));
-    SharedTable.clear();
-    Threads.launchSearch(position, limits, {});
+    Threads.context().table.clear();
+    Threads.launchSearch(position, limits, {}, searchSettings(Options));
   }
 
   // Searches `fen` to `depth` plies on the pool and waits for the end.
@@ -132,13 +119,13 @@ TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
     for (const Case& c : cases) {
       for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE(std::string(c.fen) + " run " + std::to_string(run) + " sleeping " +
-                     std::to_string(setting.sleeping));
+                     std::to_string(setting.sleepingThreads));
         searchToEnd(c.fen, c.depth);
-        EXPECT_EQ(uciMove(RootMoves[0].line[0], false), c.move);
+        EXPECT_EQ(uciMove(Threads.context().RootMoves[0].line[0], false), c.move);
         if (c.mateMoves)
-          EXPECT_EQ(RootMoves[0].score, mateIn(2 * c.mateMoves));
+          EXPECT_EQ(Threads.context().RootMoves[0].score, mateIn(2 * c.mateMoves));
         else
-          EXPECT_GT(RootMoves[0].score, QueenValueMidgame);
+          EXPECT_GT(Threads.context().RootMoves[0].score, QueenValueMidgame);
         expectPoolAtRest();
       }
     }
@@ -174,9 +161,10 @@ TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
     Threads.stopSearch();
     EXPECT_FALSE(Threads.searching());
-    ASSERT_FALSE(RootMoves.empty());
+    ASSERT_FALSE(Threads.context().RootMoves.empty());
     const MoveList legal(position);
-    EXPECT_TRUE(legal.contains(RootMoves[0].line[0])) << "the answer is a legal move";
+    EXPECT_TRUE(legal.contains(Threads.context().RootMoves[0].line[0]))
+        << "the answer is a legal move";
     expectPoolAtRest();
   }
 }
@@ -190,8 +178,8 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   SearchThread& main = Threads.mainThread();
   auto fixedDepth = [this, &main] {
     EXPECT_TRUE(position.setFromFen(MiddleGame, false, &main));
-    SharedTable.clear();
-    SharedHistory.clear();
+    Threads.context().table.clear();
+    Threads.context().history.clear();
     return searchToDepth(position, 8);
   };
   const FixedDepthResult alone = fixedDepth();
@@ -221,6 +209,7 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
   // A worker two split points below a refuted one: the same deep search without the refutation
   // takes many times the nodes.
   SearchThread worker;
+  worker.context = &Threads.context();
   SplitPoint refuted, between;
   between.parentSplit = &refuted;
   worker.currentSplit = &between;
@@ -229,9 +218,9 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
     refuted.cutoff = refutation;
     Position pos;
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false, &worker));
-    SharedTable.clear();
-    SharedHistory.clear();
-    SearchStop.start(false, false);
+    Threads.context().table.clear();
+    Threads.context().history.clear();
+    Threads.context().stop.start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
     stack[0].moveMade = NullMove;
     search<PvNode>(pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);

@@ -18,6 +18,7 @@
 #include "support/engine_tables.h"
 #include "uci/options.h"
 #include "uci/setup.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ class ThreadPoolTest : public ::testing::Test {
     initEngineTables();
     initOptions(Options, 4);
     Options["Threads"].assign("1");
-    SharedTable.resize(4);
-    Threads.init();
+    Threads.context().table.resize(4);
+    Threads.init(threadSettings(Options));
   }
   static void TearDownTestSuite() { Threads.exit(); }
 
@@ -36,7 +37,7 @@ class ThreadPoolTest : public ::testing::Test {
 
   // Starts a search of `position`.
   void launch(SearchLimits limits, const std::vector<Move>& searchMoves = {}) {
-    Threads.launchSearch(position, limits, searchMoves);
+    Threads.launchSearch(position, limits, searchMoves, searchSettings(Options));
   }
 
   void stop() {
@@ -56,14 +57,14 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
   const Case cases[] = {{"4", 4}, {"2", 2}, {"7", 7}, {"1", 1}, {"0", 1}, {"33", 1}, {"3", 3}};
   for (const Case& c : cases) {
     Options["Threads"].assign(c.threads);
-    Threads.applyThreadOptions();
+    Threads.applyThreadSettings(threadSettings(Options));
     EXPECT_EQ(Threads.size(), c.size) << c.threads;
   }
 
   Options["Min Split Depth"].assign("5");
   Options["Max Threads per Split Point"].assign("6");
   Options["Use Sleeping Threads"].assign("false");
-  Threads.applyThreadOptions();
+  Threads.applyThreadSettings(threadSettings(Options));
   EXPECT_EQ(Threads.minimumSplitDepth(), 10);
   EXPECT_EQ(Threads.maxThreadsPerSplitPoint(), 6);
   EXPECT_FALSE(Threads.useSleepingThreads());
@@ -75,7 +76,7 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
   Threads.awaitIdle();
   Options["Use Sleeping Threads"].assign("true");
   Options["Threads"].assign("1");
-  Threads.applyThreadOptions();
+  Threads.applyThreadSettings(threadSettings(Options));
   launch(depthOne);
   Threads.awaitIdle();
   EXPECT_EQ(Threads.size(), 1u);
@@ -84,15 +85,16 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
 TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   SearchLimits limits;
   limits.depth = 1;
+  const std::vector<RootMove>& rootMoves = Threads.context().RootMoves;
 
   // Every legal move, in generation order.
   launch(limits);
   Threads.awaitIdle();
   const MoveList legal(position);
-  ASSERT_EQ(RootMoves.size(), size_t(legal.size()));
+  ASSERT_EQ(rootMoves.size(), size_t(legal.size()));
   for (int i = 0; i < legal.size(); ++i) {
     // The search may reorder them; each legal move is there once.
-    EXPECT_EQ(std::count(RootMoves.begin(), RootMoves.end(), legal.begin()[i].move), 1);
+    EXPECT_EQ(std::count(rootMoves.begin(), rootMoves.end(), legal.begin()[i].move), 1);
   }
 
   // Restricted to "searchmoves", where texts that name no legal move match nothing.
@@ -100,17 +102,17 @@ TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
                                     parseMove(position, "e2e4")};
   launch(limits, wanted);
   Threads.awaitIdle();
-  ASSERT_EQ(RootMoves.size(), 2u);
-  EXPECT_NE(std::find(RootMoves.begin(), RootMoves.end(), wanted[0]), RootMoves.end());
-  EXPECT_NE(std::find(RootMoves.begin(), RootMoves.end(), wanted[2]), RootMoves.end());
+  ASSERT_EQ(rootMoves.size(), 2u);
+  EXPECT_NE(std::find(rootMoves.begin(), rootMoves.end(), wanted[0]), rootMoves.end());
+  EXPECT_NE(std::find(rootMoves.begin(), rootMoves.end(), wanted[2]), rootMoves.end());
   EXPECT_EQ(Threads.rootPosition().toFen(), position.toFen());
   EXPECT_EQ(Threads.rootPosition().owner(), &Threads.mainThread());
 
   // A list that matches nothing leaves no root move but the answer without one.
   launch(limits, {NoMove});
   Threads.awaitIdle();
-  ASSERT_EQ(RootMoves.size(), 1u);
-  EXPECT_EQ(RootMoves[0].line[0], NoMove);
+  ASSERT_EQ(Threads.context().RootMoves.size(), 1u);
+  EXPECT_EQ(Threads.context().RootMoves[0].line[0], NoMove);
 }
 
 TEST_F(ThreadPoolTest, TheSearchLooksBackOnlyThroughItsOwnRecords) {

@@ -193,7 +193,7 @@ TEST(GoCommandTest, LimitsEndTheThinkingButTheAnswerWaitsForItsWord) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     engine.expectNoBestMoveYet(c.go);
     // An infinite search is not released by "ponderhit".
-    if (std::string(c.release) == "stop") {
+    if (std::string(c.go).find("infinite") != std::string::npos) {
       engine.send("ponderhit");
       engine.expectNoBestMoveYet(std::string(c.go) + " after ponderhit");
     }
@@ -303,7 +303,8 @@ TEST(GoCommandTest, QuitAndEndOfInputDuringASearchAnswerFirst) {
     EXPECT_EQ(engine.process.waitExit(), 0);
     const std::string rest = engine.process.readAllOutput();
     size_t answers = 0;
-    for (size_t at = rest.find("bestmove "); at != std::string::npos; at = rest.find("bestmove ", at + 1))
+    for (size_t at = rest.find("bestmove "); at != std::string::npos;
+         at = rest.find("bestmove ", at + 1))
       ++answers;
     EXPECT_EQ(answers, 2u) << rest;
   }

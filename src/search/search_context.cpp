@@ -1,0 +1,22 @@
+#include "search/search_context.h"
+
+void SearchContext::reset() {
+  RootMoves.clear();
+  PVIdx = 0;
+  pvLineCount = 1;
+  multiPV = 1;
+  skillLevel = 20;
+  skillEnabled = false;
+  rootChess960 = false;
+  BestMoveChanges = 0;
+  startTime = 0;
+  rootColor = White;
+  limits = SearchLimits();
+  searchMoves.clear();
+  settings = SearchSettings();
+  // The time budget is computed afresh by every search, so nothing of it carries over.
+  stop.start(false, false);
+  history.clear();
+  skillGenerator = RandomGenerator();
+  book.reset();
+}

@@ -1,3 +1,0 @@
-#include "search/search_limits.h"
-
-SearchLimits Limits;

@@ -1,0 +1,47 @@
+// What a search has to say, handed to whoever listens: the protocol front end writes it as
+// "info" and "bestmove" lines and search-log records; a test keeps what it needs. The search
+// itself writes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+class Position;
+struct InfoReport;
+struct SearchContext;
+struct SearchLimits;
+
+class SearchReporter {
+ public:
+  virtual ~SearchReporter() = default;
+
+  // The root move being searched, once the search has run for a while; `moveNumber` counts
+  // from 1 over all lines.
+  virtual void currentMove(const SearchContext& search, int depth, Move move, int moveNumber) = 0;
+  // An aspiration search's result: the lines of the first multiPV root moves as they stand.
+  virtual void lines(const SearchContext& search, const InfoReport& report) = 0;
+  // The root has no move to search: the side to move is mated, or it is a draw.
+  virtual void nothingToSearch(bool mated) = 0;
+  // The answer, after any hold: the move to play and the expected reply (NoMove for none).
+  virtual void bestMove(const SearchContext& search, Move best, Move ponder) = 0;
+
+  // The search log's records, given only while the log is switched on. The positions are left
+  // as they were.
+  virtual void searchStarted(const Position& root, const SearchLimits& limits) = 0;
+  virtual void iterationFinished(Position& root, int depth, Value value, int64_t elapsed,
+                                 const Move* line) = 0;
+  virtual void searchFinished(Position& root, int64_t elapsed, const Move* line) = 0;
+};
+
+// Listens to nothing: the reporter of an engine nobody has given one.
+class SilentReporter : public SearchReporter {
+ public:
+  void currentMove(const SearchContext&, int, Move, int) override {}
+  void lines(const SearchContext&, const InfoReport&) override {}
+  void nothingToSearch(bool) override {}
+  void bestMove(const SearchContext&, Move, Move) override {}
+  void searchStarted(const Position&, const SearchLimits&) override {}
+  void iterationFinished(Position&, int, Value, int64_t, const Move*) override {}
+  void searchFinished(Position&, int64_t, const Move*) override {}
+};

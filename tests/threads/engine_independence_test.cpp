@@ -1,0 +1,74 @@
+// Two engines in one process: each thread pool owns its search state and its table, so two
+// searching at the same time must give exactly what each gives alone. Under ThreadSanitizer
+// any state they still shared would also show as a race.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/position.h"
+#include "search/search_context.h"
+#include "search/search_limits.h"
+#include "search/search_settings.h"
+#include "support/engine_tables.h"
+#include "threads/thread_pool.h"
+#include "uci/benchmark.h"
+
+namespace {
+
+struct Outcome {
+  uint64_t nodes;
+  Move move;
+  bool operator==(const Outcome&) const = default;
+};
+
+// Every benchmark position searched to a fixed depth from an empty table, one after the other.
+std::vector<Outcome> searchAll(ThreadPool& engine) {
+  constexpr int Depth = 8;
+  std::vector<Outcome> outcomes;
+  for (const char* fen : benchmarkPositions()) {
+    Position position;
+    EXPECT_TRUE(position.setFromFen(fen, false, &engine.mainThread())) << fen;
+    engine.context().table.clear();
+    SearchLimits limits;
+    limits.depth = Depth;
+    engine.launchSearch(position, limits, {}, SearchSettings());
+    engine.awaitIdle();
+    const std::vector<RootMove>& rootMoves = engine.context().RootMoves;
+    outcomes.push_back({engine.rootPosition().nodeCount(),
+                        rootMoves.empty() ? NoMove : rootMoves[0].line[0]});
+  }
+  return outcomes;
+}
+
+TEST(EngineIndependenceTest, TwoEnginesSearchingAtOnceSearchAsEachAlone) {
+  initEngineTables();
+  ThreadPool first, second;
+  for (ThreadPool* engine : {&first, &second}) {
+    engine->init(ThreadSettings());
+    engine->context().table.resize(4);
+  }
+
+  const std::vector<Outcome> alone = searchAll(first);
+  ASSERT_EQ(alone.size(), benchmarkPositions().size());
+
+  std::vector<Outcome> together[2];
+  std::thread a([&] { together[0] = searchAll(first); });
+  std::thread b([&] { together[1] = searchAll(second); });
+  a.join();
+  b.join();
+
+  for (const std::vector<Outcome>& outcomes : together) {
+    ASSERT_EQ(outcomes.size(), alone.size());
+    for (size_t i = 0; i < alone.size(); ++i) {
+      EXPECT_EQ(outcomes[i].nodes, alone[i].nodes) << benchmarkPositions()[i];
+      EXPECT_EQ(outcomes[i].move, alone[i].move) << benchmarkPositions()[i];
+    }
+  }
+  first.exit();
+  second.exit();
+}
+
+}  // namespace
