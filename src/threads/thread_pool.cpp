@@ -307,6 +307,9 @@ void ThreadPool::setTimerInterval(int milliseconds) {
 void ThreadPool::startSearchThreads(int timerInterval) {
   for (const auto& thread : threads) {
     thread->deepestPly = 0;
+    // Nothing learned survives from one search to the next. The helpers are parked, so their
+    // tables are still.
+    thread->gains.clear();
     thread->splitMovesSearched = 0;
     thread->nodesSearched = 0;
     thread->mergedNodes = 0;
