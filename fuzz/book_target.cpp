@@ -11,7 +11,7 @@
 #include "book/book.h"
 #include "fuzz_support.h"
 #include "movegen/movegen.h"
-#include "threads/thread_pool.h"
+#include "uci/engine.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "search/search_limits.h"
 #include "search/search_context.h"
 #include "search/tt.h"
-#include "threads/thread_pool.h"
+#include "uci/engine.h"
 #include "uci/evaluation_options.h"
 #include "uci/options.h"
 #include "uci/setup.h"

@@ -15,7 +15,7 @@
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "search/search.h"
-#include "threads/thread_pool.h"
+#include "uci/engine.h"
 
 namespace {
 

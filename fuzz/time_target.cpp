@@ -18,7 +18,7 @@
 #include "fuzz_support.h"
 #include "search/search_limits.h"
 #include "search/time_manager.h"
-#include "threads/thread_pool.h"
+#include "uci/engine.h"
 #include "uci/options.h"
 #include "uci/settings.h"
 #include "uci/setup.h"

@@ -2,7 +2,7 @@
 // hands over to the command loop.
 #include <iostream>
 
-#include "threads/thread_pool.h"
+#include "uci/engine.h"
 #include "uci/options.h"
 #include "uci/uci.h"
 

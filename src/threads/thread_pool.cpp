@@ -12,8 +12,6 @@
 #include "search/stop_control.h"
 #include "search/time_manager.h"
 
-ThreadPool Threads;
-
 namespace {
 
 // How long an idle search thread watches its flags before it sleeps on its wake event, and

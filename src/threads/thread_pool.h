@@ -136,7 +136,6 @@ class ThreadPool {
   std::vector<std::function<void()>> deferredActions;
 };
 
-extern ThreadPool Threads;
 
 // The main search thread's loop: parks between searches, runs one search per launch.
 void searchDriverLoop(SearchThread& thread);

@@ -14,7 +14,7 @@
 #include "movegen/movegen.h"
 #include "search/search_state.h"
 #include "search/tt.h"
-#include "threads/thread_pool.h"
+#include "uci/engine.h"
 #include "uci/options.h"
 #include "uci/setup.h"
 #include "uci/settings.h"

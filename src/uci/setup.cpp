@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "movegen/notation.h"
-#include "threads/thread_pool.h"
+#include "uci/engine.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/settings.h"

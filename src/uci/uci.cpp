@@ -14,14 +14,16 @@
 #include "search/search_state.h"
 #include "search/tables.h"
 #include "search/tt.h"
-#include "threads/thread_pool.h"
 #include "uci/benchmark.h"
+#include "uci/engine.h"
 #include "uci/evaluation_options.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/setup.h"
 #include "uci/settings.h"
 #include "uci/uci_reporter.h"
+
+ThreadPool Threads;
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "search/search_limits.h"
 #include "search/search_context.h"
 #include "search/search_state.h"
+#include "uci/engine.h"
 #include "uci/uci_reporter.h"
 #include "search/stop_control.h"
 #include "search/tt.h"
 #include "support/engine_tables.h"
-#include "threads/thread_pool.h"
 #include "uci/options.h"
 #include "uci/settings.h"
 

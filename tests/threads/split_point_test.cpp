@@ -26,7 +26,7 @@
 #include "search/tt.h"
 #include "support/engine_process.h"
 #include "support/engine_tables.h"
-#include "threads/thread_pool.h"
+#include "uci/engine.h"
 #include "uci/options.h"
 #include "uci/settings.h"
 

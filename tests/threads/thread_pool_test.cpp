@@ -16,6 +16,7 @@
 #include "search/search_state.h"
 #include "search/tt.h"
 #include "support/engine_tables.h"
+#include "uci/engine.h"
 #include "uci/options.h"
 #include "uci/setup.h"
 #include "uci/settings.h"
