@@ -4,16 +4,18 @@
 
 void HistoryTable::clear() {
   for (int piece = 0; piece < 16; ++piece)
-    for (int square = 0; square < SquareCount; ++square) {
-      relaxedStore(history[piece][square], 0);
-      relaxedStore(evalGain[piece][square], 0);
-    }
+    for (int square = 0; square < SquareCount; ++square) relaxedStore(history[piece][square], 0);
 }
 
-void HistoryTable::updateGain(Piece piece, Square to, Value observed) {
+void GainTable::clear() {
+  for (auto& row : evalGain)
+    for (int& entry : row) entry = 0;
+}
+
+void GainTable::updateGain(Piece piece, Square to, Value observed) {
   int& entry = evalGain[piece][to];
-  const int decayed = relaxedLoad(entry) - 1;
-  relaxedStore(entry, observed > decayed ? observed : decayed);
+  const int decayed = entry - 1;
+  entry = observed > decayed ? observed : decayed;
 }
 
 void HistoryTable::addBonus(Piece piece, Square to, int amount) {
@@ -29,8 +31,7 @@ void updateKillers(SearchStackEntry& entry, Move move) {
   entry.killerMoves[0] = move;
 }
 
-void recordEvalGain(HistoryTable& history, const Position& position,
-                    const SearchStackEntry* entry) {
+void recordEvalGain(GainTable& gains, const Position& position, const SearchStackEntry* entry) {
   const SearchStackEntry& parent = entry[-1];
   const Move move = parent.moveMade;
   // Passing the turn (and the root's sentinel parent) teaches nothing about quiet moves; a
@@ -42,7 +43,7 @@ void recordEvalGain(HistoryTable& history, const Position& position,
   // Each evaluation is from its own side to move, so the mover's improvement is the sum of the
   // two with the parent's turned round.
   const Square to = destinationOf(move);
-  history.updateGain(position.pieceOn(to), to, -parent.staticEval - entry->staticEval);
+  gains.updateGain(position.pieceOn(to), to, -parent.staticEval - entry->staticEval);
 }
 
 void recordQuietCutoff(HistoryTable& history, const Position& position,

@@ -1,7 +1,5 @@
 // What a search learns about quiet moves while it runs: which (piece, destination) pairs
-// caused cut-offs, and how far such a move tends to raise the static evaluation. Shared by all
-// search threads and updated without a lock: each entry is read and written as one relaxed
-// atomic, and a lost update only changes move ordering and pruning slightly.
+// caused cut-offs, and how far such a move tends to raise the static evaluation.
 #pragma once
 
 #include <atomic>
@@ -12,26 +10,42 @@
 
 class Position;
 
+// The cut-off scores, shared by all search threads and updated without a lock: each entry is
+// read and written as one relaxed atomic, and a lost update only changes move ordering and
+// pruning slightly.
 class HistoryTable {
  public:
   // History scores never leave -HistoryLimit..HistoryLimit.
   static constexpr int HistoryLimit = 1999;
 
-  // Both arrays to zero: nothing learned survives from one search to the next.
+  // All to zero: nothing learned survives from one search to the next.
   void clear();
 
   int value(Piece piece, Square to) const { return relaxedLoad(history[piece][to]); }
-  Value gain(Piece piece, Square to) const { return relaxedLoad(evalGain[piece][to]); }
-
-  // A slowly decaying maximum: a new observation wins if larger, otherwise the stored gain
-  // falls by one.
-  void updateGain(Piece piece, Square to, Value observed);
 
   // Adds the amount unless the result would leave the limits, in which case nothing changes.
   void addBonus(Piece piece, Square to, int amount);
 
  private:
   int history[16][SquareCount] = {};
+};
+
+// The largest recent rise of the static evaluation that a quiet move of each (piece,
+// destination) kind caused, from the mover's view. It is written at nearly every node, so each
+// search thread keeps its own: one table written by every thread would send its cache lines
+// from processor to processor at every node. Only its thread reads and writes it.
+class GainTable {
+ public:
+  // All to zero, at the start of every search.
+  void clear();
+
+  Value gain(Piece piece, Square to) const { return evalGain[piece][to]; }
+
+  // A slowly decaying maximum: a new observation wins if larger, otherwise the stored gain
+  // falls by one.
+  void updateGain(Piece piece, Square to, Value observed);
+
+ private:
   int evalGain[16][SquareCount] = {};
 };
 
@@ -44,8 +58,7 @@ void updateKillers(SearchStackEntry& entry, Move move);
 // static evaluation is known. Only normal non-capturing moves between two positions with a
 // known evaluation count; the null move does not.
 // `entry` is the node's stack entry; its parent is the entry before it.
-void recordEvalGain(HistoryTable& history, const Position& position,
-                    const SearchStackEntry* entry);
+void recordEvalGain(GainTable& gains, const Position& position, const SearchStackEntry* entry);
 
 // For a node that ended with a cut-off by a quiet best move while not in check (the caller
 // checks both): the move becomes a killer and earns a bonus of depth squared, and every quiet

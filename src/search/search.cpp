@@ -109,7 +109,7 @@ bool losesExchange(const Position& position, Move move) {
 // Whether a quiet, harmless move at a null-window node out of check is not worth searching:
 // late in the move order unless it meets the threat, hopeless even with its kind's best
 // recent gain, or losing material near the horizon.
-bool pruneQuietMove(const Position& position, const HistoryTable& history,
+bool pruneQuietMove(const Position& position, const GainTable& gains,
                     const SearchStackEntry* entry, Move move, Depth depth, Depth newDepth,
                     int moveCount, Move threatMove, Value beta) {
   // Late quiet moves, unless one of them meets the threat.
@@ -121,7 +121,7 @@ bool pruneQuietMove(const Position& position, const HistoryTable& history,
   const Depth predictedDepth = newDepth - reduction(false, depth, moveCount);
   const Value futilityValue =
       entry->staticEval + entry->staticMargin + futilityMargin(predictedDepth, moveCount) +
-      history.gain(position.movedPiece(move), destinationOf(move));
+      gains.gain(position.movedPiece(move), destinationOf(move));
   if (futilityValue < beta) return true;
 
   // Near the horizon a move that loses material is not worth a search.
@@ -249,7 +249,7 @@ void searchMoves(MoveLoop& node) {
     // Pruning of quiet moves at null-window nodes, unless every move so far was mated.
     if (!IsPv && !captureOrPromotion && !dangerous && move != node.tableMove && !node.inCheck &&
         (bestValue > MatedInMaxPlyValue || bestValue == -InfiniteValue) &&
-        pruneQuietMove(position, searchContext.history, entry, move, depth, newDepth, moveCount,
+        pruneQuietMove(position, thread->gains, entry, move, depth, newDepth, moveCount,
                        node.threatMove, beta)) {
       if constexpr (AtSplitPoint) node.splitLock->lock();
       continue;
@@ -469,7 +469,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   }
 
   // Learn how much the quiet move that led here changed the evaluation.
-  recordEvalGain(searchContext.history, position, entry);
+  recordEvalGain(thread->gains, position, entry);
 
   if (!IsPv && !inCheck && isOrdinaryBound(beta)) {
     // 5. Forward pruning, at null-window nodes out of check with an ordinary beta.
@@ -657,6 +657,9 @@ FixedDepthResult searchToDepth(Position& position, int plies) {
   searchContext.startTime = nowMilliseconds();
   searchContext.stop.start(false, false);
   searchContext.rootColor = position.sideToMove();
+  // The thread's evaluation gains start afresh, as at the start of every search; the caller
+  // decides about the shared history.
+  position.owner()->gains.clear();
 
   FixedDepthResult result;
   if (rootMoves.empty()) {

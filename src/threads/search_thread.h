@@ -15,6 +15,7 @@
 
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "search/history.h"
 #include "search/node_counter.h"
 #include "threads/split_point.h"
 
@@ -104,6 +105,8 @@ class SearchThread : public SleepingThread {
   // The split points this thread owns, used strictly as a stack: the newest live one is entry
   // ownedSplitCount - 1.
   SplitPoint ownedSplits[MaxSplitPointsPerThread];
+  // This thread's evaluation gains, on cache lines of their own.
+  alignas(CacheLineSize) GainTable gains;
   MaterialTable materialTable;
   PawnTable pawnTable;
   // The pool's size when this thread was made: 0 for the main search thread. Its bit number in

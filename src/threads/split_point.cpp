@@ -57,6 +57,8 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
   //    no other split takes them meanwhile. A booked thread reads its split point under the
   //    same lock, and takes the split point's lock before it touches anything shared.
   int booked = 0;
+  // A thread's bit in the worker mask bounds the pool, and so the threads one split can book.
+  SearchThread* bookedThreads[64];
   {
     std::lock_guard<std::mutex> splitGuard(sp.lock);
     std::lock_guard<std::mutex> poolGuard(pool.poolLock);
@@ -67,8 +69,7 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
       sp.workerMask.fetch_or(worker.maskBit(), std::memory_order_relaxed);
       worker.currentSplit.store(&sp, std::memory_order_relaxed);
       worker.busy.store(true, std::memory_order_relaxed);
-      ++booked;
-      if (pool.useSleepingThreads()) worker.rouse();
+      bookedThreads[booked++] = &worker;
     }
     // Nobody came: the node's loop goes on with its selector untouched.
     if (booked == 0) {
@@ -79,11 +80,18 @@ Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta
     owner.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
   }
 
-  // 4. The owner works at its own node like any worker, and while it waits for the others it
+  // 4. Wake the booked threads that sleep. Their flags are set, so this needs neither of the
+  //    locks above: a thread that tests its flags before the signal sleeps and is woken by
+  //    it, one that tests them after sees the booking, and a signal nobody waits for stays
+  //    latched for one harmless extra look.
+  if (pool.useSleepingThreads())
+    for (int i = 0; i < booked; ++i) bookedThreads[i]->rouse();
+
+  // 5. The owner works at its own node like any worker, and while it waits for the others it
   //    may help them below it. It comes back once every thread has left.
   workerLoop(owner, &sp);
 
-  // 5. Collect, under the same locks as the booking, so that the owner's split point and its
+  // 6. Collect, under the same locks as the booking, so that the owner's split point and its
   //    count change together for anyone deciding whether the owner may help.
   std::lock_guard<std::mutex> splitGuard(sp.lock);
   std::lock_guard<std::mutex> poolGuard(pool.poolLock);

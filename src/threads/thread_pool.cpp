@@ -1,7 +1,10 @@
 #include "threads/thread_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
+
+#include <immintrin.h>
 
 #include "search/search_entry.h"
 #include "search/search_limits.h"
@@ -10,6 +13,15 @@
 #include "search/time_manager.h"
 
 namespace {
+
+// How long an idle search thread watches its flags before it sleeps on its wake event, and
+// how many spin rounds go between two looks at the clock.
+constexpr std::chrono::microseconds IdleSpinTime{1000};
+constexpr unsigned IdleSpinClockRounds = 64;
+
+// Tells the processor that this is a spin-wait loop: it saves power and frees the core's
+// shared resources for a sibling hardware thread.
+inline void processorPause() { _mm_pause(); }
 
 // The timer's rules, at `elapsed` milliseconds after the launch. A clock-governed search stops
 // when it is still on its first root move with the optimum spent and no fail-low to justify more
@@ -53,6 +65,22 @@ void clockCheck(SearchContext& searchContext) {
   if (clockSaysStop(searchContext, searchContext.elapsed())) stop.limitReached();
 }
 
+// Spins until the idle `thread` is booked, parked or told to leave, or `splitDone` holds, or
+// IdleSpinTime has passed, whichever comes first. The clock is read only every few rounds.
+template <typename Done>
+void spinWhileIdle(const SearchThread& thread, const Done& splitDone) {
+  const auto start = std::chrono::steady_clock::now();
+  for (unsigned round = 1;; ++round) {
+    if (thread.busy.load(std::memory_order_relaxed) || thread.parked || thread.exitRequested ||
+        splitDone())
+      return;
+    processorPause();
+    if (round % IdleSpinClockRounds == 0 &&
+        std::chrono::steady_clock::now() - start >= IdleSpinTime)
+      return;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -92,7 +120,15 @@ void workerLoop(SearchThread& thread, SplitPoint* waitingFor) {
     // 1. The owner's workers have all left.
     if (splitDone()) return;
 
-    // 2. Sleep while there is nothing to do. Every booking and every last worker leaving
+    // 2. Idle during a search: watch the flags for a moment before sleeping. Most bookings,
+    //    and most last workers leaving an owner's split point, come within it, and a thread
+    //    that is still awake needs no wake-up through the system, which costs the booker as
+    //    much as the sleeper.
+    if (!thread.parked && !thread.busy.load(std::memory_order_relaxed) &&
+        thread.pool->useSleepingThreads())
+      spinWhileIdle(thread, splitDone);
+
+    // 3. Sleep while there is nothing to do. Every booking and every last worker leaving
     //    signals under the thread's lock, so nothing is missed between the test and the wait.
     //    Without sleeping threads an idle thread spins round this loop.
     while (mustWait()) {
@@ -102,7 +138,7 @@ void workerLoop(SearchThread& thread, SplitPoint* waitingFor) {
       if (thread.parked || !thread.busy.load(std::memory_order_relaxed)) thread.waitForWake(lock);
     }
 
-    // 3. Booked: work at the split point. A spinning thread offers its processor to any
+    // 4. Booked: work at the split point. A spinning thread offers its processor to any
     //    other ready thread each round, so that spinning never starves the working threads
     //    of a machine with fewer cores than search threads.
     if (thread.busy.load(std::memory_order_relaxed)) workAtSplitPoint(thread);
@@ -282,6 +318,9 @@ void ThreadPool::setTimerInterval(int milliseconds) {
 void ThreadPool::startSearchThreads(int timerInterval) {
   for (const auto& thread : threads) {
     thread->deepestPly = 0;
+    // Nothing learned survives from one search to the next. The helpers are parked, so their
+    // tables are still.
+    thread->gains.clear();
     thread->splitMovesSearched = 0;
     std::unique_lock<std::mutex> lock(thread->threadLock);
     thread->parked = false;

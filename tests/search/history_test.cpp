@@ -30,8 +30,8 @@ TEST(HistoryTable, BonusIsRefusedWhenItWouldLeaveTheLimits) {
   EXPECT_EQ(history.value(WhiteKnight, SqF6), 0);
 }
 
-TEST(HistoryTable, GainIsASlowlyDecayingMaximum) {
-  HistoryTable history;
+TEST(GainTable, GainIsASlowlyDecayingMaximum) {
+  GainTable history;
   history.clear();
   history.updateGain(BlackQueen, SqD4, 50);
   EXPECT_EQ(history.gain(BlackQueen, SqD4), 50);

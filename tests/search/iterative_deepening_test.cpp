@@ -201,10 +201,12 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     setUp(StartFen);
   }
 
-  // A fresh search of the position: empty table and history, every legal move at the root.
+  // A fresh search of the position: empty table, history and evaluation gains, every legal
+  // move at the root.
   void setUp(const std::string& fen) {
     state->table.clear();
     state->history.clear();
+    Threads.mainThread().gains.clear();
     ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread())) << fen;
     Threads.mainThread().nodes.reset();
     state->rootColor = position.sideToMove();

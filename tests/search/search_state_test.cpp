@@ -255,7 +255,7 @@ TEST_F(SearchStateTest, EvalGainIsRecordedOnlyAfterAQuietNormalMove) {
   };
   for (const Case& c : cases) {
     setUp(c.fen);
-    HistoryTable history;
+    GainTable history;
     history.clear();
     SearchStackEntry stack[2] = {};
     stack[0].moveMade = c.move;
@@ -274,7 +274,7 @@ TEST_F(SearchStateTest, EvalGainIsRecordedOnlyAfterAQuietNormalMove) {
 
   // The null move and the root's sentinel parent teach nothing.
   setUp(StartFen);
-  HistoryTable history;
+  GainTable history;
   history.clear();
   SearchStackEntry stack[2] = {};
   stack[0].moveMade = NullMove;
