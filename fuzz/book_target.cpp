@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Book book(0);
   for (const char* fen : ProbedFens) {
     Position position;
-    position.setFromFen(fen, false, &Threads.mainThread());
+    position.setFromFen(fen, false);
     const MoveList legal(position);
     for (bool pickBest : {true, false}) {
       const Move m = book.probe(position, fileName, pickBest);

@@ -29,8 +29,7 @@ const Position& previousPosition() {
   static UndoInfo records[2];
   static Position position = [] {
     Position p;
-    p.setFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false,
-                 &Threads.mainThread());
+    p.setFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false);
     p.makeMove(makeMove(SqE1, SqF1), records[0]);
     p.makeMove(makeMove(SqH3, SqG2), records[1]);
     return p;
@@ -159,7 +158,7 @@ void checkAccepted(Position& position, const std::string& input) {
   // 1. The text written back reads as the same position and is written the same again.
   const std::string fen = position.toFen();
   Position reread;
-  FUZZ_CHECK(bool(reread.setFromFen(fen, position.isChess960(), position.owner())), input + " -> " + fen);
+  FUZZ_CHECK(bool(reread.setFromFen(fen, position.isChess960())), input + " -> " + fen);
   FUZZ_CHECK(reread.toFen() == fen, input + " -> " + fen);
   // A placement run past the end of a rank places pieces out of board order, so only the
   // written-back text fixes the order of the piece lists.
@@ -180,7 +179,7 @@ void checkAccepted(Position& position, const std::string& input) {
 
   // 3. The evaluation of any position the reader takes is defined behaviour.
   Value margin;
-  (void)evaluate(position, margin, evaluationCaches(position));
+  (void)evaluate(position, margin, Threads.mainThread().evaluationCaches());
 
   // 4. Moves, then a short game, from a generator seeded by the text itself.
   std::mt19937_64 random(std::hash<std::string>{}(input));
@@ -199,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned char before[sizeof(Position)];
     std::memcpy(before, static_cast<const void*>(&position), sizeof(Position));
 
-    const FenStatus status = position.setFromFen(input, chess960, &Threads.mainThread());
+    const FenStatus status = position.setFromFen(input, chess960);
     if (!status) {
       FUZZ_CHECK(!status.reason.empty(), input);
       FUZZ_CHECK(std::memcmp(before, static_cast<const void*>(&position), sizeof(Position)) == 0,

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // 2. The limits as "go" reads them.
   static const Position start = [] {
     Position p;
-    p.setFromFen(StartFen, false, &Threads.mainThread());
+    p.setFromFen(StartFen, false);
     return p;
   }();
   std::istringstream goWords(goText);

@@ -15,7 +15,6 @@
 #include "board/keys.h"
 #include "board/types.h"
 
-class SearchThread;
 
 // The standard start position.
 inline constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -83,8 +82,7 @@ class Position {
   void clear();
   // Replaces the whole position. A text that cannot be searched (see FenStatus) leaves the
   // position exactly as it was.
-  FenStatus setFromFen(const std::string& fen, bool chess960 = false,
-                       SearchThread* owner = nullptr);
+  FenStatus setFromFen(const std::string& fen, bool chess960 = false);
   std::string toFen() const;
   // Swaps the colours and turns the board upside down.
   void mirror();
@@ -137,10 +135,6 @@ class Position {
   // Half-moves of the game played before the set-up position.
   int startPly() const { return gameStartPly; }
   bool isChess960() const { return chess960; }
-  // The search thread working on this position, if any. The board only carries it: the
-  // search finds its thread, and the caches it evaluates through, by it.
-  SearchThread* owner() const { return ownerThread; }
-  void setOwner(SearchThread* thread) { ownerThread = thread; }
   const UndoInfo* undoInfo() const { return current; }
   // Links the present record to `earlier` as the record before it (null: no history). A copy
   // that must not look back through its source's records is given copies of them this way.
@@ -236,7 +230,7 @@ class Position {
   void placePiece(Piece piece, Square s);
   void addCastlingRight(Color c, Square rookSquare);
   void computeState();
-  FenStatus parseFen(const std::string& fen, bool chess960, SearchThread* owner);
+  FenStatus parseFen(const std::string& fen, bool chess960);
   FenStatus validate() const;
   Bitboard lineBlockers(Square kingSq, Color sliderColor, Color blockerColor) const;
 
@@ -274,7 +268,6 @@ class Position {
   UndoInfo rootUndo;
   int gameStartPly;
   Color toMove;
-  SearchThread* ownerThread;
   UndoInfo* current;
   bool chess960;
 };

@@ -62,15 +62,15 @@ Piece pieceFromLetter(char letter) {
 
 }  // namespace
 
-FenStatus Position::setFromFen(const std::string& fen, bool isChess960, SearchThread* thread) {
+FenStatus Position::setFromFen(const std::string& fen, bool isChess960) {
   // Parse into scratch space so that a refused text changes nothing here.
   Position parsed;
-  FenStatus status = parsed.parseFen(fen, isChess960, thread);
+  FenStatus status = parsed.parseFen(fen, isChess960);
   if (status) *this = parsed;
   return status;
 }
 
-FenStatus Position::parseFen(const std::string& fen, bool isChess960, SearchThread* thread) {
+FenStatus Position::parseFen(const std::string& fen, bool isChess960) {
   clear();
   CharacterReader in(fen);
   char token;
@@ -148,7 +148,6 @@ FenStatus Position::parseFen(const std::string& fen, bool isChess960, SearchThre
   // 6. Refuse what cannot be searched, then derive the keys, material and checkers.
   if (FenStatus status = validate(); !status) return status;
   computeState();
-  ownerThread = thread;
   chess960 = isChess960;
   return {};
 }
@@ -243,7 +242,6 @@ void Position::mirror() {
   // 2. Colours swap; the game carries on from the position as it now stands.
   clear();
   toMove = ~old.toMove;
-  ownerThread = old.ownerThread;
   chess960 = old.chess960;
   gameStartPly = old.gameStartPly + old.pliesSinceNull();
 

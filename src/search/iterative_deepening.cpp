@@ -13,8 +13,7 @@
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/time_manager.h"
-// The search state is the one of the engine the root position's thread works for.
-#include "threads/search_thread.h"
+#include "search/search_worker.h"
 
 namespace {
 
@@ -116,8 +115,8 @@ Move pickWeakMove(SearchContext& searchContext) {
   return chosen;
 }
 
-void iterativeDeepening(Position& rootPosition) {
-  SearchContext& searchContext = *rootPosition.owner()->context;
+void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
+  SearchContext& searchContext = *worker.context;
   std::vector<RootMove>& RootMoves = searchContext.RootMoves;
   size_t& PVIdx = searchContext.PVIdx;
   int& BestMoveChanges = searchContext.BestMoveChanges;
@@ -165,7 +164,7 @@ void iterativeDeepening(Position& rootPosition) {
           rootMove->score = NotReached;
         }
 
-        bestValue = search<RootNode>(rootPosition, root, window.alpha, window.beta,
+        bestValue = search<RootNode>(worker, rootPosition, root, window.alpha, window.beta,
                                      depth * OnePly);
 
         // A move the search did not reach: after a fail-high it keeps its earlier score, which
@@ -184,7 +183,7 @@ void iterativeDeepening(Position& rootPosition) {
           std::stable_sort(RootMoves.begin(), RootMoves.begin() + PVIdx + 1);
 
         // The lines found so far lead the next search, even if the table lost them.
-        for (size_t i = 0; i <= PVIdx; ++i) RootMoves[i].writeLineToTable(rootPosition);
+        for (size_t i = 0; i <= PVIdx; ++i) RootMoves[i].writeLineToTable(worker, rootPosition);
 
         // An interrupted search has nothing to report; the remaining lines return at once.
         if (stopControl.stopped()) break;
@@ -249,7 +248,7 @@ void iterativeDeepening(Position& rootPosition) {
         const Value reducedBeta = bestValue - EasyMoveMargin;
         root->excluded = RootMoves[0].line[0];
         root->noNullMove = true;
-        const Value v = search<NonPvNode>(rootPosition, root, reducedBeta - 1, reducedBeta,
+        const Value v = search<NonPvNode>(worker, rootPosition, root, reducedBeta - 1, reducedBeta,
                                           (depth - EasyMoveReduction) * OnePly);
         root->noNullMove = false;
         root->excluded = NoMove;

@@ -8,11 +8,12 @@
 
 class Position;
 struct SearchContext;
+struct SearchWorker;
 
-// Runs on the main search thread with a non-empty RootMoves in the search context of the
-// position's thread; returns when the search is over, leaving the move to play first in
-// RootMoves and its expected reply as line[1].
-void iterativeDeepening(Position& rootPosition);
+// Runs on the main search thread's worker with a non-empty RootMoves in the search context of
+// its engine; returns when the search is over, leaving the move to play first in RootMoves and
+// its expected reply as line[1].
+void iterativeDeepening(SearchWorker& worker, Position& rootPosition);
 
 // The skill level's weaker choice among the best lines: every candidate's score is raised by
 // a random amount and by a part of its distance to the best, more so the lower the level. A

@@ -13,7 +13,7 @@
 #include "search/search_state.h"
 #include "search/tt.h"
 // The table and the history are those of the engine the node's thread works for.
-#include "threads/search_thread.h"
+#include "search/search_worker.h"
 
 namespace {
 
@@ -70,13 +70,12 @@ bool checkMayMatter(const Position& position, Move move, Value futilityBase, Val
 }
 
 template <bool IsPv>
-Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value beta,
-                 Depth depth) {
+Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* entry, Value alpha,
+                 Value beta, Depth depth) {
   const bool inCheck = position.inCheck();
   const Value oldAlpha = alpha;
   const Color us = position.sideToMove();
-  SearchThread& thread = *position.owner();
-  SearchContext& searchContext = *thread.context;
+  SearchContext& searchContext = *worker.context;
 
   // 1. Set-up, and the draws that need no search.
   entry->moveMade = NoMove;
@@ -108,7 +107,7 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   }
 
   // 3. Stand pat. In check there is no standing still: every evasion is searched.
-  const EvaluationCaches caches = evaluationCaches(position);
+  const EvaluationCaches caches = worker.evaluationCaches();
   Value bestValue = -InfiniteValue;
   Value margin = NoValue;
   Value futilityBase = -InfiniteValue;
@@ -199,8 +198,9 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
     entry->moveMade = move;
     UndoInfo record;
     makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table,
-                   thread.nodes);
-    const Value value = -quiescence<IsPv>(position, entry + 1, -beta, -alpha, depth - OnePly);
+                   worker.nodes);
+    const Value value =
+        -quiescence<IsPv>(worker, position, entry + 1, -beta, -alpha, depth - OnePly);
     position.unmakeMove(move);
 
     if (value > bestValue) {
@@ -221,5 +221,5 @@ Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value
   return bestValue;
 }
 
-template Value quiescence<true>(Position&, SearchStackEntry*, Value, Value, Depth);
-template Value quiescence<false>(Position&, SearchStackEntry*, Value, Value, Depth);
+template Value quiescence<true>(SearchWorker&, Position&, SearchStackEntry*, Value, Value, Depth);
+template Value quiescence<false>(SearchWorker&, Position&, SearchStackEntry*, Value, Value, Depth);

@@ -23,19 +23,8 @@
 #include "search/stop_control.h"
 #include "search/tables.h"
 #include "search/tt.h"
-// Upward: the node evaluates through its thread's caches, raises its thread's selective depth
-// and asks whether the thread may share its moves.
-#include "threads/search_thread.h"
-#include "threads/split_point.h"
-
-EvaluationCaches evaluationCaches(const Position& position) {
-  if (SearchThread* thread = position.owner())
-    return {thread->materialTable, thread->pawnTable,
-            thread->context ? thread->context->rootColor : White};
-  thread_local MaterialTable material;
-  thread_local PawnTable pawns;
-  return {material, pawns};
-}
+#include "search/search_worker.h"
+#include "search/split_point.h"
 
 namespace {
 
@@ -71,19 +60,19 @@ constexpr uint64_t NodeLimitCheckInterval = 1024;
 // Values of this size are wins that are not mates: the singular test leaves them alone.
 bool isDecisive(Value v) { return v <= -KnownWinValue || v >= KnownWinValue; }
 
-// Sums the pool's nodes against the "nodes" limit and stops the search once they reach it.
-// Summing reads every thread's counter, so a thread does it only when its own count reaches
-// its checkpoint; the next checkpoint never lies past the limit, so a thread searching alone
-// stops at the very node that reaches it. A thread searching without a pool counts alone.
-void checkNodeLimit(SearchThread& thread, SearchContext& searchContext) {
+// Sums the engine's nodes against the "nodes" limit and stops the search once they reach it.
+// Summing reads every worker's counter, so a worker does it only when its own count reaches
+// its checkpoint; the next checkpoint never lies past the limit, so a worker searching alone
+// stops at the very node that reaches it. A worker outside a pool counts alone.
+void checkNodeLimit(SearchWorker& worker, SearchContext& searchContext) {
   const uint64_t limit = uint64_t(searchContext.limits.nodes);
-  const uint64_t own = thread.nodes.value();
+  const uint64_t own = worker.nodes.value();
   const uint64_t total = std::max(searchContext.totalNodes(), own);
   if (total >= limit) {
     searchContext.stop.limitReached();
     return;
   }
-  thread.nodeLimitCheckpoint = own + std::min(limit - total, NodeLimitCheckInterval);
+  worker.nodeLimitCheckpoint = own + std::min(limit - total, NodeLimitCheckInterval);
 }
 
 // A pawn on the seventh rank may promote: razoring would miss it.
@@ -129,9 +118,10 @@ bool pruneQuietMove(const Position& position, const GainTable& gains,
 }
 
 // What a node's move loop works on and leaves behind. A node fills it before its loop and
-// reads the result after it; a thread joining a split point fills it from the split point,
+// reads the result after it; a worker joining a split point fills it from the split point,
 // with its own copies of the position and the stack entry.
 struct MoveLoop {
+  SearchWorker& worker;
   Position& position;
   SearchStackEntry* entry;
   MoveSelector& selector;
@@ -151,76 +141,192 @@ struct MoveLoop {
   // at a split point.
   Move* quietsSearched;
   int quietCount;
-  // At a split point: the split point, and its lock, held whenever the loop touches what the
-  // threads there share.
+  // The node the loop shares with other workers; null when the loop is the node's own.
   SplitPoint* splitPoint;
-  std::unique_lock<std::mutex>* splitLock;
 };
 
+// Whether the loop searches `move` at all: never the excluded move; at the root only the
+// moves from the current line on (earlier lines are done); where moves are counted only once
+// known legal (PV nodes and split points), only legal ones. A null-window node of its own
+// counts pruned moves too and tests legality as late as possible.
+template <NodeKind Kind, bool AtSplitPoint>
+bool isSearchable(const MoveLoop& node, Move move) {
+  if (move == node.entry->excluded) return false;
+  if constexpr (Kind == RootNode) {
+    const SearchContext& searchContext = *node.worker.context;
+    const std::vector<RootMove>& rootMoves = searchContext.RootMoves;
+    if (std::find(rootMoves.begin() + searchContext.PVIdx, rootMoves.end(), move) ==
+        rootMoves.end())
+      return false;
+  }
+  if (Kind != NonPvNode || AtSplitPoint) return node.position.isLegal(move, node.context.pinned);
+  return true;
+}
+
+// Whether the node's loop is over before its next move: refuted, refuted above, or stopped.
+bool loopIsOver(const MoveLoop& node) {
+  return node.bestValue >= node.beta || cutoffAbove(node.worker) ||
+         node.worker.context->stop.stopped();
+}
+
+// The next move of a node the loop does not share, counted; NoMove when the loop is over.
+template <NodeKind Kind>
+Move takeOwnMove(MoveLoop& node) {
+  Move move;
+  while (!loopIsOver(node) && (move = node.selector.nextMove()) != NoMove) {
+    if (!isSearchable<Kind, false>(node, move)) continue;
+    ++node.moveCount;
+    return move;
+  }
+  return NoMove;
+}
+
+// The next move of a shared node for this worker, counted in the split point's count;
+// NoMove when the loop is over. Under the split point's lock, so that every move goes to
+// exactly one worker; the loop's best value and window come up to date with the other
+// workers' results on the way.
+template <NodeKind Kind>
+Move takeSharedMove(MoveLoop& node) {
+  SplitPoint& splitPoint = *node.splitPoint;
+  std::lock_guard<std::mutex> guard(splitPoint.lock);
+  node.bestValue = splitPoint.bestValue;
+  node.alpha = splitPoint.alpha.load(std::memory_order_relaxed);
+  Move move;
+  while (!loopIsOver(node) && (move = node.selector.nextMove()) != NoMove) {
+    if (!isSearchable<Kind, true>(node, move)) continue;
+    node.moveCount = ++splitPoint.moveCount;
+    return move;
+  }
+  return NoMove;
+}
+
+// What a searched move leaves behind: at the root its score and line (one that fell short
+// sorts last; nothing of a stopped search is kept), and the node's best value, best move and
+// window. At a split point the best is the split point's, and a move that reaches beta marks
+// it refuted; a result found below a refuted split point is worthless. Returns whether the
+// split point is refuted, so that the worker's loop ends at once.
+template <NodeKind Kind, bool AtSplitPoint>
+bool recordResult(MoveLoop& node, Move move, Value value, bool isFirst) {
+  constexpr bool IsPv = Kind != NonPvNode;
+  SearchContext& searchContext = *node.worker.context;
+
+  if (Kind == RootNode && !searchContext.stop.stopped()) {
+    std::vector<RootMove>& rootMoves = searchContext.RootMoves;
+    RootMove& rootMove = *std::find(rootMoves.begin(), rootMoves.end(), move);
+    if (isFirst || value > node.alpha) {
+      rootMove.score = value;
+      rootMove.readLineFromTable(node.worker, node.position);
+      if (!isFirst && searchContext.pvLineCount == 1) ++searchContext.BestMoveChanges;
+    } else {
+      rootMove.score = -InfiniteValue;
+    }
+  }
+
+  if (value <= node.bestValue || (AtSplitPoint && cutoffAbove(node.worker))) return false;
+  node.bestValue = value;
+  node.bestMove = move;
+  if (IsPv && value > node.alpha && value < node.beta) node.alpha = value;
+  if constexpr (AtSplitPoint) {
+    SplitPoint& splitPoint = *node.splitPoint;
+    splitPoint.bestValue = value;
+    splitPoint.bestMove = move;
+    splitPoint.alpha.store(node.alpha, std::memory_order_relaxed);
+    if (value >= node.beta) {
+      splitPoint.cutoff.store(true, std::memory_order_relaxed);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The same for a shared node, under the split point's lock, measured against what the other
+// workers have found meanwhile.
+template <NodeKind Kind>
+bool publishSharedResult(MoveLoop& node, Move move, Value value, bool isFirst) {
+  SplitPoint& splitPoint = *node.splitPoint;
+  std::lock_guard<std::mutex> guard(splitPoint.lock);
+  node.bestValue = splitPoint.bestValue;
+  node.alpha = splitPoint.alpha.load(std::memory_order_relaxed);
+  return recordResult<Kind, true>(node, move, value, isFirst);
+}
+
+// Offers the node's remaining moves to idle workers: publishes the loop's state in the
+// owner's next free split point and lets the threads layer book helpers. When somebody came,
+// every move is done or the node is refuted or stopped when this returns, and the loop's best
+// value and move are the split point's; otherwise nothing changed and the loop goes on alone.
+template <NodeKind Kind>
+void split(MoveLoop& node) {
+  SearchWorker& owner = node.worker;
+
+  // 1. A worker with all its split points live searches on alone.
+  const int owned = owner.ownedSplitCount.load(std::memory_order_relaxed);
+  if (owned >= SearchWorker::MaxSplitPointsPerThread) return;
+
+  // 2. The node, published in the next free split point. No other worker looks at it before
+  //    it is booked, and every worker that worked at this entry before has left it.
+  SplitPoint& splitPoint = owner.ownedSplits[owned];
+  splitPoint.position = &node.position;
+  splitPoint.stackEntry = node.entry;
+  splitPoint.depth = node.depth;
+  splitPoint.beta = node.beta;
+  splitPoint.nodeKind = Kind;
+  splitPoint.owner = &owner;
+  splitPoint.threatMove = node.threatMove;
+  splitPoint.selector = &node.selector;
+  splitPoint.parentSplit = owner.currentSplit.load(std::memory_order_relaxed);
+  splitPoint.workerMask.store(0, std::memory_order_relaxed);
+  splitPoint.alpha.store(node.alpha, std::memory_order_relaxed);
+  splitPoint.bestValue = node.bestValue;
+  splitPoint.bestMove = node.bestMove;
+  splitPoint.moveCount = node.moveCount;
+  splitPoint.cutoff.store(false, std::memory_order_relaxed);
+
+  // 3. Shared: back once every worker has left, the owner's own share included.
+  if (!owner.parallel->shareMoves(owner, splitPoint)) return;
+  node.bestValue = splitPoint.bestValue;
+  node.bestMove = splitPoint.bestMove;
+}
+
 // The move loop of a node of kind Kind. With AtSplitPoint it continues the loop of a node
-// that several threads share: the moves come from the node's selector under the split point's
+// that several workers share: the moves come from the node's selector under the split point's
 // lock and are counted only once they are known legal; the table move plays no part and no
 // move is tested for singularity; the window, the best value and the best move are the split
-// point's, read under its lock after each move; a move that reaches beta marks the split
-// point refuted. The owner alone updates the killers, the history and the table afterwards.
-// The loop is entered and left with the lock held.
+// point's, brought up to date whenever the lock is taken. The owner alone updates the killers,
+// the history and the table afterwards.
 template <NodeKind Kind, bool AtSplitPoint>
 void searchMoves(MoveLoop& node) {
   constexpr bool IsRoot = Kind == RootNode;
   constexpr bool IsPv = Kind != NonPvNode;
 
+  SearchWorker& worker = node.worker;
   Position& position = node.position;
   SearchStackEntry* const entry = node.entry;
-  MoveSelector& selector = node.selector;
   const CheckContext& context = node.context;
   const Depth depth = node.depth;
   const Value beta = node.beta;
   Value& alpha = node.alpha;
-  Value& bestValue = node.bestValue;
-  Move& bestMove = node.bestMove;
-  int& moveCount = node.moveCount;
-  SplitPoint* const splitPoint = node.splitPoint;
-  SearchThread* const thread = position.owner();
-  SearchContext& searchContext = *thread->context;
-  std::vector<RootMove>& rootMoves = searchContext.RootMoves;
-  const EvaluationCaches caches = evaluationCaches(position);
+  SearchContext& searchContext = *worker.context;
+  const EvaluationCaches caches = worker.evaluationCaches();
   UndoInfo record;
 
-  Move move;
-  while (bestValue < beta && (move = selector.nextMove()) != NoMove &&
-         !cutoffAbove(thread) && !searchContext.stop.stopped()) {
-    // The excluded move is not searched here, nor counted.
-    if (move == entry->excluded) continue;
-
-    if (IsRoot) {
-      // Only the root moves from the current line on are searched (earlier lines are done).
-      if (std::find(rootMoves.begin() + searchContext.PVIdx, rootMoves.end(), move) ==
-          rootMoves.end())
-        continue;
-    }
-
-    // PV nodes and split points count legal moves only; a null-window node of its own
-    // counts pruned moves too and tests legality as late as possible.
-    if ((IsPv || AtSplitPoint) && !position.isLegal(move, context.pinned)) continue;
-    if constexpr (AtSplitPoint) {
-      moveCount = ++splitPoint->moveCount;
-      node.splitLock->unlock();
-    } else {
-      ++moveCount;
-    }
+  for (;;) {
+    // 1. The next move, counted; none once the node is refuted, here or above, or stopped.
+    const Move move = AtSplitPoint ? takeSharedMove<Kind>(node) : takeOwnMove<Kind>(node);
+    if (move == NoMove) break;
+    const int moveCount = node.moveCount;
     const bool isFirst = IsPv && moveCount == 1;
 
+    // 2. At the root, the timer's first-move rule and, after a while, the move being searched.
     if (IsRoot) {
       searchContext.stop.firstRootMoveActive.store(moveCount == 1, std::memory_order_relaxed);
-      if (thread->runLoop == RunLoop::SearchDriver &&
-          searchContext.elapsed() > CurrentMoveReportDelay)
+      if (worker.isMainThread && searchContext.elapsed() > CurrentMoveReportDelay)
         searchContext.reporter->currentMove(searchContext, depth / OnePly, move,
                                             moveCount + int(searchContext.PVIdx));
     }
 
-    // Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending are
-    // dangerous: never pruned nor reduced. A PV node extends them by a ply; a null-window
-    // node extends only safe checks, by half a ply.
+    // 3. Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending are
+    //    dangerous: never pruned nor reduced. A PV node extends them by a ply; a null-window
+    //    node extends only safe checks, by half a ply.
     const bool givesCheck = position.givesCheck(move, context);
     const bool captureOrPromotion = position.isCaptureOrPromotion(move);
     const bool dangerous = givesCheck || isCastling(move) ||
@@ -231,136 +337,106 @@ void searchMoves(MoveLoop& node) {
     else if (givesCheck && !losesExchange(position, move))
       extension = HalfPlyExtension;
 
-    // A table move that fails high while every other move, searched shallower against a
-    // slightly lower bound, fails low is singular: extend it.
+    // 4. A table move that fails high while every other move, searched shallower against a
+    //    slightly lower bound, fails low is singular: extend it.
     if (!AtSplitPoint && node.singularNode && extension == 0 && move == node.tableMove &&
         position.isLegal(move, context.pinned) && !isDecisive(node.tableValue)) {
       const Value singularBeta = node.tableValue - depth;
       entry->excluded = move;
       entry->noNullMove = true;
-      const Value value =
-          search<NonPvNode>(position, entry, singularBeta - 1, singularBeta, depth / 2);
+      const Value value = search<NonPvNode>(worker, position, entry, singularBeta - 1,
+                                            singularBeta, depth / 2);
       entry->excluded = NoMove;
       entry->noNullMove = false;
       if (value < singularBeta) extension = FullPlyExtension;
     }
     const Depth newDepth = depth - OnePly + extension;
 
-    // Pruning of quiet moves at null-window nodes, unless every move so far was mated.
+    // 5. Pruning of quiet moves at null-window nodes, unless every move so far was mated.
     if (!IsPv && !captureOrPromotion && !dangerous && move != node.tableMove && !node.inCheck &&
-        (bestValue > MatedInMaxPlyValue || bestValue == -InfiniteValue) &&
-        pruneQuietMove(position, thread->gains, entry, move, depth, newDepth, moveCount,
-                       node.threatMove, beta)) {
-      if constexpr (AtSplitPoint) node.splitLock->lock();
+        (node.bestValue > MatedInMaxPlyValue || node.bestValue == -InfiniteValue) &&
+        pruneQuietMove(position, worker.gains, entry, move, depth, newDepth, moveCount,
+                       node.threatMove, beta))
       continue;
-    }
 
-    // Legality, late at a null-window node: an illegal move is uncounted again.
+    // 6. Legality, late at a null-window node of its own: an illegal move is uncounted again.
     if (!IsPv && !AtSplitPoint && !position.isLegal(move, context.pinned)) {
-      --moveCount;
+      --node.moveCount;
       continue;
     }
 
+    // 7. Make the move. At a split point the window is the one the other workers have
+    //    narrowed it to so far.
     entry->moveMade = move;
     if constexpr (AtSplitPoint) {
-      // The window as the other threads here have narrowed it so far.
-      alpha = splitPoint->alpha.load(std::memory_order_relaxed);
-      thread->splitMovesSearched.fetch_add(1, std::memory_order_relaxed);
+      alpha = node.splitPoint->alpha.load(std::memory_order_relaxed);
+      worker.splitMovesSearched.fetch_add(1, std::memory_order_relaxed);
     } else if (!captureOrPromotion && node.quietCount < MaxQuietsSearched) {
       node.quietsSearched[node.quietCount++] = move;
     }
-
     makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table,
-                   thread->nodes);
+                   worker.nodes);
 
-    // Late quiet moves are first searched shallower; a fail high is searched again.
+    // 8. Late quiet moves are first searched shallower; a fail high is searched again.
     Value value = -InfiniteValue;
     bool fullDepthSearch = !isFirst;
     if (!isFirst && depth >= ReductionMinDepth && !captureOrPromotion && !dangerous &&
         move != entry->killerMoves[0] && move != entry->killerMoves[1]) {
       const Depth reductionDepth = reduction(IsPv, depth, moveCount);
       entry->reductionApplied = reductionDepth;
-      value = -search<NonPvNode>(position, entry + 1, -(alpha + 1), -alpha,
+      value = -search<NonPvNode>(worker, position, entry + 1, -(alpha + 1), -alpha,
                                  std::max(newDepth - reductionDepth, MinReducedDepth));
       fullDepthSearch = value > alpha && reductionDepth != 0;
       entry->reductionApplied = 0;
     }
 
-    // Full depth with a null window.
+    // 9. Full depth with a null window.
     if (fullDepthSearch)
       value = newDepth < OnePly
-                  ? -quiescence<false>(position, entry + 1, -(alpha + 1), -alpha, 0)
-                  : -search<NonPvNode>(position, entry + 1, -(alpha + 1), -alpha, newDepth);
+                  ? -quiescence<false>(worker, position, entry + 1, -(alpha + 1), -alpha, 0)
+                  : -search<NonPvNode>(worker, position, entry + 1, -(alpha + 1), -alpha,
+                                       newDepth);
 
-    // The first move, and any later one that lands inside the window, get the full window.
+    // 10. The first move, and any later one that lands inside the window, get the full
+    //     window.
     if (IsPv && (isFirst || (value > alpha && value < beta)))
       value = newDepth < OnePly
-                  ? -quiescence<true>(position, entry + 1, -beta, -alpha, 0)
-                  : -search<PvNode>(position, entry + 1, -beta, -alpha, newDepth);
+                  ? -quiescence<true>(worker, position, entry + 1, -beta, -alpha, 0)
+                  : -search<PvNode>(worker, position, entry + 1, -beta, -alpha, newDepth);
 
     position.unmakeMove(move);
 
-    // Back at a split point, the others may have found better meanwhile.
+    // 11. The result. A worker at a refuted split point leaves at once.
     if constexpr (AtSplitPoint) {
-      node.splitLock->lock();
-      bestValue = splitPoint->bestValue;
-      alpha = splitPoint->alpha.load(std::memory_order_relaxed);
+      if (publishSharedResult<Kind>(node, move, value, isFirst)) break;
+    } else {
+      recordResult<Kind, false>(node, move, value, isFirst);
     }
 
-    // The root move keeps its score and line; one that fell short sorts last. Nothing of an
-    // aborted search is kept.
-    if (IsRoot && !searchContext.stop.stopped()) {
-      RootMove& rootMove = *std::find(rootMoves.begin(), rootMoves.end(), move);
-      if (isFirst || value > alpha) {
-        rootMove.score = value;
-        rootMove.readLineFromTable(position);
-        if (!isFirst && searchContext.pvLineCount == 1) ++searchContext.BestMoveChanges;
-      } else {
-        rootMove.score = -InfiniteValue;
-      }
-    }
-
-    // A result found below a refuted split point is worthless.
-    if (value > bestValue && !(AtSplitPoint && cutoffAbove(thread))) {
-      bestValue = value;
-      bestMove = move;
-      if (IsPv && value > alpha && value < beta) alpha = value;
-      if constexpr (AtSplitPoint) {
-        splitPoint->bestValue = value;
-        splitPoint->bestMove = move;
-        splitPoint->alpha.store(alpha, std::memory_order_relaxed);
-        if (value >= beta) {
-          splitPoint->cutoff.store(true, std::memory_order_relaxed);
-          break;
-        }
-      }
-    }
-
-    // Idle threads may take over the remaining moves. The loop goes on afterwards: after a
-    // real split the selector is empty or the node is done, and when nobody could be booked
-    // the remaining moves are still ours.
-    if (!AtSplitPoint && bestValue < beta && splitAvailable(thread, depth) &&
-        !searchContext.stop.stopped() && !cutoffAbove(thread))
-      bestValue = split<Kind>(position, entry, alpha, beta, bestValue, bestMove, depth,
-                              node.threatMove, moveCount, selector);
+    // 12. Idle workers may take over the remaining moves. The loop goes on afterwards: after
+    //     a real split the selector is empty or the node is done, and when nobody could be
+    //     booked the remaining moves are still ours.
+    if (!AtSplitPoint && worker.parallel && !loopIsOver(node) &&
+        worker.parallel->splitAvailable(worker, depth))
+      split<Kind>(node);
   }
 }
 
-// A thread's share of the moves of the split point's node.
+// A worker's share of the moves of the split point's node, on its own copies.
 template <NodeKind Kind>
-void searchSplitPointMoves(SplitPoint& splitPoint, Position& position, SearchStackEntry* entry,
-                           std::unique_lock<std::mutex>& lock) {
-  // A PV split point's node counts towards this thread's selective depth.
-  SearchThread* const thread = position.owner();
-  if (Kind != NonPvNode && entry->ply > thread->deepestPly.load(std::memory_order_relaxed))
-    thread->deepestPly.store(entry->ply, std::memory_order_relaxed);
+void searchSplitPointMoves(SearchWorker& worker, SplitPoint& splitPoint, Position& position,
+                           SearchStackEntry* entry) {
+  // A PV split point's node counts towards this worker's selective depth.
+  if (Kind != NonPvNode && entry->ply > worker.deepestPly.load(std::memory_order_relaxed))
+    worker.deepestPly.store(entry->ply, std::memory_order_relaxed);
 
   const CheckContext context(position);
-  MoveLoop node{.position = position,
+  MoveLoop node{.worker = worker,
+                .position = position,
                 .entry = entry,
                 .selector = *splitPoint.selector,
                 .context = context,
-                .alpha = splitPoint.alpha.load(std::memory_order_relaxed),
+                .alpha = -InfiniteValue,  // both read under the lock with the first move
                 .beta = splitPoint.beta,
                 .depth = splitPoint.depth,
                 .inCheck = position.inCheck(),
@@ -368,21 +444,20 @@ void searchSplitPointMoves(SplitPoint& splitPoint, Position& position, SearchSta
                 .tableValue = NoValue,
                 .singularNode = false,
                 .threatMove = splitPoint.threatMove,
-                .bestValue = splitPoint.bestValue,
-                .bestMove = splitPoint.bestMove,
-                .moveCount = splitPoint.moveCount,
+                .bestValue = -InfiniteValue,
+                .bestMove = NoMove,
+                .moveCount = 0,
                 .quietsSearched = nullptr,
                 .quietCount = 0,
-                .splitPoint = &splitPoint,
-                .splitLock = &lock};
+                .splitPoint = &splitPoint};
   searchMoves<Kind, true>(node);
 }
 
 }  // namespace
 
 template <NodeKind Kind>
-Value search(Position& position, SearchStackEntry* entry, Value alpha, Value beta,
-             Depth depth) {
+Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, Value alpha,
+             Value beta, Depth depth) {
   constexpr bool IsRoot = Kind == RootNode;
   constexpr bool IsPv = Kind != NonPvNode;
   constexpr Depth IidDepth = IsPv ? IidDepthPv : IidDepthNonPv;
@@ -391,8 +466,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   const Value oldAlpha = alpha;
   const bool inCheck = position.inCheck();
   const Color us = position.sideToMove();
-  SearchThread* const thread = position.owner();
-  SearchContext& searchContext = *thread->context;
+  SearchContext& searchContext = *worker.context;
   Move threatMove = NoMove;
   UndoInfo record;
 
@@ -405,12 +479,12 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   entry[1].noNullMove = false;
   entry[1].reductionApplied = 0;
   entry[2].killerMoves[0] = entry[2].killerMoves[1] = NoMove;
-  if (IsPv && entry->ply > thread->deepestPly.load(std::memory_order_relaxed))
-    thread->deepestPly.store(entry->ply, std::memory_order_relaxed);
+  if (IsPv && entry->ply > worker.deepestPly.load(std::memory_order_relaxed))
+    worker.deepestPly.store(entry->ply, std::memory_order_relaxed);
 
   // 2. Reasons not to search. The node limit: whoever reaches it stops the whole search.
-  if (searchContext.limits.nodes && thread->nodes.value() >= thread->nodeLimitCheckpoint)
-    checkNodeLimit(*thread, searchContext);
+  if (searchContext.limits.nodes && worker.nodes.value() >= worker.nodeLimitCheckpoint)
+    checkNodeLimit(worker, searchContext);
 
   if (!IsRoot) {
     // A stopped search unwinds; the caller discards this value.
@@ -462,14 +536,14 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
                        : eval;
   } else {
     entry->staticEval =
-        clampStaticEval(evaluate(position, entry->staticMargin, evaluationCaches(position)));
+        clampStaticEval(evaluate(position, entry->staticMargin, worker.evaluationCaches()));
     searchContext.table.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval,
                               entry->staticMargin);
     refinedValue = entry->staticEval;
   }
 
   // Learn how much the quiet move that led here changed the evaluation.
-  recordEvalGain(thread->gains, position, entry);
+  recordEvalGain(worker.gains, position, entry);
 
   if (!IsPv && !inCheck && isOrdinaryBound(beta)) {
     // 5. Forward pruning, at null-window nodes out of check with an ordinary beta.
@@ -478,7 +552,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
     if (depth < RazorDepth && refinedValue + razorMargin(depth) < beta && tableMove == NoMove &&
         !hasPawnOnSeventh(position, us)) {
       const Value razorBeta = beta - razorMargin(depth);
-      const Value value = quiescence<false>(position, entry, razorBeta - 1, razorBeta, 0);
+      const Value value =
+          quiescence<false>(worker, position, entry, razorBeta - 1, razorBeta, 0);
       if (value < razorBeta) return value;
     }
 
@@ -501,8 +576,9 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
       entry[1].noNullMove = true;
       Value nullValue =
           depth - reduction < OnePly
-              ? -quiescence<false>(position, entry + 1, -beta, -alpha, 0)
-              : -search<NonPvNode>(position, entry + 1, -beta, -alpha, depth - reduction);
+              ? -quiescence<false>(worker, position, entry + 1, -beta, -alpha, 0)
+              : -search<NonPvNode>(worker, position, entry + 1, -beta, -alpha,
+                                   depth - reduction);
       entry[1].noNullMove = false;
       position.unmakeNullMove(backup);
 
@@ -513,7 +589,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
 
         // Deep down zugzwang costs too much: verify with a reduced search that may not pass.
         entry->noNullMove = true;
-        const Value value = search<NonPvNode>(position, entry, alpha, beta, depth - reduction);
+        const Value value =
+            search<NonPvNode>(worker, position, entry, alpha, beta, depth - reduction);
         entry->noNullMove = false;
         if (value >= beta) return nullValue;
       } else {
@@ -539,9 +616,9 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
         if (!position.isLegal(move, context.pinned)) continue;
         entry->moveMade = move;
         makeSearchMove(position, move, record, context, position.givesCheck(move, context),
-                       evaluationCaches(position), searchContext.table, thread->nodes);
-        const Value value =
-            -search<NonPvNode>(position, entry + 1, -probBeta, -probBeta + 1, probDepth);
+                       worker.evaluationCaches(), searchContext.table, worker.nodes);
+        const Value value = -search<NonPvNode>(worker, position, entry + 1, -probBeta,
+                                               -probBeta + 1, probDepth);
         position.unmakeMove(move);
         if (value >= probBeta) return value;
       }
@@ -553,9 +630,9 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
       (IsPv || (!inCheck && entry->staticEval + IidMargin >= beta))) {
     entry->noNullMove = true;
     if (IsPv)
-      search<PvNode>(position, entry, alpha, beta, depth - IidReductionPv);
+      search<PvNode>(worker, position, entry, alpha, beta, depth - IidReductionPv);
     else
-      search<NonPvNode>(position, entry, alpha, beta, depth / 2);
+      search<NonPvNode>(worker, position, entry, alpha, beta, depth / 2);
     entry->noNullMove = false;
     tableEntry = searchContext.table.probe(key);
     tableMove = tableEntry ? tableEntry->move() : NoMove;
@@ -574,7 +651,8 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
                             tableEntry->depth() >= depth - SingularEntryDepthGap;
 
   Move quietsSearched[MaxQuietsSearched];
-  MoveLoop node{.position = position,
+  MoveLoop node{.worker = worker,
+                .position = position,
                 .entry = entry,
                 .selector = selector,
                 .context = context,
@@ -591,8 +669,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
                 .moveCount = 0,
                 .quietsSearched = quietsSearched,
                 .quietCount = 0,
-                .splitPoint = nullptr,
-                .splitLock = nullptr};
+                .splitPoint = nullptr};
   searchMoves<Kind, false>(node);
   alpha = node.alpha;
   Value bestValue = node.bestValue;
@@ -611,7 +688,7 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   }
 
   // An aborted search stores nothing.
-  if (searchContext.stop.stopped() || cutoffAbove(thread)) return bestValue;
+  if (searchContext.stop.stopped() || cutoffAbove(worker)) return bestValue;
 
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
   searchContext.table.store(key, toTableValue(bestValue, entry->ply), bound, depth,
@@ -627,27 +704,37 @@ Value search(Position& position, SearchStackEntry* entry, Value alpha, Value bet
   return bestValue;
 }
 
-template Value search<RootNode>(Position&, SearchStackEntry*, Value, Value, Depth);
-template Value search<PvNode>(Position&, SearchStackEntry*, Value, Value, Depth);
-template Value search<NonPvNode>(Position&, SearchStackEntry*, Value, Value, Depth);
+template Value search<RootNode>(SearchWorker&, Position&, SearchStackEntry*, Value, Value, Depth);
+template Value search<PvNode>(SearchWorker&, Position&, SearchStackEntry*, Value, Value, Depth);
+template Value search<NonPvNode>(SearchWorker&, Position&, SearchStackEntry*, Value, Value,
+                                 Depth);
 
-void searchAtSplitPoint(SplitPoint& splitPoint, Position& position, SearchStackEntry* entry,
-                        std::unique_lock<std::mutex>& lock) {
+void searchAtSplitPoint(SearchWorker& worker, SplitPoint& splitPoint) {
+  // 1. Own copies: the position, evaluated with this worker's caches, and a whole search stack
+  //    with the node's entry, its parent's and its two children's at the node's own ply, so
+  //    that the subtree below has every entry it may reach. The split point's node is fixed
+  //    while it is live, and the owner works on copies of its own too.
+  Position position(*splitPoint.position);
+  SearchStackEntry stack[SearchStackSize] = {};
+  const int ply = splitPoint.stackEntry->ply;
+  std::copy(splitPoint.stackEntry - 1, splitPoint.stackEntry + 3, stack + ply - 1);
+  SearchStackEntry* const entry = stack + ply;
+
+  // 2. The node's moves, shared with the others there.
   switch (splitPoint.nodeKind) {
-    case RootNode: searchSplitPointMoves<RootNode>(splitPoint, position, entry, lock); break;
-    case PvNode: searchSplitPointMoves<PvNode>(splitPoint, position, entry, lock); break;
-    case NonPvNode: searchSplitPointMoves<NonPvNode>(splitPoint, position, entry, lock); break;
+    case RootNode: searchSplitPointMoves<RootNode>(worker, splitPoint, position, entry); break;
+    case PvNode: searchSplitPointMoves<PvNode>(worker, splitPoint, position, entry); break;
+    case NonPvNode: searchSplitPointMoves<NonPvNode>(worker, splitPoint, position, entry); break;
   }
 }
 
-FixedDepthResult searchToDepth(Position& position, int plies) {
+FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int plies) {
   SearchStackEntry stack[SearchStackSize] = {};
   stack[0].moveMade = NullMove;
 
-  SearchThread& thread = *position.owner();
-  SearchContext& searchContext = *thread.context;
-  thread.nodes.reset();
-  thread.nodeLimitCheckpoint = 0;
+  SearchContext& searchContext = *worker.context;
+  worker.nodes.reset();
+  worker.nodeLimitCheckpoint = 0;
   std::vector<RootMove>& rootMoves = searchContext.RootMoves;
   rootMoves.clear();
   for (const ScoredMove& legal : MoveList(position)) rootMoves.emplace_back(legal.move);
@@ -659,7 +746,7 @@ FixedDepthResult searchToDepth(Position& position, int plies) {
   searchContext.rootColor = position.sideToMove();
   // The thread's evaluation gains start afresh, as at the start of every search; the caller
   // decides about the shared history.
-  position.owner()->gains.clear();
+  worker.gains.clear();
 
   FixedDepthResult result;
   if (rootMoves.empty()) {
@@ -669,14 +756,14 @@ FixedDepthResult searchToDepth(Position& position, int plies) {
 
   for (int depth = 1; depth <= plies && !searchContext.stop.stopped(); ++depth) {
     for (RootMove& rootMove : rootMoves) rootMove.prevScore = rootMove.score;
-    search<RootNode>(position, stack + 1, -InfiniteValue, InfiniteValue, depth * OnePly);
+    search<RootNode>(worker, position, stack + 1, -InfiniteValue, InfiniteValue, depth * OnePly);
     std::stable_sort(rootMoves.begin(), rootMoves.end());
     // A stopped iteration leaves the table as the stop found it.
-    if (!searchContext.stop.stopped()) rootMoves[0].writeLineToTable(position);
+    if (!searchContext.stop.stopped()) rootMoves[0].writeLineToTable(worker, position);
   }
 
   result.score = rootMoves[0].score;
   for (int i = 0; rootMoves[0].line[i] != NoMove; ++i) result.line.push_back(rootMoves[0].line[i]);
-  result.nodes = thread.nodes.value();
+  result.nodes = worker.nodes.value();
   return result;
 }

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "board/types.h"
 
 class Position;
-struct EvaluationCaches;
 struct SearchStackEntry;
+struct SearchWorker;
 struct SplitPoint;
 
 // The three kinds of node share one skeleton: the root searches the root moves and records
@@ -19,33 +18,30 @@ struct SplitPoint;
 // null-window nodes (beta = alpha + 1) apply every pruning rule.
 enum NodeKind { RootNode, PvNode, NonPvNode };
 
-// Searches the node whose stack entry is `entry` (its parent is the entry before it). Depth
-// is at least 1; callers use the quiescence search below one ply.
+// Searches the node whose stack entry is `entry` (its parent is the entry before it) on
+// `worker`, whose caches evaluate it, whose count its nodes join and whose engine's state it
+// reads. Depth is at least 1; callers use the quiescence search below one ply.
 //
 // The root expects RootMoves to hold the moves to search (the line searched is
 // RootMoves[PVIdx]) and the stack entries before and after it zeroed, the entry before it
 // carrying NullMove. A stopped search returns a value the caller must discard and stores
 // nothing.
 template <NodeKind Kind>
-Value search(Position& position, SearchStackEntry* entry, Value alpha, Value beta, Depth depth);
+Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, Value alpha,
+             Value beta, Depth depth);
 
-// One thread's share of the moves of a split point's node: continues the node's move loop,
-// taking moves from the split point until none is left, the node or a split point above it is
-// refuted, or the search stops. `position` is the thread's own copy of the node's position and
-// `entry` its copy of the node's stack entry, in a stack of its own. Entered and left with the
-// split point's lock held through `lock`; the lock is released while a move is searched.
-void searchAtSplitPoint(SplitPoint& splitPoint, Position& position, SearchStackEntry* entry,
-                        std::unique_lock<std::mutex>& lock);
+// The worker's share of the moves of a split point's node, owner or booked helper: continues
+// the node's move loop on copies of the worker's own (the position, and a stack with the
+// node's entry), taking moves from the split point until none is left, the node or a split
+// point above it is refuted, or the search stops. Takes the split point's lock only to take a
+// move and to publish a result.
+void searchAtSplitPoint(SearchWorker& worker, SplitPoint& splitPoint);
 
 // The quiescence search from depth 0 downward (0, -2, -4, ...), in its PV (open window) or
 // null-window variant.
 template <bool IsPv>
-Value quiescence(Position& position, SearchStackEntry* entry, Value alpha, Value beta,
-                 Depth depth);
-
-// The evaluation caches of the search thread that owns the position. A position that no search
-// thread owns (one a test set up) evaluates through caches of the calling thread's own.
-EvaluationCaches evaluationCaches(const Position& position);
+Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* entry, Value alpha,
+                 Value beta, Depth depth);
 
 // Static evaluations never reach the mate range: a lopsided position could otherwise read as
 // a mate, and wrap in the table's 16-bit fields.
@@ -65,12 +61,13 @@ bool refutesThreat(const Position& position, Move move, Move threat);
 bool checkMayMatter(const Position& position, Move move, Value futilityBase, Value beta);
 
 // A search outside the protocol, for tests and tools: the calling thread searches the
-// position to a fixed depth with a fresh stack and a root move list of every legal move,
-// deepening one ply at a time with the full window, one line. The signals are cleared
-// first; Limits (the node limit), the shared table and the history are used as they are.
+// position on `worker` to a fixed depth with a fresh stack and a root move list of every legal
+// move, deepening one ply at a time with the full window, one line. The stop control starts
+// afresh; the limits (the node limit), the table and the history of the worker's engine are
+// used as they are.
 struct FixedDepthResult {
   Value score = -InfiniteValue;
   std::vector<Move> line;  // best move first, without the terminating NoMove
-  uint64_t nodes = 0;      // the position's thread's nodes during the whole search
+  uint64_t nodes = 0;      // the worker's nodes during the whole search
 };
-FixedDepthResult searchToDepth(Position& position, int plies);
+FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int plies);

@@ -2,7 +2,7 @@
 // with the line being searched, the settings of the search in progress, its limits, its time
 // budget and stop control, its start time, the transposition table, the move history, the
 // skill level's generator and the book.
-// The thread pool owns one; every search thread reaches it through its own thread object, so
+// The thread pool owns one; every search thread reaches it through its own worker, so
 // two engines in one process never share any of it.
 #pragma once
 

@@ -16,8 +16,7 @@
 #include "search/time_manager.h"
 #include "search/tt.h"
 #include "search/stop_control.h"
-// The search runs between the pool's steps, on the pool's root position.
-#include "threads/thread_pool.h"
+#include "search/search_worker.h"
 
 namespace {
 
@@ -54,11 +53,10 @@ bool playFromBook(std::vector<RootMove>& RootMoves, Position& root, Book& book,
 
 }  // namespace
 
-void runSearch(ThreadPool& pool) {
-  SearchContext& searchContext = pool.context();
+void runSearch(SearchWorker& worker, Position& root) {
+  SearchContext& searchContext = *worker.context;
   std::vector<RootMove>& RootMoves = searchContext.RootMoves;
   const SearchLimits& limits = searchContext.limits;
-  Position& root = pool.rootPosition();
 
   // 1. The book lives from the engine's first search to its end, its file kept open.
   if (!searchContext.book) searchContext.book = std::make_unique<Book>();
@@ -84,7 +82,7 @@ void runSearch(ThreadPool& pool) {
   searchContext.history.clear();
 
   // 5. Answer at once when there is nothing to search or the book has a move; otherwise
-  //    search, with the pool's threads and the timer around the search.
+  //    search, with the helpers and the timer around the search.
   const bool analysing = limits.infinite != 0;
   if (RootMoves.empty()) {
     answerWithoutMoves(searchContext, root);
@@ -100,9 +98,9 @@ void runSearch(ThreadPool& pool) {
     const bool logging = settings.searchLog;
     if (logging) searchContext.reporter->searchStarted(root, limits);
 
-    pool.startSearchThreads(timerInterval(searchContext));
-    iterativeDeepening(root);
-    pool.stopSearchThreads();
+    if (worker.parallel) worker.parallel->startHelpers(timerInterval(searchContext));
+    iterativeDeepening(worker, root);
+    if (worker.parallel) worker.parallel->stopHelpers();
 
     if (logging)
       searchContext.reporter->searchFinished(root, searchContext.elapsed(),

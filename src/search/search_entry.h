@@ -2,7 +2,10 @@
 // search or the book has a move, otherwise searches, and always ends with one "bestmove" line.
 #pragma once
 
-class ThreadPool;
+class Position;
+struct SearchWorker;
 
-// Searches the root position the pool's launch prepared, in the pool's search context.
-void runSearch(ThreadPool& pool);
+// Searches `root` on the main search thread's `worker`, in the search context of its engine,
+// which the launch filled (limits, settings, "searchmoves"); the helpers, when the worker has
+// any, join around the deepening loop.
+void runSearch(SearchWorker& worker, Position& root);

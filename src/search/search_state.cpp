@@ -5,13 +5,10 @@
 #include "search/search.h"
 #include "search/search_context.h"
 #include "search/tt.h"
-// The table is the one of the engine the position's thread works for; the moves made count as
-// that thread's nodes.
-#include "threads/search_thread.h"
+#include "search/search_worker.h"
 
-void RootMove::writeLineToTable(Position& position) const {
-  SearchThread& thread = *position.owner();
-  TranspositionTable& table = thread.context->table;
+void RootMove::writeLineToTable(SearchWorker& worker, Position& position) const {
+  TranspositionTable& table = worker.context->table;
   UndoInfo records[LineCapacity];
   int made = 0;
 
@@ -27,11 +24,11 @@ void RootMove::writeLineToTable(Position& position) const {
       // Kept out of the mate range, as the search keeps every static evaluation: a lopsided
       // position would otherwise wrap in the entry's 16-bit field.
       if (!position.inCheck())
-        staticEval = clampStaticEval(evaluate(position, staticMargin, evaluationCaches(position)));
+        staticEval = clampStaticEval(evaluate(position, staticMargin, worker.evaluationCaches()));
       table.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
                   staticMargin);
     }
-    thread.nodes.count();
+    worker.nodes.count();
     position.makeMove(move, records[made]);
   }
 
@@ -39,14 +36,13 @@ void RootMove::writeLineToTable(Position& position) const {
   while (made > 0) position.unmakeMove(line[--made]);
 }
 
-void RootMove::readLineFromTable(Position& position) {
-  SearchThread& thread = *position.owner();
-  const TranspositionTable& table = thread.context->table;
+void RootMove::readLineFromTable(SearchWorker& worker, Position& position) {
+  const TranspositionTable& table = worker.context->table;
   UndoInfo records[LineCapacity];
   int length = 1;
 
   // 1. The root move stays; the rest of the line is rebuilt. Every move made counts as a node.
-  thread.nodes.count();
+  worker.nodes.count();
   position.makeMove(line[0], records[0]);
 
   // 2. Follow the table's moves while they can be played. A draw straight after the root move
@@ -60,7 +56,7 @@ void RootMove::readLineFromTable(Position& position) {
       break;
     if (length >= 2 && position.isDraw()) break;
     line[length] = move;
-    thread.nodes.count();
+    worker.nodes.count();
     position.makeMove(move, records[length]);
     ++length;
   }

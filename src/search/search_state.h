@@ -11,13 +11,12 @@
 #include "board/types.h"
 
 class Position;
-struct SplitPoint;
+struct SearchWorker;
 
 // One per ply of one thread's search. Entry 0 is the sentinel parent of the root, the root
 // uses entry 1, and a node at ply 101, which returns at once, still clears the two entries
 // after its own, hence the size.
 struct SearchStackEntry {
-  SplitPoint* activeSplit;  // the split point whose moves this node is searching, if any
   int ply;                  // distance from the root: 1 at the root
   Move moveMade;            // the move being searched from here; NullMove for the null move
   Move excluded;            // a move this node must not search; NoMove normally
@@ -44,13 +43,14 @@ struct RootMove {
   // Higher scores sort first.
   bool operator<(const RootMove& other) const { return score > other.score; }
 
-  // Stores the line's moves into the transposition table so that the next iteration searches
-  // them first. The position is left as it was.
-  void writeLineToTable(Position& position) const;
+  // Stores the line's moves into the table of the worker's engine so that the next iteration
+  // searches them first. The moves made count as the worker's nodes; the position is left as
+  // it was.
+  void writeLineToTable(SearchWorker& worker, Position& position) const;
 
   // Rebuilds the line after the first move from the table's best moves, as long as they are
-  // playable. The position is left as it was.
-  void readLineFromTable(Position& position);
+  // playable, counting the same way. The position is left as it was.
+  void readLineFromTable(SearchWorker& worker, Position& position);
 
   Value score = -InfiniteValue;
   Value prevScore = -InfiniteValue;

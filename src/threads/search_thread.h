@@ -1,7 +1,6 @@
-// The engine's own threads: the search threads, each the owner of everything a search thread
-// does not share (its material cache with its endgame registry, and its pawn cache), and the
-// timer. A Position's owner points at a search thread, so evaluation always reaches the caches
-// of the thread working on the position, without locks.
+// The engine's own threads: the search threads, each running one search worker (everything a
+// search thread does not share, search/search_worker.h) on an operating-system thread of its
+// own, and the timer.
 #pragma once
 
 #include <atomic>
@@ -13,13 +12,8 @@
 #include <system_error>
 #include <thread>
 
-#include "eval/material.h"
-#include "eval/pawns.h"
-#include "search/history.h"
-#include "search/node_counter.h"
-#include "threads/split_point.h"
+#include "search/search_worker.h"
 
-struct SearchContext;
 class ThreadPool;
 
 // The sleep protocol every engine thread follows: one lock, and an auto-reset wake event made of
@@ -78,15 +72,9 @@ class SleepingThread {
 // "bestmove"; the others work at split points.
 enum class RunLoop { SearchDriver, Worker };
 
-class SearchThread : public SleepingThread {
+class SearchThread : public SleepingThread, public SearchWorker {
  public:
-  // The most split points one thread may own at once, used as a stack.
-  static constexpr int MaxSplitPointsPerThread = 8;
-
-  // Builds the caches only, with no operating-system thread: enough to own positions that are
-  // evaluated on the calling thread. Needs the bitboards and keys, like any MaterialTable.
-  SearchThread() = default;
-  // The thread is joined before its caches go.
+  // The thread is joined before its worker goes.
   ~SearchThread() override { destroy(); }
 
   // A search thread with its operating-system thread running `loop`. `poolIndex` is the
@@ -102,44 +90,16 @@ class SearchThread : public SleepingThread {
   // The bit of this thread in the worker masks of split points.
   uint64_t maskBit() const { return uint64_t(1) << poolIndex; }
 
-  // The split points this thread owns, used strictly as a stack: the newest live one is entry
-  // ownedSplitCount - 1.
-  SplitPoint ownedSplits[MaxSplitPointsPerThread];
-  // This thread's evaluation gains, on cache lines of their own.
-  alignas(CacheLineSize) GainTable gains;
-  MaterialTable materialTable;
-  PawnTable pawnTable;
   // The pool's size when this thread was made: 0 for the main search thread. Its bit number in
   // the worker masks of split points.
   std::size_t poolIndex = 0;
-  // The largest ply a PV node of the current search reached on this thread (the selective
-  // depth). Written by the thread, read by the main thread for its "info" lines.
-  std::atomic<int> deepestPly{0};
   RunLoop runLoop = RunLoop::Worker;
-  // The search state of the engine this thread works for; set by the pool that makes it (or
-  // by whoever searches on a thread made without one).
-  SearchContext* context = nullptr;
-  // The pool this thread belongs to; null for a thread made on its own, which never splits.
+  // The pool this thread belongs to.
   ThreadPool* pool = nullptr;
-  // The split point this thread works at, as owner or as worker; null when none.
-  std::atomic<SplitPoint*> currentSplit{nullptr};
-  // How many of its split points are in use.
-  std::atomic<int> ownedSplitCount{0};
   // The thread has work: a search, or a split point to join.
   std::atomic<bool> busy{false};
   // The thread must sleep: idle search threads between searches.
   std::atomic<bool> parked{true};
-
-  // What this thread did in the current search; cleared when a search starts. Moves it
-  // searched at split points, for tests, and the nodes it made, wherever it made them (the
-  // root position, its copies at split points, the lines it wrote to and read from the table);
-  // the search's node count is their sum over the pool. They change at every node, so they
-  // keep off the cache line of the flags that every splitting thread reads.
-  alignas(CacheLineSize) std::atomic<uint64_t> splitMovesSearched{0};
-  NodeCounter nodes;
-  // The own node count at which this thread next sums the pool's against the "nodes" limit.
-  // Its own business: only the thread itself reads and writes it.
-  uint64_t nodeLimitCheckpoint = 0;
 };
 
 // The timer wakes every `interval` milliseconds while a search runs and stops the search when

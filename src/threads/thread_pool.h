@@ -1,7 +1,8 @@
 // The pool of search threads and the timer. The pool's first entry is the main search thread,
-// which owns the command loop's position and runs every search from "go" to "bestmove"; the
-// other search threads join it at split points; the timer stops a search whose time is spent.
-// The command loop never searches: it launches a search and goes on reading commands.
+// which runs every search from "go" to "bestmove" on the pool's own copy of the root position;
+// the other search threads join it at split points, booked by the pool; the timer stops a
+// search whose time is spent. The command loop never searches: it launches a search and goes
+// on reading commands.
 //
 // Lock order, when more than one is held: a split point's lock, then poolLock, then a thread's
 // threadLock. The stop control's lock (search/stop_control.h) and the output lock are leaves:
@@ -31,7 +32,7 @@ struct ThreadSettings {
   bool sleepingThreads = true;  // idle threads sleep rather than spin
 };
 
-class ThreadPool {
+class ThreadPool : public ParallelSearch {
  public:
   // Creates the timer, then the main search thread, then as many further search threads as
   // `settings` ask. Needs the bitboards and the keys.
@@ -43,14 +44,18 @@ class ThreadPool {
   // threads go first). Only while no search runs.
   void applyThreadSettings(const ThreadSettings& settings);
 
+  // What the search asks of its threads (search/search_worker.h). Only the pool's own search
+  // threads split; the booking runs under the split point's lock and then the pool's lock.
+  void startHelpers(int timerInterval) override;
+  void stopHelpers() override;
+  bool splitAvailable(const SearchWorker& owner, Depth depth) const override;
+  bool shareMoves(SearchWorker& owner, SplitPoint& splitPoint) override;
+
   // Whether some search thread could join a split point of `owner` now. Read without a lock;
   // a split re-checks under the pool's lock.
   bool anyWorkerFree(const SearchThread& owner) const;
-  // Whether `thread` is one of the pool's search threads (and so has a bit of its own in the
-  // worker masks).
-  bool isMember(const SearchThread& thread) const {
-    return thread.poolIndex < threads.size() && threads[thread.poolIndex].get() == &thread;
-  }
+  // The pool's search thread that runs `worker`; null for a worker of no thread of the pool.
+  SearchThread* memberOf(const SearchWorker& worker) const;
 
   // Returns when no search runs.
   void awaitIdle();
@@ -91,16 +96,9 @@ class ThreadPool {
   // The position of the running (or the last) search, owned by the main search thread.
   Position& rootPosition() { return root; }
   // The state of the running (or the last) search, which every thread of the pool reaches
-  // through its own thread object.
+  // through its own search worker.
   SearchContext& context() { return searchContext; }
   const SearchContext& context() const { return searchContext; }
-
-  // The steps around iterative deepening, run by the main search thread. Before: every
-  // search thread starts its selective depth and its counts from 0 and leaves its park; the
-  // timer checks the clock every `timerInterval` milliseconds. After: the main search thread
-  // counts its own share of the root's nodes, the timer sleeps and the helpers park.
-  void startSearchThreads(int timerInterval);
-  void stopSearchThreads();
 
   // Settings from the thread options, read by the parallel search.
   Depth minimumSplitDepth() const { return splitDepth.load(std::memory_order_relaxed); }
@@ -147,5 +145,9 @@ void searchDriverLoop(SearchThread& thread);
 // every thread has left it; while it waits it may work at the split points of the threads
 // working for it.
 void workerLoop(SearchThread& thread, SplitPoint* waitingFor);
+// One booked thread's work at its current split point, owner or worker: searches moves of the
+// node until none is left or the node is done, leaves the split point and, as the last worker
+// out, wakes a sleeping owner.
+void workAtSplitPoint(SearchThread& thread);
 // The timer's loop: checks the clock at its interval while a search is timed.
 void clockLoop(TimerThread& timer, ThreadPool& pool);

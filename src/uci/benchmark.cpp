@@ -118,7 +118,7 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
 
     // A position that cannot be searched is named and passed over.
     Position position;
-    if (FenStatus status = position.setFromFen(fens[i], chess960, current.owner()); !status) {
+    if (FenStatus status = position.setFromFen(fens[i], chess960); !status) {
       report << "Skipped, " << status.reason << std::endl;
       continue;
     }

@@ -1,6 +1,6 @@
 // The command loop's engine: its thread pool, which owns the search context (the running
 // search's state, its table, its stop control) that every one of its threads reaches through
-// its own thread object. Only the front end, the entry point, the tests and the fuzzers name
+// its own search worker. Only the front end, the entry point, the tests and the fuzzers name
 // it; the search and the threads never do.
 #pragma once
 

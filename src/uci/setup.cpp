@@ -27,7 +27,7 @@ std::optional<std::string> setUpPosition(Position& position, std::unique_ptr<Sta
   }
 
   // 2. A refused FEN leaves the position and its records as they were.
-  FenStatus status = position.setFromFen(fen, chess960, position.owner());
+  FenStatus status = position.setFromFen(fen, chess960);
   if (!status) return status.reason;
 
   // 3. A fresh stack for the moves; the old records are no longer referred to.

@@ -43,7 +43,7 @@ constexpr std::string_view AuthorsText = "the Quenmoor developers";
 struct LoopState {
   Position position;
 
-  LoopState() { position.setFromFen(StartFen, false, &Threads.mainThread()); }
+  LoopState() { position.setFromFen(StartFen, false); }
 };
 
 using CommandHandler = bool (*)(LoopState&, std::istringstream& arguments);
@@ -104,11 +104,8 @@ bool flipCommand(LoopState& state, std::istringstream&) {
 }
 
 bool evalCommand(LoopState& state, std::istringstream&) {
-  // The loop's position is owned by the main search thread, whose caches a running search is
-  // using: the breakdown is made on a copy that evaluates through this thread's own caches.
-  Position copy(state.position);
-  copy.setOwner(nullptr);
-  writeLine(traceEvaluation(copy));
+  // The breakdown evaluates through caches of its own, never those a running search uses.
+  writeLine(traceEvaluation(state.position));
   return true;
 }
 

@@ -207,7 +207,7 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     state->table.clear();
     state->history.clear();
     Threads.mainThread().gains.clear();
-    ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread())) << fen;
+    ASSERT_TRUE(position.setFromFen(fen, false)) << fen;
     Threads.mainThread().nodes.reset();
     state->rootColor = position.sideToMove();
     state->RootMoves.clear();
@@ -221,7 +221,7 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     state->limits.depth = depth;
     CollectedLines collected;
     state->reporter = &collected.reporter;
-    iterativeDeepening(position);
+    iterativeDeepening(Threads.mainThread(), position);
     state->reporter = &state->silentReporter;
     return collected.lines;
   }
@@ -260,7 +260,7 @@ TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
   // of the search's own plain deepening: same score, line and node count.
   const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
   setUp(fen);
-  const FixedDepthResult plain = searchToDepth(position, 4);
+  const FixedDepthResult plain = searchToDepth(Threads.mainThread(), position, 4);
 
   setUp(fen);
   search(4);

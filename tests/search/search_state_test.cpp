@@ -16,7 +16,7 @@
 #include "search/history.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "threads/search_thread.h"
+#include "search/search_worker.h"
 #include "support/engine_tables.h"
 
 namespace {
@@ -27,12 +27,12 @@ class SearchStateTest : public ::testing::Test {
   static void SetUpTestSuite() {
     static const bool ready = (initEngineTables(), true);
     (void)ready;
-    thread = std::make_unique<SearchThread>();
-    thread->context = &state;
+    worker = std::make_unique<SearchWorker>();
+    worker->context = &state;
   }
-  static void TearDownTestSuite() { thread.reset(); }
+  static void TearDownTestSuite() { worker.reset(); }
 
-  // The search state the suite's thread searches with.
+  // The search state the suite's worker searches with.
   inline static SearchContext state;
 
   void SetUp() override {
@@ -42,7 +42,7 @@ class SearchStateTest : public ::testing::Test {
   }
 
   void setUp(const std::string& fen) {
-    ASSERT_TRUE(position.setFromFen(fen, false, thread.get())) << fen;
+    ASSERT_TRUE(position.setFromFen(fen, false)) << fen;
   }
 
   // The key of the position after playing the moves from the current one (left unchanged).
@@ -66,7 +66,7 @@ class SearchStateTest : public ::testing::Test {
     return line;
   }
 
-  static inline std::unique_ptr<SearchThread> thread;
+  static inline std::unique_ptr<SearchWorker> worker;
   Position position;
 };
 
@@ -101,7 +101,7 @@ TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
   RootMove written(E4);
   written.line[1] = E5;
   written.line[2] = NF3;
-  written.writeLineToTable(position);
+  written.writeLineToTable(*worker, position);
   EXPECT_EQ(position.toFen(), fen);
   EXPECT_EQ(position.positionKey(), key);
 
@@ -119,7 +119,7 @@ TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
     std::vector<UndoInfo> records(paths[i].size());
     for (size_t j = 0; j < paths[i].size(); ++j) position.makeMove(paths[i][j], records[j]);
     Value margin = 0;
-    const Value eval = evaluate(position, margin, evaluationCaches(position));
+    const Value eval = evaluate(position, margin, worker->evaluationCaches());
     for (size_t j = paths[i].size(); j > 0; --j) position.unmakeMove(paths[i][j - 1]);
     EXPECT_EQ(entry->staticEval(), eval) << i;
     EXPECT_EQ(entry->staticMargin(), margin) << i;
@@ -129,7 +129,7 @@ TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
 
   RootMove read(E4);
   read.line[1] = makeMove(SqD2, SqD4);  // stale continuation, replaced
-  read.readLineFromTable(position);
+  read.readLineFromTable(*worker, position);
   EXPECT_EQ(lineOf(read), (std::vector<Move>{E4, E5, NF3}));
   EXPECT_EQ(position.toFen(), fen);
   EXPECT_EQ(position.positionKey(), key);
@@ -143,7 +143,7 @@ TEST_F(SearchStateTest, WritingKeepsEntriesThatAlreadyNameTheLineMove) {
 
   RootMove rootMove(E4);
   rootMove.line[1] = E5;
-  rootMove.writeLineToTable(position);
+  rootMove.writeLineToTable(*worker, position);
 
   const TableEntry* kept = state.table.probe(position.positionKey());
   EXPECT_EQ(kept->bound(), ExactBound);
@@ -163,7 +163,7 @@ TEST_F(SearchStateTest, PositionsInCheckAreWrittenWithoutEvaluation) {
   RootMove rootMove(check);
   rootMove.line[1] = escape;
   rootMove.line[2] = makeMove(SqA8, SqA7);
-  rootMove.writeLineToTable(position);
+  rootMove.writeLineToTable(*worker, position);
 
   const TableEntry* inCheck = state.table.probe(keyAfter({check}));
   ASSERT_NE(inCheck, nullptr);
@@ -178,10 +178,10 @@ TEST_F(SearchStateTest, EvaluationsWrittenWithALineStayOutOfTheMateRange) {
   // would wrap in the entry's 16-bit field and read as a huge advantage for the bare king.
   setUp("k7/8/8/8/8/8/2QQQQ2/2QQQQ1K b - - 0 1");
   Value margin = 0;
-  ASSERT_LT(evaluate(position, margin, evaluationCaches(position)), -MaxStaticEval);
+  ASSERT_LT(evaluate(position, margin, worker->evaluationCaches()), -MaxStaticEval);
 
   RootMove rootMove(makeMove(SqA8, SqB8));
-  rootMove.writeLineToTable(position);
+  rootMove.writeLineToTable(*worker, position);
   const TableEntry* entry = state.table.probe(position.positionKey());
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->staticEval(), -MaxStaticEval);
@@ -226,7 +226,7 @@ TEST_F(SearchStateTest, ReadingStopsAtTheFirstMoveThatCannotBePlayed) {
     for (const auto& [path, move] : c.entries) tableMove(path, move);
     const std::string fen = position.toFen();
     RootMove rootMove(c.root);
-    rootMove.readLineFromTable(position);
+    rootMove.readLineFromTable(*worker, position);
     EXPECT_EQ(lineOf(rootMove), c.expected) << c.name;
     EXPECT_EQ(position.toFen(), fen) << c.name;
   }

@@ -23,7 +23,7 @@
 #include "search/tables.h"
 #include "search/tt.h"
 #include "support/engine_tables.h"
-#include "threads/search_thread.h"
+#include "search/search_worker.h"
 
 namespace {
 
@@ -44,12 +44,12 @@ class SearchTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     initEngineTables();
-    thread = std::make_unique<SearchThread>();
-    thread->context = &state;
+    worker = std::make_unique<SearchWorker>();
+    worker->context = &state;
   }
-  static void TearDownTestSuite() { thread.reset(); }
+  static void TearDownTestSuite() { worker.reset(); }
 
-  // The search state the suite's thread searches with.
+  // The search state the suite's worker searches with.
   inline static SearchContext state;
 
   void SetUp() override {
@@ -64,24 +64,24 @@ class SearchTest : public ::testing::Test {
   }
   void TearDown() override { state.limits = SearchLimits(); }
 
-  // A position searched on the fixture's thread, whose node count starts afresh with it.
+  // A position searched on the fixture's worker, whose node count starts afresh with it.
   static Position at(const std::string& fen, bool chess960 = false) {
-    thread->nodes.reset();
+    worker->nodes.reset();
     Position pos;
-    const FenStatus status = pos.setFromFen(fen, chess960, thread.get());
+    const FenStatus status = pos.setFromFen(fen, chess960);
     EXPECT_TRUE(status.ok) << fen << ": " << status.reason;
     return pos;
   }
 
   static Value staticEvalOf(const Position& pos) {
     Value margin = 0;
-    return evaluate(pos, margin, evaluationCaches(pos));
+    return evaluate(pos, margin, worker->evaluationCaches());
   }
 
   // The node searched directly sits at ply 1, below a sentinel parent that passed.
   SearchStackEntry* node() { return stack + 1; }
 
-  static inline std::unique_ptr<SearchThread> thread;
+  static inline std::unique_ptr<SearchWorker> worker;
   SearchStackEntry stack[SearchStackSize];
 };
 
@@ -115,7 +115,7 @@ TEST_F(SearchTest, MatesOfKnownLengthAtBothTableSizes) {
       state.table.clear();
       state.history.clear();
       Position pos = at(c.fen, c.chess960);
-      const FixedDepthResult attacker = searchToDepth(pos, c.depth);
+      const FixedDepthResult attacker = searchToDepth(*worker, pos, c.depth);
       // The root is ply 1: a mate in n moves is delivered at ply 2n + 1.
       EXPECT_EQ(attacker.score, mateIn(2 * c.moves));
       ASSERT_FALSE(attacker.line.empty());
@@ -129,7 +129,7 @@ TEST_F(SearchTest, MatesOfKnownLengthAtBothTableSizes) {
       Position defenderView = pos;
       state.table.clear();
       state.history.clear();
-      const FixedDepthResult defender = searchToDepth(defenderView, c.depth);
+      const FixedDepthResult defender = searchToDepth(*worker, defenderView, c.depth);
       EXPECT_EQ(defender.score, matedIn(2 * c.moves - 1));
     }
   }
@@ -146,13 +146,13 @@ TEST_F(SearchTest, StaticNullMoveAtDepthSixButNotAtEight) {
   const Value eval = staticEvalOf(pos);
   const Value beta = eval - futilityMargin(6, 0) - 100;
 
-  EXPECT_EQ(search<NonPvNode>(pos, node(), beta - 1, beta, 6), eval - 605);
-  EXPECT_EQ(thread->nodes.value(), 0u);
+  EXPECT_EQ(search<NonPvNode>(*worker, pos, node(), beta - 1, beta, 6), eval - 605);
+  EXPECT_EQ(worker->nodes.value(), 0u);
 
   state.table.clear();
   Position deeper = at(fen);
-  const Value v = search<NonPvNode>(deeper, node(), beta - 1, beta, 8);
-  EXPECT_GT(thread->nodes.value(), 0u);
+  const Value v = search<NonPvNode>(*worker, deeper, node(), beta - 1, beta, 8);
+  EXPECT_GT(worker->nodes.value(), 0u);
   EXPECT_NE(v, eval - 605);
 }
 
@@ -173,7 +173,7 @@ TEST_F(SearchTest, NullMoveReductionAtDepthTwenty) {
     state.history.clear();
     Position pos = at(fen);
     const Value beta = staticEvalOf(pos) - c.belowEval;
-    EXPECT_GE(search<NonPvNode>(pos, node(), beta - 1, beta, depth), beta);
+    EXPECT_GE(search<NonPvNode>(*worker, pos, node(), beta - 1, beta, depth), beta);
     const TableEntry* entry = state.table.probe(at(passedFen).positionKey());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->depth(), depth - c.reduction);
@@ -191,7 +191,7 @@ TEST_F(SearchTest, NullMoveThatFindsAMateClaimsOnlyBeta) {
     const Position afterReply = at("6k1/8/6K1/8/8/8/8/R7 w - - 0 1");
     for (const auto& [pos, move] : {std::pair{passed, word("h8g8")}, {afterReply, word("a1a8")}}) {
       Value margin = 0;
-      const Value eval = evaluate(pos, margin, evaluationCaches(pos));
+      const Value eval = evaluate(pos, margin, worker->evaluationCaches());
       state.table.store(pos.positionKey(), NoValue, NoBound, NoDepth, move, eval, margin);
     }
   };
@@ -206,11 +206,11 @@ TEST_F(SearchTest, NullMoveThatFindsAMateClaimsOnlyBeta) {
   Position passed = at("7k/8/6K1/8/8/8/8/R7 b - - 0 1");
   SearchStackEntry other[SearchStackSize] = {};
   other[0].moveMade = NullMove;
-  const Value nullView = search<NonPvNode>(passed, other + 1, -beta, -beta + 1, nullDepth);
+  const Value nullView = search<NonPvNode>(*worker, passed, other + 1, -beta, -beta + 1, nullDepth);
   ASSERT_LE(nullView, MatedInMaxPlyValue) << "the pass must run into a mate";
 
   suggestMoves();
-  EXPECT_EQ(search<NonPvNode>(pos, node(), beta - 1, beta, depth), beta);
+  EXPECT_EQ(search<NonPvNode>(*worker, pos, node(), beta - 1, beta, depth), beta);
 }
 
 struct CutoffCase {
@@ -242,15 +242,15 @@ TEST_F(SearchTest, TableCutoffsByDepthBoundAndMateScore) {
     state.table.clear();
     Position pos = at(fen);
     Value margin = 0;
-    const Value eval = evaluate(pos, margin, evaluationCaches(pos));
+    const Value eval = evaluate(pos, margin, worker->evaluationCaches());
     state.table.store(pos.positionKey(), toTableValue(c.stored, 1), c.bound, c.entryDepth,
                       NoMove, eval, margin);
     const Value v = c.quiescenceNode
-                        ? quiescence<false>(pos, node(), c.beta - 1, c.beta, c.nodeDepth)
-                        : search<NonPvNode>(pos, node(), c.beta - 1, c.beta, c.nodeDepth);
+                        ? quiescence<false>(*worker, pos, node(), c.beta - 1, c.beta, c.nodeDepth)
+                        : search<NonPvNode>(*worker, pos, node(), c.beta - 1, c.beta, c.nodeDepth);
     if (c.cuts) {
       EXPECT_EQ(v, c.stored);
-      EXPECT_EQ(thread->nodes.value(), 0u);
+      EXPECT_EQ(worker->nodes.value(), 0u);
     } else {
       EXPECT_NE(v, c.stored);
     }
@@ -262,9 +262,9 @@ TEST_F(SearchTest, NodeInCheckSearchesAndRecordsNoHistory) {
   // refutes the low beta teaches neither the killers nor the history.
   Position pos = at("4r1k1/8/8/8/8/8/8/QQ2K3 w - - 0 1");
   const Value beta = -1000;
-  const Value v = search<NonPvNode>(pos, node(), beta - 1, beta, OnePly);
+  const Value v = search<NonPvNode>(*worker, pos, node(), beta - 1, beta, OnePly);
   EXPECT_GE(v, beta);
-  EXPECT_GT(thread->nodes.value(), 0u);
+  EXPECT_GT(worker->nodes.value(), 0u);
   EXPECT_EQ(node()->killerMoves[0], NoMove);
   for (int piece = 0; piece < 16; ++piece)
     for (Square s = SqA1; s <= SqH8; ++s)
@@ -288,17 +288,17 @@ TEST_F(SearchTest, QuiescenceDrawRules) {
     SCOPED_TRACE(c.what);
     state.table.clear();
     Position pos = at(c.fen);
-    const Value v = quiescence<false>(pos, node(), -InfiniteValue, InfiniteValue, 0);
+    const Value v = quiescence<false>(*worker, pos, node(), -InfiniteValue, InfiniteValue, 0);
     if (c.draw) {
       EXPECT_EQ(v, DrawValue);
-      EXPECT_EQ(thread->nodes.value(), 0u);
+      EXPECT_EQ(worker->nodes.value(), 0u);
     } else {
       EXPECT_NE(v, DrawValue);
     }
   }
   state.table.clear();
   Position mated = at("R5k1/5ppp/8/8/8/8/8/6K1 b - - 100 80");
-  EXPECT_EQ(quiescence<true>(mated, node(), -InfiniteValue, InfiniteValue, 0), matedIn(1));
+  EXPECT_EQ(quiescence<true>(*worker, mated, node(), -InfiniteValue, InfiniteValue, 0), matedIn(1));
 }
 
 TEST_F(SearchTest, QuietChecksOnlyInTheFirstTwoQuiescencePlies) {
@@ -307,7 +307,7 @@ TEST_F(SearchTest, QuietChecksOnlyInTheFirstTwoQuiescencePlies) {
     SCOPED_TRACE(depth);
     state.table.clear();
     Position pos = at(fen);
-    const Value v = quiescence<true>(pos, node(), -InfiniteValue, InfiniteValue, depth);
+    const Value v = quiescence<true>(*worker, pos, node(), -InfiniteValue, InfiniteValue, depth);
     if (depth >= -2) EXPECT_EQ(v, mateIn(2));
     else EXPECT_EQ(v, staticEvalOf(pos));
   }
@@ -328,7 +328,7 @@ TEST_F(SearchTest, DeepQuiescenceFollowsOnlyTheRecapture) {
     stack[0].moveMade = word(c.lastMove);
     Position pos = at(fen);
     const Value standPat = staticEvalOf(pos);
-    const Value v = quiescence<true>(pos, node(), -InfiniteValue, InfiniteValue, c.depth);
+    const Value v = quiescence<true>(*worker, pos, node(), -InfiniteValue, InfiniteValue, c.depth);
     if (c.capturesQueen) EXPECT_GT(v, standPat + RookValueMidgame);
     else EXPECT_EQ(v, standPat);
   }
@@ -337,9 +337,9 @@ TEST_F(SearchTest, DeepQuiescenceFollowsOnlyTheRecapture) {
 TEST_F(SearchTest, StandPatStoresTheFreshEvaluationWithoutDepth) {
   Position pos = at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
   Value margin = 0;
-  const Value eval = evaluate(pos, margin, evaluationCaches(pos));
+  const Value eval = evaluate(pos, margin, worker->evaluationCaches());
   const Value beta = eval - 10;
-  EXPECT_EQ(quiescence<false>(pos, node(), beta - 1, beta, 0), eval);
+  EXPECT_EQ(quiescence<false>(*worker, pos, node(), beta - 1, beta, 0), eval);
   const TableEntry* entry = state.table.probe(pos.positionKey());
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->bound(), LowerBound);
@@ -354,7 +354,7 @@ TEST_F(SearchTest, LopsidedEvaluationStaysOutOfTheMateRange) {
   // Eight queens against a bare king evaluate far beyond the mate bound for the lone king.
   Position pos = at("4k3/8/8/8/8/8/QQQQ4/QQQQK3 b - - 0 1");
   ASSERT_LT(staticEvalOf(pos), -MateValue);
-  const Value v = quiescence<true>(pos, node(), -InfiniteValue, InfiniteValue, 0);
+  const Value v = quiescence<true>(*worker, pos, node(), -InfiniteValue, InfiniteValue, 0);
   EXPECT_EQ(v, -MaxStaticEval);
   const TableEntry* entry = state.table.probe(pos.positionKey());
   ASSERT_NE(entry, nullptr);
@@ -366,7 +366,7 @@ TEST_F(SearchTest, EntryWithoutEvaluationIsEvaluatedAfresh) {
   Position pos = at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
   const Value eval = staticEvalOf(pos);
   state.table.store(pos.positionKey(), 0, UpperBound, -20, NoMove, NoValue, NoValue);
-  const Value v = quiescence<true>(pos, node(), -InfiniteValue, InfiniteValue, 0);
+  const Value v = quiescence<true>(*worker, pos, node(), -InfiniteValue, InfiniteValue, 0);
   EXPECT_LT(v, MateInMaxPlyValue);
   EXPECT_GE(v, eval);  // stands pat on the fresh evaluation at least
 }
@@ -376,7 +376,7 @@ TEST_F(SearchTest, StalemateBehindPruningIsADraw) {
   // before its legality is tested. The node is a draw, not a fail low.
   Position pos = at("k7/2Q5/1K6/8/8/8/8/7R b - - 0 1");
   const Value beta = 200;
-  EXPECT_EQ(search<NonPvNode>(pos, node(), beta - 1, beta, OnePly), DrawValue);
+  EXPECT_EQ(search<NonPvNode>(*worker, pos, node(), beta - 1, beta, OnePly), DrawValue);
 }
 
 // ---- The node limit and stopping ------------------------------------------------------------
@@ -384,7 +384,7 @@ TEST_F(SearchTest, StalemateBehindPruningIsADraw) {
 TEST_F(SearchTest, NodeLimitStopsTheSearch) {
   Position pos = at(StartFen);
   state.limits.nodes = 1000;
-  const FixedDepthResult result = searchToDepth(pos, 30);
+  const FixedDepthResult result = searchToDepth(*worker, pos, 30);
   EXPECT_TRUE(state.stop.stopped());
   EXPECT_GE(result.nodes, 1000u);
   // Only the quiescence searches already under way finish; nothing new starts.
@@ -399,7 +399,7 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
   const int completed = 6;
   Position reference = at(fen);
-  const FixedDepthResult done = searchToDepth(reference, completed);
+  const FixedDepthResult done = searchToDepth(*worker, reference, completed);
   const std::vector<RootMove> rootMovesDone = state.RootMoves;
   const TableEntry* rootEntry = state.table.probe(reference.positionKey());
   ASSERT_NE(rootEntry, nullptr);
@@ -409,7 +409,7 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
   state.history.clear();
   state.limits.nodes = int(done.nodes) + 10;
   Position cut = at(fen);
-  searchToDepth(cut, completed + 5);
+  searchToDepth(*worker, cut, completed + 5);
   ASSERT_TRUE(state.stop.stopped());
 
   ASSERT_EQ(state.RootMoves.size(), rootMovesDone.size());
@@ -427,7 +427,7 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
 
 TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   Position pos = at(StartFen);
-  searchToDepth(pos, 4);  // fills the table, the root's entry among them
+  searchToDepth(*worker, pos, 4);  // fills the table, the root's entry among them
   state.stop.start(false, false);
   for (RootMove& rootMove : state.RootMoves) rootMove.score = 1234;
   std::vector<char> tableBefore(state.table.sizeInBytes());
@@ -436,7 +436,7 @@ TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   // The first child entered reaches the limit.
   state.limits.nodes = 1;
   Position fresh = at(StartFen);
-  search<RootNode>(fresh, node(), -InfiniteValue, InfiniteValue, 8);
+  search<RootNode>(*worker, fresh, node(), -InfiniteValue, InfiniteValue, 8);
   EXPECT_TRUE(state.stop.stopped());
   for (const RootMove& rootMove : state.RootMoves) EXPECT_EQ(rootMove.score, 1234);
   EXPECT_EQ(std::memcmp(tableBefore.data(), state.table.clusterOf(0), tableBefore.size()), 0);
@@ -456,12 +456,12 @@ TEST_F(SearchTest, SameSearchSameResultTwiceInOneProcess) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10";
   const int depth = 7;
   Position first = at(fen);
-  const std::string once = fingerprint(searchToDepth(first, depth));
+  const std::string once = fingerprint(searchToDepth(*worker, first, depth));
 
   state.table.clear();
   state.history.clear();
   Position second = at(fen);
-  EXPECT_EQ(fingerprint(searchToDepth(second, depth)), once);
+  EXPECT_EQ(fingerprint(searchToDepth(*worker, second, depth)), once);
 }
 
 // ---- Threat rules ---------------------------------------------------------------------------

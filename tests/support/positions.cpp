@@ -41,15 +41,15 @@ void swapCase(std::string& text) {
 
 }  // namespace
 
-Position positionFromFen(const std::string& fen, bool chess960, SearchThread* owner) {
+Position positionFromFen(const std::string& fen, bool chess960) {
   Position position;
-  const FenStatus status = position.setFromFen(fen, chess960, owner);
+  const FenStatus status = position.setFromFen(fen, chess960);
   EXPECT_TRUE(status.ok) << fen << ": " << status.reason;
   return position;
 }
 
 Position OwnedPositionsTest::at(const std::string& fen, bool chess960) {
-  return positionFromFen(fen, chess960, thread.get());
+  return positionFromFen(fen, chess960);
 }
 
 Square square(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }

@@ -13,7 +13,7 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "support/engine_tables.h"
-#include "threads/search_thread.h"
+#include "search/search_worker.h"
 
 namespace quenmoor_test {
 
@@ -23,31 +23,30 @@ class EngineTablesTest : public ::testing::Test {
   static void SetUpTestSuite() { initEngineTables(); }
 };
 
-// Also gives the suite a search thread whose material and pawn caches its positions use, as
-// in a search.
+// Also gives the suite a search worker of its own, searching alone for an engine state of its
+// own, whose material and pawn caches its evaluations use, as in a search.
 class OwnedPositionsTest : public EngineTablesTest {
  protected:
   static void SetUpTestSuite() {
     EngineTablesTest::SetUpTestSuite();
-    thread = std::make_unique<SearchThread>();
-    thread->context = &state;
+    worker = std::make_unique<SearchWorker>();
+    worker->context = &state;
   }
-  static void TearDownTestSuite() { thread.reset(); }
+  static void TearDownTestSuite() { worker.reset(); }
 
-  // The search state the suite's thread searches with.
+  // The search state the suite's worker searches with.
   inline static SearchContext state;
 
-  // The position of a FEN, owned by the suite's thread.
+  // The position of a FEN.
   static Position at(const std::string& fen, bool chess960 = false);
-  // The suite's thread's caches, which a search on that thread evaluates through.
-  static EvaluationCaches caches() { return {thread->materialTable, thread->pawnTable}; }
+  // The suite's worker's caches, which a search on that worker evaluates through.
+  static EvaluationCaches caches() { return worker->evaluationCaches(); }
 
-  static inline std::unique_ptr<SearchThread> thread;
+  static inline std::unique_ptr<SearchWorker> worker;
 };
 
 // The position a FEN describes; a FEN the position refuses fails the running test.
-Position positionFromFen(const std::string& fen, bool chess960 = false,
-                         SearchThread* owner = nullptr);
+Position positionFromFen(const std::string& fen, bool chess960 = false);
 
 // A square by name ("e4"), and sets of squares by square or by name.
 Square square(const char* name);

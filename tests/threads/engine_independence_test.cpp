@@ -30,7 +30,7 @@ std::vector<Outcome> searchAll(ThreadPool& engine) {
   std::vector<Outcome> outcomes;
   for (const char* fen : benchmarkPositions()) {
     Position position;
-    EXPECT_TRUE(position.setFromFen(fen, false, &engine.mainThread())) << fen;
+    EXPECT_TRUE(position.setFromFen(fen, false)) << fen;
     engine.context().table.clear();
     SearchLimits limits;
     limits.depth = Depth;

@@ -23,7 +23,7 @@ constexpr uint64_t OvershootPerThread = 2 * 1024;
 
 uint64_t searchWithNodeLimit(ThreadPool& engine, const char* fen, int nodes) {
   Position position;
-  EXPECT_TRUE(position.setFromFen(fen, false, &engine.mainThread())) << fen;
+  EXPECT_TRUE(position.setFromFen(fen, false)) << fen;
   engine.context().table.clear();
   SearchLimits limits;
   limits.nodes = nodes;

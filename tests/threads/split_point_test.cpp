@@ -3,7 +3,7 @@
 // the root, the pool at rest after each search, and an answer to every "go". Two fixtures
 // catch the classic faults: a thread with all its split points live must search on alone, and
 // a refuted split point must stop everything below it at once.
-#include "threads/split_point.h"
+#include "search/split_point.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "search/search.h"
 #include "search/search_limits.h"
 #include "search/search_state.h"
+#include "search/search_worker.h"
 #include "search/stop_control.h"
 #include "search/tt.h"
 #include "support/engine_process.h"
@@ -53,7 +54,7 @@ class SplitPointTest : public ::testing::Test {
 
   // Launches a search of `fen` on the pool with a fresh table.
   void launch(const char* fen, const SearchLimits& limits) {
-    ASSERT_TRUE(position.setFromFen(fen, false, &Threads.mainThread()));
+    ASSERT_TRUE(position.setFromFen(fen, false));
     Threads.context().table.clear();
     Threads.launchSearch(position, limits, {}, searchSettings(Options));
   }
@@ -174,10 +175,10 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   configure({4, 4, 8, true});
   SearchThread& main = Threads.mainThread();
   auto fixedDepth = [this, &main] {
-    EXPECT_TRUE(position.setFromFen(MiddleGame, false, &main));
+    EXPECT_TRUE(position.setFromFen(MiddleGame, false));
     Threads.context().table.clear();
     Threads.context().history.clear();
-    return searchToDepth(position, 8);
+    return searchToDepth(main, position, 8);
   };
   const FixedDepthResult alone = fixedDepth();
 
@@ -190,7 +191,7 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
     }
   };
   setHelpersParked(false);
-  main.ownedSplitCount = SearchThread::MaxSplitPointsPerThread;
+  main.ownedSplitCount = SearchWorker::MaxSplitPointsPerThread;
   EXPECT_TRUE(Threads.anyWorkerFree(main)) << "a split would be tried";
   const FixedDepthResult full = fixedDepth();
   main.ownedSplitCount = 0;
@@ -205,7 +206,7 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
 TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
   // A worker two split points below a refuted one: the same deep search without the refutation
   // takes many times the nodes.
-  SearchThread worker;
+  SearchWorker worker;
   worker.context = &Threads.context();
   SplitPoint refuted, between;
   between.parentSplit = &refuted;
@@ -214,22 +215,22 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
   auto deepSearch = [&worker, &refuted](bool refutation) {
     refuted.cutoff = refutation;
     Position pos;
-    EXPECT_TRUE(pos.setFromFen(MiddleGame, false, &worker));
+    EXPECT_TRUE(pos.setFromFen(MiddleGame, false));
     worker.nodes.reset();
     Threads.context().table.clear();
     Threads.context().history.clear();
     Threads.context().stop.start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
     stack[0].moveMade = NullMove;
-    search<PvNode>(pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);
+    search<PvNode>(worker, pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);
     return worker.nodes.value();
   };
   const uint64_t full = deepSearch(false);
   const uint64_t stopped = deepSearch(true);
   EXPECT_LT(stopped * 50, full) << stopped << " of " << full;
-  EXPECT_TRUE(cutoffAbove(&worker));
+  EXPECT_TRUE(cutoffAbove(worker));
   worker.currentSplit = nullptr;
-  EXPECT_FALSE(cutoffAbove(&worker));
+  EXPECT_FALSE(cutoffAbove(worker));
 }
 
 // ---- Through the binary ---------------------------------------------------------------------

@@ -34,7 +34,7 @@ class ThreadPoolTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { Threads.exit(); }
 
-  void SetUp() override { ASSERT_TRUE(position.setFromFen(StartFen, false, &Threads.mainThread())); }
+  void SetUp() override { ASSERT_TRUE(position.setFromFen(StartFen, false)); }
 
   // Starts a search of `position`.
   void launch(SearchLimits limits, const std::vector<Move>& searchMoves = {}) {
@@ -107,7 +107,6 @@ TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   EXPECT_NE(std::find(rootMoves.begin(), rootMoves.end(), wanted[0]), rootMoves.end());
   EXPECT_NE(std::find(rootMoves.begin(), rootMoves.end(), wanted[2]), rootMoves.end());
   EXPECT_EQ(Threads.rootPosition().toFen(), position.toFen());
-  EXPECT_EQ(Threads.rootPosition().owner(), &Threads.mainThread());
 
   // A list that matches nothing leaves no root move but the answer without one.
   launch(limits, {NoMove});
@@ -138,7 +137,7 @@ TEST_F(ThreadPoolTest, TheSearchLooksBackOnlyThroughItsOwnRecords) {
   EXPECT_EQ(earlier, 4) << "three moves and the set-up record";
 
   records.reset();
-  ASSERT_TRUE(position.setFromFen("8/8/8/8/8/8/8/K6k w - - 0 1", false, &Threads.mainThread()));
+  ASSERT_TRUE(position.setFromFen("8/8/8/8/8/8/8/K6k w - - 0 1", false));
   EXPECT_TRUE(root.isDraw()) << "the repetition is still seen";
 }
 

@@ -126,6 +126,7 @@ TEST(BoardCommandsTest, PerftWithoutDepthIsUnknownAndEvalEndsWithItsTotal) {
   EXPECT_EQ(engine.readLine().value_or(""), "Unknown command: perft");
   engine.writeLine("eval");
   std::vector<std::string> trace = linesThrough(engine, "Total evaluation: ");
+  ASSERT_FALSE(trace.empty()) << "no trace before the time-out";
   EXPECT_EQ(trace.back(), "Total evaluation: 0.12");
   engine.writeLine("isready");  // the trace ends with its total: nothing stands before readyok
   EXPECT_EQ(engine.readLine().value_or("<none>"), "readyok");

@@ -4,6 +4,9 @@
 // one at a time from the node's own move selector, each searching its move in its own copy of
 // the position and with its own stack. When the moves are done, or one of them refutes the
 // node, the owner collects the best value and move and carries on as if it had been alone.
+//
+// The search fills a split point and works at it; who joins it and when is the business of
+// the threads that run the search (search/search_worker.h).
 #pragma once
 
 #include <atomic>
@@ -16,8 +19,8 @@
 
 class Position;
 class MoveSelector;
-class SearchThread;
 struct SearchStackEntry;
+struct SearchWorker;
 
 // The unit of memory that processors keep coherent as a whole.
 inline constexpr std::size_t CacheLineSize = 64;
@@ -29,7 +32,7 @@ struct SplitPoint {
   Depth depth = 0;
   Value beta = 0;
   NodeKind nodeKind = NonPvNode;
-  SearchThread* owner = nullptr;
+  SearchWorker* owner = nullptr;
   Move threatMove = NoMove;              // the node's null-move threat, for move-count pruning
   MoveSelector* selector = nullptr;      // shared by every thread here, used only under `lock`
   // The split point the owner worked for when it split: the chain a cut-off is looked for on.
@@ -49,27 +52,3 @@ struct SplitPoint {
   // below, so it keeps a cache line to itself, away from the lock's traffic.
   alignas(CacheLineSize) std::atomic<bool> cutoff{false};
 };
-
-// Whether the node being searched at `depth` by `thread` may share its remaining moves now:
-// deep enough, and some thread of the pool is free to join. `thread` is the position's owner;
-// a position without one, or owned by a thread outside the pool, never splits.
-bool splitAvailable(const SearchThread* thread, Depth depth);
-
-// Whether a split point on the chain from the thread's current split point upward has been
-// refuted, so that everything the thread searches below it is wasted.
-bool cutoffAbove(const SearchThread* thread);
-
-// Lets idle threads share the moves still in `selector` with the caller, whose position and
-// stack entry describe the node. Returns the node's best value and updates bestMove; the
-// caller's position gains every node the helpers searched. When the caller already owns the
-// most split points a thread may, or no helper could be booked, the selector is untouched and
-// bestValue comes back unchanged: the caller's move loop simply goes on. After a real split
-// the selector is empty or the node is refuted or stopped, so the loop ends by itself.
-template <NodeKind Kind>
-Value split(Position& position, SearchStackEntry* entry, Value alpha, Value beta, Value bestValue,
-            Move& bestMove, Depth depth, Move threatMove, int moveCount, MoveSelector& selector);
-
-// One booked thread's work at its current split point, owner or worker: searches moves of the
-// node on its own copies until none is left or the node is done, leaves the split point and,
-// as the last worker out, wakes a sleeping owner.
-void workAtSplitPoint(SearchThread& thread);
