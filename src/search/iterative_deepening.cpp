@@ -140,9 +140,11 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
 
   // 2. One iteration per ply until stopped, at the depth limit or at the deepest ply.
   while (!stopControl.stopped()) {
-    // a. The next depth; the depth limit itself is still searched.
+    // a. The next depth; the depth limit itself is still searched, and a limit below one ply
+    //    still gets its one iteration, so that the answer is a searched move.
     ++depth;
-    if (depth > LastDepth || (limits.depth != 0 && depth > limits.depth)) break;
+    const bool pastDepthLimit = limits.depth != 0 && depth > std::max(limits.depth, 1);
+    if (depth > LastDepth || pastDepthLimit) break;
 
     // b. Every line starts the iteration from the score it ended the last one with.
     for (RootMove& rootMove : RootMoves) rootMove.prevScore = rootMove.score;
@@ -223,10 +225,15 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
                                                 searchContext.elapsed(), searchContext.totalNodes(),
                                                 RootMoves[0].line);
 
-    // f. The first iterations change their mind freely; later changes count.
+    // f. Every root move has a searched score now: a stop that waited for this acts, and a
+    //    mate search that found what it was asked for is done.
+    stopControl.firstIterationComplete();
+    if (limits.mateFound(RootMoves[0].score) && !stopControl.stopped()) stopControl.timeIsUp();
+
+    // g. The first iterations change their mind freely; later changes count.
     if (depth >= FirstChangeCountDepth && BestMoveChanges != 0) bestMoveNeverChanged = false;
 
-    // g. Time: only a clock-governed search that is still running and not already waiting
+    // h. Time: only a clock-governed search that is still running and not already waiting
     //    for a ponderhit decides here.
     if (!stopControl.stopped() && !stopControl.completeAtPonderhit() &&
         limits.usesTimeManagement()) {

@@ -741,7 +741,7 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
   searchContext.PVIdx = 0;
   searchContext.pvLineCount = 1;
   searchContext.BestMoveChanges = 0;
-  searchContext.startTime = nowMilliseconds();
+  searchContext.startTime = searchContext.clock();
   searchContext.stop.start(false, false);
   searchContext.rootColor = position.sideToMove();
   // The thread's evaluation gains start afresh, as at the start of every search; the caller
@@ -760,6 +760,7 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
     std::stable_sort(rootMoves.begin(), rootMoves.end());
     // A stopped iteration leaves the table as the stop found it.
     if (!searchContext.stop.stopped()) rootMoves[0].writeLineToTable(worker, position);
+    searchContext.stop.firstIterationComplete();
   }
 
   result.score = rootMoves[0].score;

@@ -66,6 +66,11 @@ struct SearchContext {
   // skill generator, no book. Only while no search runs.
   void reset();
 
+  // The engine's clock in milliseconds, from which every time of a search is measured: the
+  // launch, the timer's rules, the deepening loop's time rules and the reports. A test may hand
+  // in a clock it controls.
+  std::function<int64_t()> clock = nowMilliseconds;
+
   // Milliseconds since the running search was launched.
-  int64_t elapsed() const { return nowMilliseconds() - startTime; }
+  int64_t elapsed() const { return clock() - startTime; }
 };

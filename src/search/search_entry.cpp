@@ -90,7 +90,8 @@ void runSearch(SearchWorker& worker, Position& root) {
                playFromBook(RootMoves, root, *searchContext.book, settings.book))) {
     searchContext.multiPV = size_t(settings.multiPV);
     searchContext.skillLevel = settings.skillLevel;
-    searchContext.skillEnabled = searchContext.skillLevel < 20;
+    // A mate search looks for the mate, not for a weaker move.
+    searchContext.skillEnabled = searchContext.skillLevel < 20 && limits.mate == 0;
     searchContext.pvLineCount = searchContext.skillEnabled
                                     ? std::max<size_t>(searchContext.multiPV, 4)
                                     : searchContext.multiPV;

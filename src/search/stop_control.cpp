@@ -6,6 +6,8 @@ void StopControl::start(bool ponder, bool infinite) {
   ponderActive = ponder;
   complete = false;
   rootFailLow = false;
+  stopRequested = false;
+  firstIterationDone = false;
   firstRootMoveActive = false;
   infiniteSearch = infinite;
   stopCommanded = false;
@@ -14,10 +16,25 @@ void StopControl::start(bool ponder, bool infinite) {
 void StopControl::stop() {
   {
     std::lock_guard<std::mutex> guard(decisionLock);
+    requestStop();
+    stopCommanded = true;
+  }
+  releaseChanged.notify_all();
+}
+
+void StopControl::abort() {
+  {
+    std::lock_guard<std::mutex> guard(decisionLock);
+    stopRequested = true;
     thinkingStopped = true;
     stopCommanded = true;
   }
   releaseChanged.notify_all();
+}
+
+void StopControl::firstIterationComplete() {
+  firstIterationDone.store(true);
+  if (stopRequested.load()) thinkingStopped.store(true, std::memory_order_relaxed);
 }
 
 void StopControl::ponderhit() {
@@ -28,7 +45,7 @@ void StopControl::ponderhit() {
     ponderActive = false;
     // Decided under the lock the time rule takes, so the word cannot slip between that rule's
     // test of ponderActive and its mark.
-    if (complete) thinkingStopped = true;
+    if (complete) requestStop();
     complete = false;
   }
   releaseChanged.notify_all();
@@ -37,7 +54,7 @@ void StopControl::ponderhit() {
 void StopControl::timeIsUp() {
   std::lock_guard<std::mutex> guard(decisionLock);
   if (ponderActive) complete = true;
-  else thinkingStopped = true;
+  else requestStop();
 }
 
 void StopControl::rootFailedLow() {

@@ -8,6 +8,10 @@
 // - Answering: the "bestmove" of a ponder search waits for "ponderhit" or "stop", that of an
 //   infinite search for "stop", whatever ended the thinking. `awaitRelease` is that wait.
 //
+// The first iteration always completes: a move that was never searched is no answer, and one
+// iteration costs well under a millisecond. A "stop", the timer or a node limit that comes while
+// it runs is held back and takes effect the moment it ends; only `abort` ("quit") cuts it short.
+//
 // A ponder search whose time rules say "enough" keeps thinking (the opponent's clock is running,
 // not ours) but is marked complete, so that "ponderhit" ends it at once; a root fail-low takes the
 // mark back, as the best move is in trouble again.
@@ -29,16 +33,21 @@ class StopControl {
 
   // ---- Events ----------------------------------------------------------------------------
 
-  // "stop", "quit", or a command that needs the threads for a search of its own: thinking ends
-  // and the answer goes out.
+  // "stop", or a command that needs the threads for a search of its own: thinking ends (once the
+  // first iteration is complete) and the answer goes out.
   void stop();
+  // "quit": thinking ends at once, even inside the first iteration, and the answer goes out.
+  void abort();
   // The opponent played the expected move: the search now runs on our clock. A search already
   // complete stops thinking; an answer held only for this word goes out.
   void ponderhit();
   // A limit that ends the thinking whatever the search's state: the node limit, a fixed move
-  // time, the hard time limit, the first-move rule. The answer still waits for its release.
-  // Lock-free: the node limit calls it from inside the search.
-  void limitReached() { thinkingStopped.store(true, std::memory_order_relaxed); }
+  // time, the hard time limit, the first-move rule. Held back until the first iteration is
+  // complete; the answer still waits for its release. Lock-free: the node limit calls it from
+  // inside the search.
+  void limitReached() { requestStop(); }
+  // The deepening loop has completed its first iteration: a stop held back meanwhile acts now.
+  void firstIterationComplete();
   // The deepening loop's time rules find another iteration not worth its time: stop now, or,
   // while pondering, mark the search complete for "ponderhit".
   void timeIsUp();
@@ -66,6 +75,13 @@ class StopControl {
 
  private:
   bool releasedLocked() const { return stopCommanded || (!ponderActive && !infiniteSearch); }
+  // Stops the thinking now, or as soon as the first iteration is complete. The two sides (a
+  // stop request against the iteration's end) each write their own flag and then read the
+  // other's, both sequentially consistent, so at least one of them sees both and stops.
+  void requestStop() {
+    stopRequested.store(true);
+    if (firstIterationDone.load()) thinkingStopped.store(true, std::memory_order_relaxed);
+  }
 
   mutable std::mutex decisionLock;
   std::condition_variable releaseChanged;
@@ -74,6 +90,8 @@ class StopControl {
   std::atomic<bool> ponderActive{false};
   std::atomic<bool> complete{false};
   std::atomic<bool> rootFailLow{false};
+  std::atomic<bool> stopRequested{false};
+  std::atomic<bool> firstIterationDone{false};
   // Under decisionLock.
   bool infiniteSearch = false;
   bool stopCommanded = false;

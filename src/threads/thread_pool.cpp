@@ -239,6 +239,11 @@ void ThreadPool::stopSearch() {
   awaitIdle();
 }
 
+void ThreadPool::abortSearch() {
+  searchContext.stop.abort();
+  awaitIdle();
+}
+
 void ThreadPool::ponderhit() {
   searchContext.stop.ponderhit();
   // The clock rules apply from now on: the timer looks at once instead of at its next interval.
@@ -268,7 +273,7 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
   runDeferredActions();
 
   // 2. The clock starts; the stop control starts afresh for this search's words.
-  searchContext.startTime = nowMilliseconds();
+  searchContext.startTime = searchContext.clock();
   searchContext.stop.start(limits.ponder != 0, limits.infinite != 0);
 
   // 3. The search's own copies of the position, of the limits and of every earlier record the

@@ -67,6 +67,7 @@ GoRequest parseGo(const Position& position, std::istream& arguments) {
     else if (word == "depth") arguments >> limits.depth;
     else if (word == "nodes") arguments >> limits.nodes;
     else if (word == "movetime") arguments >> limits.moveTime;
+    else if (word == "mate") arguments >> limits.mate;
     else if (word == "infinite") limits.infinite = 1;
     else if (word == "ponder") limits.ponder = 1;
     else if (word == "searchmoves")
@@ -74,6 +75,8 @@ GoRequest parseGo(const Position& position, std::istream& arguments) {
       // NoMove, which matches no root move.
       while (arguments >> word) request.searchMoves.push_back(parseMove(position, word));
   }
+  // A mate in no moves, or fewer, is nothing to look for: such a "go" is a plain one.
+  if (limits.mate < 0) limits.mate = 0;
   return request;
 }
 

@@ -49,9 +49,15 @@ struct LoopState {
 using CommandHandler = bool (*)(LoopState&, std::istringstream& arguments);
 
 bool stopCommand(LoopState&, std::istringstream&) {
-  // Every search thread unwinds, a held search is released, and its "bestmove" is out before
-  // the loop reads on (or the engine quits).
+  // Every search thread unwinds once the first iteration is complete, a held search is
+  // released, and its "bestmove" is out before the loop reads on.
   Threads.stopSearch();
+  return true;
+}
+
+bool quitCommand(LoopState&, std::istringstream&) {
+  // The engine ends: the search answers at once with whatever it has.
+  Threads.abortSearch();
   return true;
 }
 
@@ -130,7 +136,7 @@ struct Command {
 
 // Matched exactly and case-sensitively against the first word of the line.
 constexpr Command Commands[] = {
-    {"quit", stopCommand},
+    {"quit", quitCommand},
     {"stop", stopCommand},
     {"ponderhit", ponderHitCommand},
     {"ucinewgame", newGameCommand},

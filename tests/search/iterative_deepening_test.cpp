@@ -280,6 +280,32 @@ TEST_F(FixedDepthSearchTest, AMateInTwoIsReportedAsMateTwo) {
   EXPECT_EQ(scoreOf(lines.back()), "mate 2") << lines.back();
 }
 
+TEST_F(FixedDepthSearchTest, AMateSearchEndsByItselfOnceItsMateIsFound) {
+  struct Case {
+    const char* fen;
+    int mate;
+    const char* score;
+  };
+  // A mate in one, asked as a mate in one and in three; a mate in two (1. Kb6 or Kc7 and the
+  // rook mates), asked as a mate in two.
+  const Case cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 1, "mate 1"},
+                        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 3, "mate 1"},
+                        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2, "mate 2"}};
+  for (const Case& c : cases) {
+    setUp(c.fen);
+    state->limits.mate = c.mate;
+    CollectedLines collected;
+    state->reporter = &collected.reporter;
+    iterativeDeepening(Threads.mainThread(), position);
+    state->reporter = &state->silentReporter;
+    // Nothing but the mate ended it: no clock, no depth limit, no stop from outside.
+    ASSERT_FALSE(collected.lines.empty()) << c.fen;
+    EXPECT_EQ(scoreOf(collected.lines.back()), c.score) << collected.lines.back();
+    EXPECT_TRUE(state->stop.stopped()) << c.fen;
+    EXPECT_LT(collected.lines.size(), 20u) << c.fen;
+  }
+}
+
 TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
   state->multiPV = state->pvLineCount = 3;
   const std::vector<std::string> lines = search(6);
@@ -301,12 +327,12 @@ TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
   EXPECT_NE(state->RootMoves[1].line[0], state->RootMoves[2].line[0]);
 }
 
-TEST_F(FixedDepthSearchTest, ASkillSearchStoppedBeforeItsFirstMoveKeepsTheMoveOrder) {
+TEST_F(FixedDepthSearchTest, ASkillSearchQuitBeforeItsFirstMoveKeepsTheMoveOrder) {
   state->skillEnabled = true;
   state->skillLevel = 5;
   state->pvLineCount = 4;
   const std::vector<RootMove> before = state->RootMoves;
-  state->stop.limitReached();
+  state->stop.abort();
   EXPECT_TRUE(search(0).empty());
   ASSERT_EQ(state->RootMoves.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i)

@@ -428,7 +428,9 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
 TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   Position pos = at(StartFen);
   searchToDepth(*worker, pos, 4);  // fills the table, the root's entry among them
+  // A later iteration's root: the first one is complete, so the node limit stops it.
   state.stop.start(false, false);
+  state.stop.firstIterationComplete();
   for (RootMove& rootMove : state.RootMoves) rootMove.score = 1234;
   std::vector<char> tableBefore(state.table.sizeInBytes());
   std::memcpy(tableBefore.data(), state.table.clusterOf(0), tableBefore.size());

@@ -10,7 +10,8 @@
 namespace {
 
 // Events by letter: s "stop", h "ponderhit", l a limit reached (nodes, move time, hard limit),
-// t the deepening loop's time rules say enough, f a root fail-low.
+// t the deepening loop's time rules say enough, f a root fail-low, q "quit", i the first
+// iteration is complete.
 void apply(StopControl& control, char event) {
   switch (event) {
     case 's': control.stop(); break;
@@ -18,6 +19,8 @@ void apply(StopControl& control, char event) {
     case 'l': control.limitReached(); break;
     case 't': control.timeIsUp(); break;
     case 'f': control.rootFailedLow(); break;
+    case 'q': control.abort(); break;
+    case 'i': control.firstIterationComplete(); break;
     default: FAIL() << "unknown event " << event;
   }
 }
@@ -34,6 +37,7 @@ struct Case {
   bool released;   // the answer may go out once thinking has ended
 };
 
+// Every state here is reached after the first iteration; the next test covers the time before.
 // clang-format off
 const Case Cases[] = {
     // A search on the clock (or with a depth, node or move-time limit): its answer is never
@@ -91,12 +95,66 @@ TEST(StopControlTest, EveryEventInEveryState) {
                              "after \"" + c.before + "\" event " + c.event;
     StopControl control;
     control.start(c.ponder, c.infinite);
+    control.firstIterationComplete();
     for (const char* e = c.before; *e; ++e) apply(control, *e);
     apply(control, c.event);
     EXPECT_EQ(control.stopped(), c.stopped) << name;
     EXPECT_EQ(control.completeAtPonderhit(), c.complete) << name;
     EXPECT_EQ(control.pondering(), c.pondering) << name;
     EXPECT_EQ(control.answerReleased(), c.released) << name;
+  }
+}
+
+TEST(StopControlTest, TheFirstIterationCompletesWhateverComesButQuit) {
+  struct FirstIterationCase {
+    bool ponder;
+    bool infinite;
+    const char* during;  // events while the first iteration runs
+    bool stoppedDuring;
+    bool releasedDuring;
+    bool stoppedAfter;  // once the iteration is complete
+  };
+  // clang-format off
+  const FirstIterationCase cases[] = {
+      {false, false, "",   false, true,  false},
+      {false, false, "s",  false, true,  true},
+      {false, false, "l",  false, true,  true},
+      {false, false, "t",  false, true,  true},
+      {false, false, "f",  false, true,  false},
+      {false, false, "q",  true,  true,  true},
+      {false, false, "lq", true,  true,  true},
+      // Held answers stay held; the thinking still ends once the iteration does.
+      {true,  false, "l",  false, false, true},
+      {true,  false, "s",  false, true,  true},
+      {true,  false, "h",  false, true,  false},
+      {true,  false, "th", false, true,  true},
+      {false, true,  "l",  false, false, true},
+      {false, true,  "s",  false, true,  true},
+  };
+  // clang-format on
+  for (const FirstIterationCase& c : cases) {
+    const std::string name = std::string(c.ponder ? "ponder " : "") +
+                             (c.infinite ? "infinite " : "") + "events \"" + c.during + "\"";
+    StopControl control;
+    control.start(c.ponder, c.infinite);
+    for (const char* e = c.during; *e; ++e) apply(control, *e);
+    EXPECT_EQ(control.stopped(), c.stoppedDuring) << name;
+    EXPECT_EQ(control.answerReleased(), c.releasedDuring) << name;
+    control.firstIterationComplete();
+    EXPECT_EQ(control.stopped(), c.stoppedAfter) << name;
+  }
+}
+
+// A limit reached on one thread while the deepening loop completes its first iteration on
+// another: whichever comes first, the search stops.
+TEST(StopControlTest, ALimitRacingTheFirstIterationsEndIsNeverLost) {
+  for (int round = 0; round < 2000; ++round) {
+    StopControl control;
+    control.start(false, false);
+    std::thread limit([&control] { control.limitReached(); });
+    control.firstIterationComplete();
+    limit.join();
+    ASSERT_TRUE(control.stopped()) << "round " << round;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -177,13 +178,52 @@ TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
     Threads.awaitIdle();
     EXPECT_FALSE(Threads.searching());
   }
+}
 
-  // With its limits spent at once, a search still answers.
+// Whatever ends a search, its answer comes from a completed first iteration: here, in a position
+// with one mating move among fifteen, the answer must be that mate. Only "quit" may cut the
+// first iteration short.
+TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
+  ASSERT_TRUE(position.setFromFen("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", false));
+  const Move mate = parseMove(position, "a1a8");
+  SearchContext& context = Threads.context();
+
+  // A clock the test controls: it reads 0 when the search is launched and an hour later
+  // whenever it is read again, so every time rule of the timer and of the deepening loop holds
+  // from the first look on.
+  std::atomic<int> clockReads{0};
+  context.clock = [&clockReads] { return clockReads++ == 0 ? int64_t(0) : int64_t(3600000); };
+
+  struct Case {
+    const char* name;
+    SearchLimits limits;
+    bool stopAtOnce;
+  };
+  SearchLimits onTheClock;
+  onTheClock.time[White] = onTheClock.time[Black] = 1000;
+  SearchLimits emptyClock;
+  SearchLimits infinite;
+  infinite.infinite = 1;
   SearchLimits negativeNodes;
   negativeNodes.nodes = -1;
-  launch(negativeNodes);
-  Threads.awaitIdle();
-  EXPECT_EQ(Threads.nodesSearched(), 0u);
+  SearchLimits negativeDepth;
+  negativeDepth.depth = -1;
+  const Case cases[] = {{"clock run out", onTheClock, false},
+                        {"empty clock", emptyClock, false},
+                        {"stop at once", infinite, true},
+                        {"negative nodes", negativeNodes, false},
+                        {"negative depth", negativeDepth, false}};
+  for (const Case& c : cases) {
+    clockReads = 0;
+    Threads.context().table.clear();
+    launch(c.limits);
+    if (c.stopAtOnce) Threads.stopSearch();
+    Threads.awaitIdle();
+    ASSERT_FALSE(context.RootMoves.empty()) << c.name;
+    EXPECT_EQ(context.RootMoves[0].line[0], mate) << c.name;
+    EXPECT_GE(context.RootMoves[0].score, MateInMaxPlyValue) << c.name;
+  }
+  context.clock = nowMilliseconds;
 }
 
 }  // namespace

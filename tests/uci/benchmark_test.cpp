@@ -243,11 +243,15 @@ TEST(BenchmarkSearchTest, EveryPositionIsSearchedAndAnswered) {
   }
 }
 
-TEST(BenchmarkSearchTest, NegativeNodeLimitIsSpentAtOnce) {
-  const BenchRun run = benchThroughBinary({"16", "1", "-5", "default", "nodes"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(bestMoveLines(run.output), 16u);
-  EXPECT_EQ(run.totals.nodes, 0u);
+TEST(BenchmarkSearchTest, ANodeLimitSpentAtOnceStillCompletesTheFirstIteration) {
+  // The limit is reached before the first node, and the first iteration runs to its end anyway:
+  // exactly the nodes of a search to depth 1.
+  const BenchRun spent = benchThroughBinary({"16", "1", "-5", "default", "nodes"});
+  const BenchRun depthOne = benchThroughBinary({"16", "1", "1", "default", "depth"});
+  EXPECT_EQ(spent.status, 0);
+  EXPECT_EQ(bestMoveLines(spent.output), 16u);
+  EXPECT_GT(spent.totals.nodes, 0u);
+  EXPECT_EQ(spent.totals.nodes, depthOne.totals.nodes);
 }
 
 TEST(BenchmarkSearchTest, SameNodeCountInOneProcessAndAcrossProcesses) {

@@ -192,6 +192,33 @@ TEST_F(SetupTest, GoOnlyUsesTheClockWithoutOtherLimits) {
   EXPECT_TRUE(go(position, "ponder wtime 5 btime 5").limits.usesTimeManagement());
   for (const char* line : {"wtime 5 depth 5", "nodes 1000", "movetime 100", "infinite"})
     EXPECT_FALSE(go(position, line).limits.usesTimeManagement()) << line;
+  // A bare "go" is a search on an empty clock.
+  EXPECT_TRUE(go(position, "").limits.usesTimeManagement());
+}
+
+TEST_F(SetupTest, GoMateRunsOnTheClockOnlyWhenOneIsGiven) {
+  struct Case {
+    const char* line;
+    int mate;
+    bool clock;
+  };
+  const Case cases[] = {{"mate 3", 3, false},         {"mate 3 wtime 1000", 3, true},
+                        {"binc 100 mate 2", 2, true}, {"mate 2 depth 4", 2, false},
+                        {"mate 0", 0, true},          {"mate -2", 0, true}};
+  for (const Case& c : cases) {
+    const SearchLimits limits = go(position, c.line).limits;
+    EXPECT_EQ(limits.mate, c.mate) << c.line;
+    EXPECT_EQ(limits.usesTimeManagement(), c.clock) << c.line;
+  }
+  // Mate in N moves is a score of at most 2N - 1 plies from the root, for the side to move.
+  SearchLimits mateInTwo;
+  mateInTwo.mate = 2;
+  EXPECT_TRUE(mateInTwo.mateFound(mateIn(1)));
+  EXPECT_TRUE(mateInTwo.mateFound(mateIn(3)));
+  EXPECT_FALSE(mateInTwo.mateFound(mateIn(5)));
+  EXPECT_FALSE(mateInTwo.mateFound(matedIn(2)));
+  EXPECT_FALSE(mateInTwo.mateFound(500));
+  EXPECT_FALSE(SearchLimits().mateFound(mateIn(1)));
 }
 
 TEST_F(SetupTest, GoStopsReadingAtABadNumber) {
