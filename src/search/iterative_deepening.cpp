@@ -78,7 +78,7 @@ void AspirationWindow::failLow(Value result) {
 }
 
 Move pickWeakMove(SearchContext& searchContext) {
-  const std::vector<RootMove>& RootMoves = searchContext.RootMoves;
+  const std::vector<RootMove>& RootMoves = searchContext.root.moves;
   const int skillLevel = searchContext.skillLevel;
 
   // 1. One generator for the life of the engine; the clock decides how far it is advanced,
@@ -117,9 +117,10 @@ Move pickWeakMove(SearchContext& searchContext) {
 
 void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   SearchContext& searchContext = *worker.context;
-  std::vector<RootMove>& RootMoves = searchContext.RootMoves;
-  size_t& PVIdx = searchContext.PVIdx;
-  int& BestMoveChanges = searchContext.BestMoveChanges;
+  RootState& rootState = worker.rootState();
+  std::vector<RootMove>& RootMoves = rootState.moves;
+  size_t& PVIdx = rootState.lineIndex;
+  int& BestMoveChanges = rootState.bestMoveChanges;
   const SearchLimits& limits = searchContext.limits;
   StopControl& stopControl = searchContext.stop;
   TimeManager& time = searchContext.time;

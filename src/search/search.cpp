@@ -153,9 +153,9 @@ template <NodeKind Kind, bool AtSplitPoint>
 bool isSearchable(const MoveLoop& node, Move move) {
   if (move == node.entry->excluded) return false;
   if constexpr (Kind == RootNode) {
-    const SearchContext& searchContext = *node.worker.context;
-    const std::vector<RootMove>& rootMoves = searchContext.RootMoves;
-    if (std::find(rootMoves.begin() + searchContext.PVIdx, rootMoves.end(), move) ==
+    const RootState& root = node.worker.rootState();
+    const std::vector<RootMove>& rootMoves = root.moves;
+    if (std::find(rootMoves.begin() + root.lineIndex, rootMoves.end(), move) ==
         rootMoves.end())
       return false;
   }
@@ -211,12 +211,12 @@ bool recordResult(MoveLoop& node, Move move, Value value, bool isFirst) {
   SearchContext& searchContext = *node.worker.context;
 
   if (Kind == RootNode && !searchContext.stop.stopped()) {
-    std::vector<RootMove>& rootMoves = searchContext.RootMoves;
-    RootMove& rootMove = *std::find(rootMoves.begin(), rootMoves.end(), move);
+    RootState& root = node.worker.rootState();
+    RootMove& rootMove = *std::find(root.moves.begin(), root.moves.end(), move);
     if (isFirst || value > node.alpha) {
       rootMove.score = value;
       rootMove.readLineFromTable(node.worker, node.position);
-      if (!isFirst && searchContext.pvLineCount == 1) ++searchContext.BestMoveChanges;
+      if (!isFirst && searchContext.pvLineCount == 1) ++root.bestMoveChanges;
     } else {
       rootMove.score = -InfiniteValue;
     }
@@ -317,11 +317,13 @@ void searchMoves(MoveLoop& node) {
     const bool isFirst = IsPv && moveCount == 1;
 
     // 2. At the root, the timer's first-move rule and, after a while, the move being searched.
-    if (IsRoot) {
+    //    Both belong to the engine's own root, which a thread deepening on its own never
+    //    searches.
+    if (IsRoot && (worker.isMainThread || AtSplitPoint)) {
       searchContext.stop.firstRootMoveActive.store(moveCount == 1, std::memory_order_relaxed);
       if (worker.isMainThread && searchContext.elapsed() > CurrentMoveReportDelay)
         searchContext.reporter->currentMove(searchContext, depth / OnePly, move,
-                                            moveCount + int(searchContext.PVIdx));
+                                            moveCount + int(searchContext.root.lineIndex));
     }
 
     // 3. Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending are
@@ -503,7 +505,8 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   //    taken for the node's.
   const Key key = position.positionKey() ^ (entry->excluded != NoMove ? ExclusionKey : 0);
   TableEntry* tableEntry = searchContext.table.probe(key);
-  Move tableMove = IsRoot ? searchContext.RootMoves[searchContext.PVIdx].line[0]
+  const RootState& rootState = worker.rootState();
+  Move tableMove = IsRoot ? rootState.moves[rootState.lineIndex].line[0]
                  : tableEntry ? tableEntry->move()
                               : NoMove;
   Value tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
@@ -735,12 +738,12 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
   SearchContext& searchContext = *worker.context;
   worker.nodes.reset();
   worker.nodeLimitCheckpoint = 0;
-  std::vector<RootMove>& rootMoves = searchContext.RootMoves;
+  std::vector<RootMove>& rootMoves = searchContext.root.moves;
   rootMoves.clear();
   for (const ScoredMove& legal : MoveList(position)) rootMoves.emplace_back(legal.move);
-  searchContext.PVIdx = 0;
+  searchContext.root.lineIndex = 0;
   searchContext.pvLineCount = 1;
-  searchContext.BestMoveChanges = 0;
+  searchContext.root.bestMoveChanges = 0;
   searchContext.startTime = searchContext.clock();
   searchContext.stop.start(false, false);
   searchContext.rootColor = position.sideToMove();

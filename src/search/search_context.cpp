@@ -1,14 +1,12 @@
 #include "search/search_context.h"
 
 void SearchContext::reset() {
-  RootMoves.clear();
-  PVIdx = 0;
+  root = RootState();
   pvLineCount = 1;
   multiPV = 1;
   skillLevel = 20;
   skillEnabled = false;
   rootChess960 = false;
-  BestMoveChanges = 0;
   startTime = 0;
   rootColor = White;
   limits = SearchLimits();

@@ -28,14 +28,12 @@
 struct SearchContext {
   // Written by the main search thread, read by all; the root search of a split point updates
   // root moves under the split point's lock.
-  std::vector<RootMove> RootMoves;  // built in move-generation order for every search
-  std::size_t PVIdx = 0;            // index of the line being searched, from 0
+  RootState root;                   // the root the answer comes from
   std::size_t pvLineCount = 1;      // lines searched: "MultiPV", at least 4 with a skill
   std::size_t multiPV = 1;          // the "MultiPV" setting: lines beyond it are not shown
   int skillLevel = 20;              // 0..20
   bool skillEnabled = false;        // skillLevel below 20
   bool rootChess960 = false;        // moves are printed in Chess960 form
-  int BestMoveChanges = 0;          // best-move changes in the current iteration
   int64_t startTime = 0;            // steady-clock milliseconds at the launch of the search
   Color rootColor = White;          // the side to move at the root, for the king-safety weights
 

@@ -36,7 +36,7 @@ int timerInterval(const SearchContext& searchContext) {
 // draw score. The one root move left is NoMove, which prints as "(none)".
 void answerWithoutMoves(SearchContext& searchContext, const Position& root) {
   searchContext.reporter->nothingToSearch(root.inCheck() && MoveList(root).empty());
-  searchContext.RootMoves.emplace_back(NoMove);
+  searchContext.root.moves.emplace_back(NoMove);
 }
 
 // The book's move, brought to the front of the root moves; false when the book has none or
@@ -55,7 +55,7 @@ bool playFromBook(std::vector<RootMove>& RootMoves, Position& root, Book& book,
 
 void runSearch(SearchWorker& worker, Position& root) {
   SearchContext& searchContext = *worker.context;
-  std::vector<RootMove>& RootMoves = searchContext.RootMoves;
+  std::vector<RootMove>& RootMoves = searchContext.root.moves;
   const SearchLimits& limits = searchContext.limits;
 
   // 1. The book lives from the engine's first search to its end, its file kept open.

@@ -56,3 +56,12 @@ struct RootMove {
   Value prevScore = -InfiniteValue;
   Move line[LineCapacity] = {};
 };
+
+// The root of one deepening loop: its moves, best first once an iteration is done, the line
+// being searched, and how often the best move changed in the current iteration. The engine's
+// own root is the one its answer comes from; a thread that deepens on its own keeps another.
+struct RootState {
+  std::vector<RootMove> moves;  // built in move-generation order for every search
+  std::size_t lineIndex = 0;    // the line being searched, from 0
+  int bestMoveChanges = 0;      // in the current iteration
+};

@@ -51,6 +51,11 @@ struct SearchWorker {
   SearchWorker(const SearchWorker&) = delete;
   SearchWorker& operator=(const SearchWorker&) = delete;
 
+  // The root this worker's search works on: the engine's own, or, for a thread that deepens
+  // on its own, the worker's.
+  RootState& rootState() { return deepensAlone ? ownRoot : context->root; }
+  const RootState& rootState() const { return deepensAlone ? ownRoot : context->root; }
+
   // The caches the evaluation of this worker's positions goes through, weighing king safety
   // for the side to move at the root of its search.
   EvaluationCaches evaluationCaches() {
@@ -70,6 +75,10 @@ struct SearchWorker {
   ParallelSearch* parallel = nullptr;
   // The worker that drives every search from "go" to "bestmove", and reports on the root.
   bool isMainThread = false;
+  // A helper that runs a deepening loop of its own on its own root moves, sharing only the
+  // table with the others; set by the threads layer between searches.
+  bool deepensAlone = false;
+  RootState ownRoot;
   // The largest ply a PV node of the current search reached on this worker (the selective
   // depth). Written by the worker, read by the main thread for its "info" lines.
   std::atomic<int> deepestPly{0};

@@ -12,8 +12,8 @@
 #include "uci/search_log.h"
 
 std::string infoText(const SearchContext& searchContext, const InfoReport& report) {
-  const std::vector<RootMove>& rootMoves = searchContext.RootMoves;
-  const size_t lineIndex = searchContext.PVIdx;
+  const std::vector<RootMove>& rootMoves = searchContext.root.moves;
+  const size_t lineIndex = searchContext.root.lineIndex;
   // Never 0, so that the speed is defined.
   const int64_t time = report.elapsed + 1;
   const uint64_t nodesPerSecond = report.nodes * 1000 / uint64_t(time);

@@ -111,9 +111,9 @@ TEST_F(IterativeDeepeningTest, AspirationWindowsWidenByHalfAgainOnTheFailingSide
 TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAtTheLast) {
   state->multiPV = 3;
   state->pvLineCount = 4;
-  state->RootMoves = {rootMove({E4, E5, NF3}, 198, 150), rootMove({D4, NF6}, 60, 99),
+  state->root.moves = {rootMove({E4, E5, NF3}, 198, 150), rootMove({D4, NF6}, 60, 99),
                rootMove({NF3}, -InfiniteValue, 20), rootMove({C4}, -InfiniteValue, 10)};
-  state->PVIdx = 1;
+  state->root.lineIndex = 1;
 
   InfoReport report;
   report.depth = 7;
@@ -133,8 +133,8 @@ TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAt
             "multipv 3 pv g1f3");
 
   // Depth 1 has no earlier result to show; the time is never 0; a mate-in-one bound.
-  state->RootMoves[0].score = mateIn(1);
-  state->PVIdx = 0;
+  state->root.moves[0].score = mateIn(1);
+  state->root.lineIndex = 0;
   report.depth = 1;
   report.alpha = -InfiniteValue;
   report.beta = mateIn(1);
@@ -147,7 +147,7 @@ TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAt
 
 TEST_F(IterativeDeepeningTest, InfoLinesPrintCastlingInTheRootsNotation) {
   const Move castle = makeCastlingMove(SqE1, SqH1);
-  state->RootMoves = {rootMove({castle}, 0)};
+  state->root.moves = {rootMove({castle}, 0)};
   InfoReport report;
   report.depth = 2;
   state->rootChess960 = false;
@@ -162,7 +162,7 @@ TEST_F(IterativeDeepeningTest, WeakMovesComeFromTheSearchedLinesAboveTheFirstBlu
   state->pvLineCount = 4;
   // The fourth line trails the third by more than 336: it and everything below it are out.
   // The fifth is beyond the lines searched.
-  state->RootMoves = {rootMove({E4}, 100), rootMove({D4}, 60), rootMove({NF3}, 0),
+  state->root.moves = {rootMove({E4}, 100), rootMove({D4}, 60), rootMove({NF3}, 0),
                rootMove({C4}, -337), rootMove({G3}, 90)};
 
   std::set<Move> chosen;
@@ -173,11 +173,11 @@ TEST_F(IterativeDeepeningTest, WeakMovesComeFromTheSearchedLinesAboveTheFirstBlu
   EXPECT_EQ(chosen, (std::set<Move>{E4, D4, NF3}));
 
   // A blunder right after the best line leaves only the best.
-  state->RootMoves[1].score = 100 - 337;
+  state->root.moves[1].score = 100 - 337;
   for (int i = 0; i < 50; ++i) EXPECT_EQ(pickWeakMove(*state), E4);
 
   // Nothing searched yet: no choice at all.
-  for (RootMove& m : state->RootMoves) m.score = -InfiniteValue;
+  for (RootMove& m : state->root.moves) m.score = -InfiniteValue;
   EXPECT_EQ(pickWeakMove(*state), NoMove);
 }
 
@@ -210,8 +210,8 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     ASSERT_TRUE(position.setFromFen(fen, false)) << fen;
     Threads.mainThread().nodes.reset();
     state->rootColor = position.sideToMove();
-    state->RootMoves.clear();
-    for (const ScoredMove& m : MoveList(position)) state->RootMoves.emplace_back(m.move);
+    state->root.moves.clear();
+    for (const ScoredMove& m : MoveList(position)) state->root.moves.emplace_back(m.move);
     state->limits = SearchLimits();
     state->stop.start(false, false);
     state->startTime = nowMilliseconds();
@@ -235,7 +235,7 @@ TEST_F(FixedDepthSearchTest, EveryIterationUpToTheDepthLimitReportsOnce) {
   for (int depth = 1; depth <= 3; ++depth)
     EXPECT_EQ(lines[depth - 1].rfind("info depth " + std::to_string(depth) + " seldepth ", 0), 0u)
         << lines[depth - 1];
-  EXPECT_EQ(state->RootMoves.size(), 20u);
+  EXPECT_EQ(state->root.moves.size(), 20u);
   EXPECT_EQ(position.toFen(), StartFen);
 }
 
@@ -264,10 +264,10 @@ TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
 
   setUp(fen);
   search(4);
-  EXPECT_EQ(state->RootMoves[0].score, plain.score);
+  EXPECT_EQ(state->root.moves[0].score, plain.score);
   EXPECT_EQ(Threads.mainThread().nodes.value(), plain.nodes);
   std::vector<Move> line;
-  const RootMove& best = state->RootMoves[0];
+  const RootMove& best = state->root.moves[0];
   for (int i = 0; best.line[i] != NoMove; ++i) line.push_back(best.line[i]);
   EXPECT_EQ(line, plain.line);
 }
@@ -323,20 +323,20 @@ TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
   EXPECT_GE(centipawns[0], centipawns[1]);
   EXPECT_GE(centipawns[1], centipawns[2]);
   // Three different first moves.
-  EXPECT_NE(state->RootMoves[0].line[0], state->RootMoves[1].line[0]);
-  EXPECT_NE(state->RootMoves[1].line[0], state->RootMoves[2].line[0]);
+  EXPECT_NE(state->root.moves[0].line[0], state->root.moves[1].line[0]);
+  EXPECT_NE(state->root.moves[1].line[0], state->root.moves[2].line[0]);
 }
 
 TEST_F(FixedDepthSearchTest, ASkillSearchQuitBeforeItsFirstMoveKeepsTheMoveOrder) {
   state->skillEnabled = true;
   state->skillLevel = 5;
   state->pvLineCount = 4;
-  const std::vector<RootMove> before = state->RootMoves;
+  const std::vector<RootMove> before = state->root.moves;
   state->stop.abort();
   EXPECT_TRUE(search(0).empty());
-  ASSERT_EQ(state->RootMoves.size(), before.size());
+  ASSERT_EQ(state->root.moves.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i)
-    EXPECT_EQ(state->RootMoves[i].line[0], before[i].line[0]);
+    EXPECT_EQ(state->root.moves[i].line[0], before[i].line[0]);
 }
 
 }  // namespace

@@ -400,7 +400,7 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
   const int completed = 6;
   Position reference = at(fen);
   const FixedDepthResult done = searchToDepth(*worker, reference, completed);
-  const std::vector<RootMove> rootMovesDone = state.RootMoves;
+  const std::vector<RootMove> rootMovesDone = state.root.moves;
   const TableEntry* rootEntry = state.table.probe(reference.positionKey());
   ASSERT_NE(rootEntry, nullptr);
   const TableEntry entryDone = *rootEntry;
@@ -412,10 +412,10 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
   searchToDepth(*worker, cut, completed + 5);
   ASSERT_TRUE(state.stop.stopped());
 
-  ASSERT_EQ(state.RootMoves.size(), rootMovesDone.size());
-  for (size_t i = 0; i < state.RootMoves.size(); ++i) {
-    EXPECT_EQ(state.RootMoves[i].line[0], rootMovesDone[i].line[0]) << i;
-    EXPECT_EQ(state.RootMoves[i].score, rootMovesDone[i].score) << i;
+  ASSERT_EQ(state.root.moves.size(), rootMovesDone.size());
+  for (size_t i = 0; i < state.root.moves.size(); ++i) {
+    EXPECT_EQ(state.root.moves[i].line[0], rootMovesDone[i].line[0]) << i;
+    EXPECT_EQ(state.root.moves[i].score, rootMovesDone[i].score) << i;
   }
   rootEntry = state.table.probe(cut.positionKey());
   ASSERT_NE(rootEntry, nullptr);
@@ -431,7 +431,7 @@ TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   // A later iteration's root: the first one is complete, so the node limit stops it.
   state.stop.start(false, false);
   state.stop.firstIterationComplete();
-  for (RootMove& rootMove : state.RootMoves) rootMove.score = 1234;
+  for (RootMove& rootMove : state.root.moves) rootMove.score = 1234;
   std::vector<char> tableBefore(state.table.sizeInBytes());
   std::memcpy(tableBefore.data(), state.table.clusterOf(0), tableBefore.size());
 
@@ -440,7 +440,7 @@ TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   Position fresh = at(StartFen);
   search<RootNode>(*worker, fresh, node(), -InfiniteValue, InfiniteValue, 8);
   EXPECT_TRUE(state.stop.stopped());
-  for (const RootMove& rootMove : state.RootMoves) EXPECT_EQ(rootMove.score, 1234);
+  for (const RootMove& rootMove : state.root.moves) EXPECT_EQ(rootMove.score, 1234);
   EXPECT_EQ(std::memcmp(tableBefore.data(), state.table.clusterOf(0), tableBefore.size()), 0);
 }
 

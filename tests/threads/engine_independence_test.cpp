@@ -36,7 +36,7 @@ std::vector<Outcome> searchAll(ThreadPool& engine) {
     limits.depth = Depth;
     engine.launchSearch(position, limits, {}, SearchSettings());
     engine.awaitIdle();
-    const std::vector<RootMove>& rootMoves = engine.context().RootMoves;
+    const std::vector<RootMove>& rootMoves = engine.context().root.moves;
     outcomes.push_back({engine.nodesSearched(),
                         rootMoves.empty() ? NoMove : rootMoves[0].line[0]});
   }

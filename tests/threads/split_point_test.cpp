@@ -119,11 +119,11 @@ TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
         SCOPED_TRACE(std::string(c.fen) + " run " + std::to_string(run) + " sleeping " +
                      std::to_string(setting.sleepingThreads));
         searchToEnd(c.fen, c.depth);
-        EXPECT_EQ(uciMove(Threads.context().RootMoves[0].line[0], false), c.move);
+        EXPECT_EQ(uciMove(Threads.context().root.moves[0].line[0], false), c.move);
         if (c.mateMoves)
-          EXPECT_EQ(Threads.context().RootMoves[0].score, mateIn(2 * c.mateMoves));
+          EXPECT_EQ(Threads.context().root.moves[0].score, mateIn(2 * c.mateMoves));
         else
-          EXPECT_GT(Threads.context().RootMoves[0].score, QueenValueMidgame);
+          EXPECT_GT(Threads.context().root.moves[0].score, QueenValueMidgame);
         expectPoolAtRest();
       }
     }
@@ -159,9 +159,9 @@ TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
     Threads.stopSearch();
     EXPECT_FALSE(Threads.searching());
-    ASSERT_FALSE(Threads.context().RootMoves.empty());
+    ASSERT_FALSE(Threads.context().root.moves.empty());
     const MoveList legal(position);
-    EXPECT_TRUE(legal.contains(Threads.context().RootMoves[0].line[0]))
+    EXPECT_TRUE(legal.contains(Threads.context().root.moves[0].line[0]))
         << "the answer is a legal move";
     expectPoolAtRest();
   }

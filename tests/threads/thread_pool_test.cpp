@@ -87,7 +87,7 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
 TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   SearchLimits limits;
   limits.depth = 1;
-  const std::vector<RootMove>& rootMoves = Threads.context().RootMoves;
+  const std::vector<RootMove>& rootMoves = Threads.context().root.moves;
 
   // Every legal move, in generation order.
   launch(limits);
@@ -112,8 +112,8 @@ TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   // A list that matches nothing leaves no root move but the answer without one.
   launch(limits, {NoMove});
   Threads.awaitIdle();
-  ASSERT_EQ(Threads.context().RootMoves.size(), 1u);
-  EXPECT_EQ(Threads.context().RootMoves[0].line[0], NoMove);
+  ASSERT_EQ(Threads.context().root.moves.size(), 1u);
+  EXPECT_EQ(Threads.context().root.moves[0].line[0], NoMove);
 }
 
 TEST_F(ThreadPoolTest, TheSearchLooksBackOnlyThroughItsOwnRecords) {
@@ -219,9 +219,9 @@ TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
     launch(c.limits);
     if (c.stopAtOnce) Threads.stopSearch();
     Threads.awaitIdle();
-    ASSERT_FALSE(context.RootMoves.empty()) << c.name;
-    EXPECT_EQ(context.RootMoves[0].line[0], mate) << c.name;
-    EXPECT_GE(context.RootMoves[0].score, MateInMaxPlyValue) << c.name;
+    ASSERT_FALSE(context.root.moves.empty()) << c.name;
+    EXPECT_EQ(context.root.moves[0].line[0], mate) << c.name;
+    EXPECT_GE(context.root.moves[0].score, MateInMaxPlyValue) << c.name;
   }
   context.clock = nowMilliseconds;
 }
