@@ -34,9 +34,12 @@ build:
 	@$(CONFIGURE) -DQUENMOOR_TESTS=ON $(CMAKE_EXTRA) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Standard output is the engine's alone, so the build reports its progress on standard error:
+# the first build of a clone takes a while, and silence would look like a hang.
 run:
+	@echo "Building $(BUILD_DIR)/quenmoor" >&2
 	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor >&2
 	@$(BUILD_DIR)/quenmoor $(ARGS)
 
 test: build

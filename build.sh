@@ -73,24 +73,26 @@ else
 fi
 export DEBIAN_FRONTEND=noninteractive
 
+# What the installing says goes to standard error: the standard output of "run" is the
+# engine's alone.
 if [ -n "$missing" ]; then
   if [ -n "$can_install" ]; then
-    echo "Installing the build tools:$missing$optional"
-    apt-get update
+    echo "Installing the build tools:$missing$optional" >&2
+    apt-get update >&2
     # shellcheck disable=SC2086  # one word per package
-    apt-get install -y --no-install-recommends $missing $optional
+    apt-get install -y --no-install-recommends $missing $optional >&2
   else
     echo "Building Quenmoor needs these packages, which are not installed:$missing" >&2
-    echo "Install them with this line, then run $0 $target again:" >&2
+    echo "Install them with this line, as root or with sudo in front, then run $0 $target again:" >&2
     echo "" >&2
-    echo "    sudo apt-get install$missing" >&2
+    echo "    apt-get install$missing" >&2
     exit 1
   fi
 elif [ -n "$optional" ] && [ -n "$can_install" ]; then
   # Only the optional tools are missing: the build goes on without them if they cannot be had.
-  echo "Installing:$optional"
+  echo "Installing:$optional" >&2
   # shellcheck disable=SC2086  # one word per package
-  { apt-get update && apt-get install -y --no-install-recommends $optional; } ||
+  { apt-get update && apt-get install -y --no-install-recommends $optional; } >&2 ||
     echo "Could not install$optional; going on without" >&2
 fi
 

@@ -17,6 +17,11 @@ set(QUENMOOR_BUILD_DATE "${quenmoor_month_name} ${quenmoor_day} ${quenmoor_year}
 # The stamp as the engine prints it: two digits each of year, month and day.
 string(SUBSTRING "${quenmoor_year}" 2 2 quenmoor_short_year)
 set(QUENMOOR_BUILD_STAMP "${quenmoor_short_year}${quenmoor_month}${quenmoor_day}")
+# The manual page's date: the month in full and the year, e.g. "December 2026".
+set(quenmoor_full_month_names January February March April May June July August September
+    October November December)
+list(GET quenmoor_full_month_names ${quenmoor_month_index} quenmoor_full_month_name)
+set(QUENMOOR_MANUAL_DATE "${quenmoor_full_month_name} ${quenmoor_year}")
 # Rewritten only when the date changes, so that only the file that reads it is rebuilt.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/build_date.h CONTENT
 "// Written by the build: the date the identification line shows.
@@ -26,12 +31,15 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/build_date.h CONTENT
 set(QUENMOOR_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 target_include_directories(quenmoor_core PRIVATE ${QUENMOOR_GENERATED_DIR})
 
-# The manual page, compressed as man finds it and as Debian ships it (-n keeps the date out, so
-# the same page compresses to the same bytes).
+# The manual page, dated with the build date (written at configure time, beside the stamp,
+# and rewritten only when it changes), then compressed as man finds it and as Debian ships it
+# (-n keeps gzip's own date out, so the same page compresses to the same bytes).
+set(QUENMOOR_MANUAL_PAGE ${CMAKE_BINARY_DIR}/quenmoor.6)
+configure_file(${CMAKE_SOURCE_DIR}/dist/quenmoor.6.in ${QUENMOOR_MANUAL_PAGE} @ONLY)
 set(quenmoor_manual ${CMAKE_BINARY_DIR}/quenmoor.6.gz)
 add_custom_command(OUTPUT ${quenmoor_manual}
-  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/dist/quenmoor.6 > ${quenmoor_manual}
-  DEPENDS ${CMAKE_SOURCE_DIR}/dist/quenmoor.6 VERBATIM)
+  COMMAND gzip -9n -c ${QUENMOOR_MANUAL_PAGE} > ${quenmoor_manual}
+  DEPENDS ${QUENMOOR_MANUAL_PAGE} VERBATIM)
 add_custom_target(quenmoor_manual ALL DEPENDS ${quenmoor_manual})
 
 # A link in bin beside the engine in games, for shells whose PATH has no games directory.
