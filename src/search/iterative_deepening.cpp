@@ -124,8 +124,13 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   const SearchLimits& limits = searchContext.limits;
   StopControl& stopControl = searchContext.stop;
   TimeManager& time = searchContext.time;
+  // A helper deepening on its own searches one line and only fills the table: the loop that
+  // leads the search alone reports, keeps the log, plays the skill level and decides when to
+  // stop.
+  const bool leadsTheSearch = !worker.deepensAlone;
+  const size_t lineCount = leadsTheSearch ? searchContext.pvLineCount : 1;
 
-  // 1. The main thread's search stack: the root's parent is a sentinel that "made" a null
+  // 1. The search stack: the root's parent is a sentinel that "made" a null
   //    move, so the root records no evaluation gain; the root itself uses entry 1.
   SearchStackEntry stack[SearchStackSize] = {};
   stack[0].moveMade = NullMove;
@@ -143,7 +148,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   while (!stopControl.stopped()) {
     // a. The next depth; the depth limit itself is still searched, and a limit below one ply
     //    still gets its one iteration, so that the answer is a searched move.
-    ++depth;
+    depth = worker.parallel ? worker.parallel->nextDepth(worker, depth) : depth + 1;
     const bool pastDepthLimit = limits.depth != 0 && depth > std::max(limits.depth, 1);
     if (depth > LastDepth || pastDepthLimit) break;
 
@@ -154,7 +159,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
 
     // c. Each requested line in turn, best first: line PVIdx is the best of the moves not
     //    yet taken by the lines before it.
-    const size_t lines = std::min(searchContext.pvLineCount, RootMoves.size());
+    const size_t lines = std::min(lineCount, RootMoves.size());
     for (PVIdx = 0; PVIdx < lines; ++PVIdx) {
       AspirationWindow window = AspirationWindow::around(RootMoves[PVIdx].prevScore, depth);
 
@@ -191,8 +196,8 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
         // An interrupted search has nothing to report; the remaining lines return at once.
         if (stopControl.stopped()) break;
 
-        const int64_t elapsed = searchContext.elapsed();
-        if (exact || elapsed > ReportBoundsAfter) {
+        const int64_t elapsed = leadsTheSearch ? searchContext.elapsed() : 0;
+        if (leadsTheSearch && (exact || elapsed > ReportBoundsAfter)) {
           InfoReport report;
           report.depth = depth;
           report.previousDepth = previousDepth;
@@ -210,31 +215,34 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
         } else {
           // The best move may be in trouble: the timer now grants it more time, and a
           // finished ponder search is no longer finished.
-          stopControl.rootFailedLow();
+          if (leadsTheSearch) stopControl.rootFailedLow();
           window.failLow(bestValue);
         }
       }
     }
 
-    // d. The skill level picks its move once the iteration its level allows is complete.
+    // d. What follows belongs to the loop that leads the search; a helper goes on deeper.
+    if (!leadsTheSearch) continue;
+
+    // e. The skill level picks its move once the iteration its level allows is complete.
     if (searchContext.skillEnabled && depth == searchContext.skillLevel + 1)
       skillMove = pickWeakMove(searchContext);
 
-    // e. The search log keeps every completed iteration.
+    // f. The search log keeps every completed iteration.
     if (!stopControl.stopped() && searchContext.settings.searchLog)
       searchContext.reporter->iterationFinished(rootPosition, depth, RootMoves[0].score,
                                                 searchContext.elapsed(), searchContext.totalNodes(),
                                                 RootMoves[0].line);
 
-    // f. Every root move has a searched score now: a stop that waited for this acts, and a
+    // g. Every root move has a searched score now: a stop that waited for this acts, and a
     //    mate search that found what it was asked for is done.
     stopControl.firstIterationComplete();
     if (limits.mateFound(RootMoves[0].score) && !stopControl.stopped()) stopControl.timeIsUp();
 
-    // g. The first iterations change their mind freely; later changes count.
+    // h. The first iterations change their mind freely; later changes count.
     if (depth >= FirstChangeCountDepth && BestMoveChanges != 0) bestMoveNeverChanged = false;
 
-    // h. Time: only a clock-governed search that is still running and not already waiting
+    // i. Time: only a clock-governed search that is still running and not already waiting
     //    for a ponderhit decides here.
     if (!stopControl.stopped() && !stopControl.completeAtPonderhit() &&
         limits.usesTimeManagement()) {
@@ -271,7 +279,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
 
   // 3. The skill level plays its choice: picked now if its iteration was never completed,
   //    and brought to the front. Nothing chosen (nothing searched) keeps the order.
-  if (searchContext.skillEnabled) {
+  if (leadsTheSearch && searchContext.skillEnabled) {
     if (skillMove == NoMove) skillMove = pickWeakMove(searchContext);
     const auto chosen = std::find(RootMoves.begin(), RootMoves.end(), skillMove);
     if (skillMove != NoMove && chosen != RootMoves.end()) std::swap(RootMoves[0], *chosen);

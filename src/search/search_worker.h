@@ -41,6 +41,11 @@ class ParallelSearch {
   // returns once every one of them has left; false, with nothing changed, when nobody could be
   // booked. The split point's result is then in its best value and move.
   virtual bool shareMoves(SearchWorker& owner, SplitPoint& splitPoint) = 0;
+
+  // The depth the deepening loop of `worker` searches after `completed` plies (0 before its
+  // first iteration). The main thread always goes one ply deeper; a helper that deepens on its
+  // own may skip depths that others already search.
+  virtual int nextDepth(SearchWorker& worker, int completed) = 0;
 };
 
 struct SearchWorker {

@@ -60,7 +60,7 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   thread->runLoop = loop;
   thread->pool = &pool;
   thread->context = &pool.context();
-  thread->parallel = &pool;
+  thread->parallel = &pool.strategy();
   thread->isMainThread = loop == RunLoop::SearchDriver;
   // The main search thread starts unparked and parks itself at once; whoever waits for it to be
   // idle therefore waits until its loop really runs, and no launch can come before the loop

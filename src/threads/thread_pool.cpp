@@ -143,7 +143,7 @@ void workerLoop(SearchThread& thread, SplitPoint* waitingFor) {
     // 4. Booked: work at the split point. A spinning thread offers its processor to any
     //    other ready thread each round, so that spinning never starves the working threads
     //    of a machine with fewer cores than search threads.
-    if (thread.busy.load(std::memory_order_relaxed)) workAtSplitPoint(thread);
+    if (thread.busy.load(std::memory_order_relaxed)) thread.pool->strategy().work(thread);
     else std::this_thread::yield();
   }
 }
@@ -197,6 +197,9 @@ void ThreadPool::exit() {
 }
 
 void ThreadPool::applyThreadSettings(const ThreadSettings& settings) {
+  activeStrategy = settings.mode == ParallelMode::SharedTable
+                       ? static_cast<ParallelStrategy*>(&sharedTable)
+                       : static_cast<ParallelStrategy*>(&splitPoints);
   threadsPerSplit = settings.maxThreadsPerSplitPoint;
   splitDepth = settings.minimumSplitDepth * OnePly;
   sleepingThreads = settings.sleepingThreads;
@@ -208,6 +211,7 @@ void ThreadPool::applyThreadSettings(const ThreadSettings& settings) {
     threads.back()->destroy();
     threads.pop_back();
   }
+  for (const auto& thread : threads) thread->parallel = activeStrategy;
 }
 
 SearchThread* ThreadPool::memberOf(const SearchWorker& worker) const {
@@ -215,11 +219,6 @@ SearchThread* ThreadPool::memberOf(const SearchWorker& worker) const {
   for (const auto& thread : threads)
     if (static_cast<const SearchWorker*>(thread.get()) == &worker) return thread.get();
   return nullptr;
-}
-
-bool ThreadPool::anyWorkerFree(const SearchThread& owner) const {
-  return std::any_of(threads.begin(), threads.end(),
-                     [&owner](const auto& thread) { return thread->canHelp(owner); });
 }
 
 bool ThreadPool::searching() const {
@@ -328,7 +327,7 @@ void ThreadPool::setTimerInterval(int milliseconds) {
   timerThread->signalLocked(lock);
 }
 
-void ThreadPool::startHelpers(int timerInterval) {
+void ThreadPool::wakeHelpers(int timerInterval, bool rouseEveryThread) {
   for (const auto& thread : threads) {
     thread->deepestPly = 0;
     // Nothing learned survives from one search to the next. The helpers are parked, so their
@@ -337,107 +336,17 @@ void ThreadPool::startHelpers(int timerInterval) {
     thread->splitMovesSearched = 0;
     std::unique_lock<std::mutex> lock(thread->threadLock);
     thread->parked = false;
-    // Without sleeping threads an idle helper spins on its flags, so it must be awake.
-    if (!useSleepingThreads()) thread->signalLocked(lock);
+    // Without sleeping threads an idle helper spins on its flags, so it must be awake; a
+    // helper that already has its work must start on it.
+    if (rouseEveryThread || !useSleepingThreads()) thread->signalLocked(lock);
   }
   setTimerInterval(timerInterval);
 }
 
-void ThreadPool::stopHelpers() {
+void ThreadPool::parkHelpers() {
   setTimerInterval(0);
   for (std::size_t i = 1; i < threads.size(); ++i) {
     std::unique_lock<std::mutex> lock(threads[i]->threadLock);
     threads[i]->parked = true;
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Split points
-
-bool ThreadPool::splitAvailable(const SearchWorker& owner, Depth depth) const {
-  if (depth < minimumSplitDepth() || threads.size() < 2) return false;
-  const SearchThread* thread = memberOf(owner);
-  return thread && anyWorkerFree(*thread);
-}
-
-bool ThreadPool::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPoint) {
-  SearchThread* const member = memberOf(ownerWorker);
-  if (!member) return false;
-  SearchThread& owner = *member;
-  const int owned = owner.ownedSplitCount.load(std::memory_order_relaxed);
-
-  // 1. Book the free threads, up to the limit per split point, under the pool's lock so that
-  //    no other split takes them meanwhile. A booked thread reads its split point under the
-  //    same lock, and takes the split point's lock before it touches anything shared.
-  int booked = 0;
-  // A thread's bit in the worker mask bounds the pool, and so the threads one split can book.
-  SearchThread* bookedThreads[64];
-  {
-    std::lock_guard<std::mutex> splitGuard(splitPoint.lock);
-    std::lock_guard<std::mutex> poolGuard(poolLock);
-    const int limit = maxThreadsPerSplitPoint();
-    for (std::size_t i = 0; i < threads.size() && 1 + booked < limit; ++i) {
-      SearchThread& worker = *threads[i];
-      if (&worker == &owner || !worker.canHelp(owner)) continue;
-      worker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
-      worker.busy.store(true, std::memory_order_relaxed);
-      bookedThreads[booked++] = &worker;
-    }
-    // Nobody came: the node's loop goes on with its selector untouched.
-    if (booked == 0) return false;
-    uint64_t mask = owner.maskBit();
-    for (int i = 0; i < booked; ++i) mask |= bookedThreads[i]->maskBit();
-    splitPoint.workerMask.store(mask, std::memory_order_relaxed);
-    owner.currentSplit.store(&splitPoint, std::memory_order_relaxed);
-    owner.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
-  }
-
-  // 2. Wake the booked threads that sleep. Their flags are set, so this needs neither of the
-  //    locks above: a thread that tests its flags before the signal sleeps and is woken by
-  //    it, one that tests them after sees the booking, and a signal nobody waits for stays
-  //    latched for one harmless extra look.
-  if (useSleepingThreads())
-    for (int i = 0; i < booked; ++i) bookedThreads[i]->rouse();
-
-  // 3. The owner works at its own node like any worker, and while it waits for the others it
-  //    may help them below it. It comes back once every thread has left.
-  workerLoop(owner, &splitPoint);
-
-  // 4. Collect, under the same locks as the booking, so that the owner's split point and its
-  //    count change together for anyone deciding whether the owner may help.
-  std::lock_guard<std::mutex> splitGuard(splitPoint.lock);
-  std::lock_guard<std::mutex> poolGuard(poolLock);
-  owner.busy.store(true, std::memory_order_relaxed);
-  owner.ownedSplitCount.store(owned, std::memory_order_relaxed);
-  owner.currentSplit.store(splitPoint.parentSplit, std::memory_order_relaxed);
-  return true;
-}
-
-void workAtSplitPoint(SearchThread& thread) {
-  // 1. The split point this thread was booked for, written under the pool's lock.
-  SplitPoint* splitPoint;
-  {
-    std::lock_guard<std::mutex> poolGuard(thread.pool->poolLock);
-    splitPoint = thread.currentSplit.load(std::memory_order_relaxed);
-  }
-
-  // 2. The node's moves, shared with the others there.
-  searchAtSplitPoint(thread, *splitPoint);
-
-  // 3. Leave, under the split point's lock, so that the owner collects only after every
-  //    worker is out. The nodes made here are already in this thread's own count.
-  SearchWorker* const owner = splitPoint->owner;
-  uint64_t remaining;
-  {
-    std::lock_guard<std::mutex> splitGuard(splitPoint->lock);
-    thread.currentSplit.store(nullptr, std::memory_order_relaxed);
-    remaining = splitPoint->workerMask.fetch_and(~thread.maskBit(), std::memory_order_relaxed) &
-                ~thread.maskBit();
-    // Released, so that whoever books this thread next sees everything it did here first.
-    thread.busy.store(false, std::memory_order_release);
-  }
-
-  // 4. The last one out wakes an owner that sleeps while it waits.
-  if (remaining == 0 && owner != &thread && thread.pool->useSleepingThreads())
-    static_cast<SearchThread*>(owner)->rouse();
 }

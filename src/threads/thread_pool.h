@@ -20,19 +20,28 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "search/search_context.h"
+#include "threads/parallel_strategy.h"
 #include "threads/search_thread.h"
+#include "threads/shared_table_search.h"
+#include "threads/split_point_search.h"
 
 struct SearchLimits;
 
-// How many threads search, and how they share the work at split points.
+// How the search threads share one search: nodes at split points, or only the table while each
+// deepens on its own from the root.
+enum class ParallelMode { SplitPoints, SharedTable };
+
+// How many threads search, and how they share the work.
 struct ThreadSettings {
   int threads = 1;
+  // Split points only:
   int minimumSplitDepth = 4;  // plies
   int maxThreadsPerSplitPoint = 5;  // the owner and its workers together
   bool sleepingThreads = true;  // idle threads sleep rather than spin
+  ParallelMode mode = ParallelMode::SplitPoints;
 };
 
-class ThreadPool : public ParallelSearch {
+class ThreadPool {
  public:
   // Creates the timer, then the main search thread, then as many further search threads as
   // `settings` ask. Needs the bitboards and the keys.
@@ -44,16 +53,22 @@ class ThreadPool : public ParallelSearch {
   // threads go first). Only while no search runs.
   void applyThreadSettings(const ThreadSettings& settings);
 
-  // What the search asks of its threads (search/search_worker.h). Only the pool's own search
-  // threads split; the booking runs under the split point's lock and then the pool's lock.
-  void startHelpers(int timerInterval) override;
-  void stopHelpers() override;
-  bool splitAvailable(const SearchWorker& owner, Depth depth) const override;
-  bool shareMoves(SearchWorker& owner, SplitPoint& splitPoint) override;
+  // How the threads share the next search; every search thread's ParallelSearch.
+  ParallelStrategy& strategy() { return *activeStrategy; }
+  ParallelMode mode() const {
+    return activeStrategy == &sharedTable ? ParallelMode::SharedTable : ParallelMode::SplitPoints;
+  }
 
-  // Whether some search thread could join a split point of `owner` now. Read without a lock;
-  // a split re-checks under the pool's lock.
-  bool anyWorkerFree(const SearchThread& owner) const;
+  // For the strategies, around the main thread's deepening loop. Waking: every search thread
+  // starts its selective depth and gains afresh and is unparked, the helpers roused too when
+  // `rouseEveryThread` (they have their work already; otherwise they sleep until booked), and
+  // the clock is checked every `timerInterval` milliseconds. Parking: the clock rests and the
+  // helpers park.
+  void wakeHelpers(int timerInterval, bool rouseEveryThread);
+  void parkHelpers();
+
+  // Whether some search thread could join a split point of `owner` now (split points only).
+  bool anyWorkerFree(const SearchThread& owner) const { return splitPoints.anyWorkerFree(owner); }
   // The pool's search thread that runs `worker`; null for a worker of no thread of the pool.
   SearchThread* memberOf(const SearchWorker& worker) const;
 
@@ -91,6 +106,7 @@ class ThreadPool : public ParallelSearch {
   std::size_t size() const { return threads.size(); }
   // The search thread with pool index `index`.
   SearchThread& thread(std::size_t index) { return *threads[index]; }
+  const std::vector<std::unique_ptr<SearchThread>>& threadList() const { return threads; }
   // The selective depth of the running search: the deepest PV ply any search thread reached.
   int selectiveDepth() const;
   // The nodes of the running (or the last) search: the sum of the search threads' counts.
@@ -125,6 +141,10 @@ class ThreadPool : public ParallelSearch {
   // Signalled, under the main search thread's lock, each time that thread parks.
   std::condition_variable searchDone;
 
+  SplitPointSearch splitPoints{*this};
+  SharedTableSearch sharedTable{*this};
+  ParallelStrategy* activeStrategy = &splitPoints;
+
   std::atomic<Depth> splitDepth{8};
   std::atomic<int> threadsPerSplit{5};
   std::atomic<bool> sleepingThreads{true};
@@ -141,15 +161,12 @@ class ThreadPool : public ParallelSearch {
 
 // The main search thread's loop: parks between searches, runs one search per launch.
 void searchDriverLoop(SearchThread& thread);
-// The loop of every other search thread: sleeps (or, without sleeping threads, spins) until a
-// split point books it, works there, and goes back to waiting; `waitingFor` is null then. An
+// The loop of every other search thread: sleeps (or, without sleeping threads, spins) until it
+// is booked for work (a split point, or a deepening loop of its own), does it through the
+// pool's strategy, and goes back to waiting; `waitingFor` is null then. An
 // owner enters it too when it splits, with `waitingFor` its new split point, and returns once
 // every thread has left it; while it waits it may work at the split points of the threads
 // working for it.
 void workerLoop(SearchThread& thread, SplitPoint* waitingFor);
-// One booked thread's work at its current split point, owner or worker: searches moves of the
-// node until none is left or the node is done, leaves the split point and, as the last worker
-// out, wakes a sleeping owner.
-void workAtSplitPoint(SearchThread& thread);
 // The timer's loop: checks the clock at its interval while a search is timed.
 void clockLoop(TimerThread& timer, ThreadPool& pool);

@@ -20,6 +20,10 @@ std::mutex& valueLock() {
   return lock;
 }
 
+bool equalNoCase(const std::string& a, const std::string& b) {
+  return !LessNoCase()(a, b) && !LessNoCase()(b, a);
+}
+
 void switchDebugLogOption(const EngineOption& useDebugLog) {
   switchDebugLog(useDebugLog.asInt() != 0);
 }
@@ -67,6 +71,16 @@ EngineOption EngineOption::button(OptionAction action) {
   return option;
 }
 
+EngineOption EngineOption::combo(const std::string& value, std::vector<std::string> choices,
+                                OptionAction action) {
+  EngineOption option;
+  option.defaultText = option.currentText = value;
+  option.typeName = "combo";
+  option.comboChoices = std::move(choices);
+  option.onChange = std::move(action);
+  return option;
+}
+
 int EngineOption::asInt() const {
   std::string value = asText();
   if (typeName == "spin") return leadingNumber(value);
@@ -79,7 +93,8 @@ std::string EngineOption::asText() const {
 }
 
 bool EngineOption::assign(const std::string& value) {
-  // 1-3: reject what the option cannot hold before anything changes.
+  // 1-3: reject what the option cannot hold before anything changes; a combo takes only one of
+  // its choices, in the choice's own spelling.
   if (typeName != "button" && value.empty()) return false;
   if (typeName == "check" && value != "true" && value != "false") return false;
   if (typeName == "spin") {
@@ -87,10 +102,18 @@ bool EngineOption::assign(const std::string& value) {
     if (number < lowerBound || number > upperBound) return false;
   }
 
+  std::string stored = value;
+  if (typeName == "combo") {
+    const auto choice = std::find_if(comboChoices.begin(), comboChoices.end(),
+                                     [&value](const std::string& c) { return equalNoCase(c, value); });
+    if (choice == comboChoices.end()) return false;
+    stored = *choice;
+  }
+
   // 4. Stored exactly as given: a spin keeps any letters after its number.
   if (typeName != "button") {
     std::lock_guard<std::mutex> guard(valueLock());
-    currentText = value;
+    currentText = stored;
   }
 
   // 5. The action sees the new value.
@@ -191,6 +214,8 @@ void initOptions(OptionRegistry& registry, unsigned processors) {
   registry.add("Max Threads per Split Point", EngineOption::spin(5, 4, 8));
   registry.add("Threads", EngineOption::spin(threads, 1, 32));
   registry.add("Use Sleeping Threads", EngineOption::check(true));
+  registry.add("Parallel Search", EngineOption::combo(SplitPointsChoice,
+                                                      {SplitPointsChoice, SharedTableChoice}));
   registry.add("Hash", EngineOption::spin(32, 4, 8192));
   registry.add("Clear Hash", EngineOption::button());
   registry.add("Ponder", EngineOption::check(true));

@@ -39,6 +39,9 @@ class EngineOption {
   static EngineOption text(const std::string& value, OptionAction action = {});
   static EngineOption spin(int32_t value, int32_t lower, int32_t upper, OptionAction action = {});
   static EngineOption button(OptionAction action = {});
+  // One of a fixed list of texts, `value` among them.
+  static EngineOption combo(const std::string& value, std::vector<std::string> choices,
+                            OptionAction action = {});
 
   // A spin reads as the leading decimal number of its text (0 when there is none); any other
   // option reads as 1 when its text is exactly "true" and 0 otherwise.
@@ -47,14 +50,16 @@ class EngineOption {
 
   // Validates and stores a new value, then runs the change action. Silently ignored: an empty
   // text (except for buttons), a check text other than "true"/"false", a spin number outside
-  // [min, max]. A button stores nothing and only runs its action. Returns whether the value
-  // was accepted.
+  // [min, max], a combo text that is none of its choices (compared without regard to case; the
+  // choice's own spelling is stored). A button stores nothing and only runs its action.
+  // Returns whether the value was accepted.
   bool assign(const std::string& value);
 
   const std::string& defaultValue() const { return defaultText; }
   const std::string& type() const { return typeName; }
   int32_t min() const { return lowerBound; }
   int32_t max() const { return upperBound; }
+  const std::vector<std::string>& choices() const { return comboChoices; }
   std::size_t index() const { return listingIndex; }
 
  private:
@@ -65,6 +70,7 @@ class EngineOption {
   std::string typeName = "button";
   int32_t lowerBound = 0;
   int32_t upperBound = 0;
+  std::vector<std::string> comboChoices;
   std::size_t listingIndex = 0;
   OptionAction onChange;
 };
@@ -100,6 +106,11 @@ class OptionRegistry {
 };
 
 extern OptionRegistry Options;
+
+// The choices of "Parallel Search": threads share nodes at split points, or every thread
+// deepens on its own from the root and they share the table.
+inline constexpr const char* SplitPointsChoice = "Split Points";
+inline constexpr const char* SharedTableChoice = "Shared Table";
 
 // Fills the registry with all engine options at their defaults, replacing whatever it held.
 // The processor count sets the defaults of "Threads" and "Min Split Depth". No action runs.

@@ -25,5 +25,7 @@ ThreadSettings threadSettings(OptionRegistry& options) {
   settings.minimumSplitDepth = options["Min Split Depth"].asInt();
   settings.maxThreadsPerSplitPoint = options["Max Threads per Split Point"].asInt();
   settings.sleepingThreads = options["Use Sleeping Threads"].asInt() != 0;
+  settings.mode = options["Parallel Search"].asText() == SharedTableChoice ? ParallelMode::SharedTable
+                                                                          : ParallelMode::SplitPoints;
   return settings;
 }

@@ -212,6 +212,7 @@ std::string uciReply() {
     if (option.type() != "button") reply += " default " + option.defaultValue();
     if (option.type() == "spin")
       reply += " min " + std::to_string(option.min()) + " max " + std::to_string(option.max());
+    for (const std::string& choice : option.choices()) reply += " var " + choice;
   }
   reply += "\nuciok";
   return reply;
@@ -257,7 +258,7 @@ void attachOptionActions(int hashLimitMegabytes) {
     Threads.runWhenIdle([] { Threads.context().table.clear(); });
   });
   for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
-                           "Use Sleeping Threads"})
+                           "Use Sleeping Threads", "Parallel Search"})
     Options.setChangeAction(name, [](const EngineOption&) {
       Threads.runWhenIdle([] { Threads.applyThreadSettings(threadSettings(Options)); });
     });

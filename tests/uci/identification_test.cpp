@@ -53,6 +53,8 @@ std::string expectedUciReply(const std::string& threads, const std::string& minS
          "option name Max Threads per Split Point type spin default 5 min 4 max 8\n"
          "option name Threads type spin default " + threads + " min 1 max 32\n"
          "option name Use Sleeping Threads type check default true\n"
+         "option name Parallel Search type combo default Split Points var Split Points var "
+         "Shared Table\n"
          "option name Hash type spin default 32 min 4 max 8192\n"
          "option name Clear Hash type button\n"
          "option name Ponder type check default true\n"

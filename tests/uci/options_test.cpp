@@ -37,7 +37,7 @@ TEST_F(OptionRegistryTest, ListsEveryOptionInCreationOrder) {
       "Use Debug Log", "Use Search Log", "Search Log Filename", "Book File", "Best Book Move",
       "Mobility (Middle Game)", "Mobility (Endgame)", "Passed Pawns (Middle Game)",
       "Passed Pawns (Endgame)", "Space", "Aggressiveness", "Cowardice", "Min Split Depth",
-      "Max Threads per Split Point", "Threads", "Use Sleeping Threads", "Hash", "Clear Hash",
+      "Max Threads per Split Point", "Threads", "Use Sleeping Threads", "Parallel Search", "Hash", "Clear Hash",
       "Ponder", "OwnBook", "MultiPV", "Skill Level", "Emergency Move Horizon",
       "Emergency Base Time", "Emergency Move Time", "Minimum Thinking Time", "Slow Mover",
       "UCI_Chess960", "UCI_AnalyseMode"};
@@ -81,7 +81,7 @@ TEST_F(OptionRegistryTest, NamesIgnoreCaseButCheckValuesDoNot) {
   EXPECT_EQ(Options["Ponder"].asInt(), 0);
   setoption("name Ponder value yes");
   EXPECT_EQ(Options["Ponder"].asText(), "false");
-  EXPECT_EQ(Options.size(), 29u);  // lookups by any case found the existing entries
+  EXPECT_EQ(Options.size(), 30u);  // lookups by any case found the existing entries
 }
 
 TEST_F(OptionRegistryTest, CaseInsensitiveOrderIsAlphabetical) {
@@ -155,7 +155,7 @@ TEST_F(OptionRegistryTest, UnknownNamesAreReportedAndNotAdded) {
     EXPECT_FALSE(request.known) << c.arguments;
     EXPECT_EQ(request.name, c.name) << c.arguments;
   }
-  EXPECT_EQ(Options.size(), 29u);
+  EXPECT_EQ(Options.size(), 30u);
 }
 
 TEST_F(OptionRegistryTest, ActionsSeeTheNewValue) {
@@ -164,14 +164,14 @@ TEST_F(OptionRegistryTest, ActionsSeeTheNewValue) {
   setoption("name Threads value 3");
   EXPECT_EQ(seen, "3");
   EXPECT_FALSE(Options.setChangeAction("No Such Option", [](const EngineOption&) {}));
-  EXPECT_EQ(Options.size(), 29u);
+  EXPECT_EQ(Options.size(), 30u);
 }
 
 TEST_F(OptionRegistryTest, LookupOfAnUnknownNameAddsAButtonListedLast) {
   EngineOption& added = Options["Made Up"];
   EXPECT_EQ(added.type(), "button");
   EXPECT_EQ(added.asInt(), 0);
-  EXPECT_EQ(added.index(), 29u);
+  EXPECT_EQ(added.index(), 30u);
   EXPECT_EQ(Options.inListingOrder().back().first, "Made Up");
 }
 

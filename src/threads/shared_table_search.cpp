@@ -1,0 +1,74 @@
+#include "threads/shared_table_search.h"
+
+#include <algorithm>
+
+#include "search/iterative_deepening.h"
+#include "search/search_context.h"
+#include "search/stop_control.h"
+#include "threads/search_thread.h"
+#include "threads/thread_pool.h"
+
+void SharedTableSearch::startHelpers(int timerInterval) {
+  // 1. Nobody searches any depth yet.
+  for (std::atomic<int>& count : searchingAt) count.store(0, std::memory_order_relaxed);
+
+  // 2. Every helper gets its own root: a copy of the position, which still looks back through
+  //    the pool's records for repetitions, and of the root moves, "searchmoves" applied. The
+  //    helpers are parked, so nothing of theirs is read meanwhile.
+  const SearchContext& searchContext = pool.context();
+  rootCopies.resize(pool.size());
+  for (std::size_t i = 1; i < pool.size(); ++i) {
+    SearchThread& helper = pool.thread(i);
+    rootCopies[i] = pool.rootPosition();
+    helper.deepensAlone = true;
+    helper.ownRoot = RootState();
+    helper.ownRoot.moves = searchContext.root.moves;
+    helper.busy.store(true, std::memory_order_relaxed);
+  }
+  pool.thread(0).deepensAlone = false;
+  {
+    std::lock_guard<std::mutex> guard(helpersLock);
+    helpersRunning = int(pool.size()) - 1;
+  }
+
+  // 3. Off they go, each on its work at once.
+  pool.wakeHelpers(timerInterval, true);
+}
+
+void SharedTableSearch::stopHelpers() {
+  // The main thread is done thinking, whatever ended it (a stop, a limit, its own rules, the
+  // depth limit), so the helpers are too.
+  pool.context().stop.limitReached();
+  {
+    std::unique_lock<std::mutex> lock(helpersLock);
+    helpersDone.wait(lock, [this] { return helpersRunning == 0; });
+  }
+  pool.parkHelpers();
+}
+
+int SharedTableSearch::nextDepth(SearchWorker& worker, int completed) {
+  if (completed > 0) searchingAt[completed].fetch_sub(1, std::memory_order_relaxed);
+
+  // The main thread goes one ply deeper every time; a helper skips each depth that half of the
+  // pool or more already searches. Both limits are the deepening loop's to apply.
+  const int crowded = std::max(1, int(pool.size()) / 2);
+  int depth = completed + 1;
+  if (!worker.isMainThread)
+    while (depth <= MaxPly && searchingAt[depth].load(std::memory_order_relaxed) >= crowded)
+      ++depth;
+
+  if (depth <= MaxPly) searchingAt[depth].fetch_add(1, std::memory_order_relaxed);
+  return depth;
+}
+
+void SharedTableSearch::work(SearchThread& helper) {
+  iterativeDeepening(helper, rootCopies[helper.poolIndex]);
+
+  // Idle again before the count says so: the next search's start finds it ready for work.
+  helper.busy.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> guard(helpersLock);
+    --helpersRunning;
+  }
+  helpersDone.notify_all();
+}

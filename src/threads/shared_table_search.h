@@ -1,0 +1,49 @@
+// Threads that share only the table: when a search starts, every helper takes a copy of the
+// root position and of the root moves and runs a deepening loop of its own, until the search
+// stops. What one thread stores, the others find: the helpers' work reaches the main thread
+// as table entries that cut its tree short and order its moves. The main thread alone decides
+// when to stop, reports, and answers with its own result.
+//
+// The helpers spread over the depths: a thread about to start an iteration skips every depth
+// that half of the pool or more is already searching, so that the threads do not all repeat
+// the same iteration, and the deeper entries they leave come early.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "board/position.h"
+#include "board/types.h"
+#include "threads/parallel_strategy.h"
+
+class ThreadPool;
+
+class SharedTableSearch : public ParallelStrategy {
+ public:
+  explicit SharedTableSearch(ThreadPool& pool) : pool(pool) {}
+
+  // Hands every helper its own root and sets it deepening, then wakes the pool.
+  void startHelpers(int timerInterval) override;
+  // The main thread's search is over: the helpers stop, and this returns once every one of
+  // them has left its deepening loop.
+  void stopHelpers() override;
+  bool splitAvailable(const SearchWorker&, Depth) const override { return false; }
+  bool shareMoves(SearchWorker&, SplitPoint&) override { return false; }
+  int nextDepth(SearchWorker& worker, int completed) override;
+  // A helper's own deepening loop, from the root, until the search stops.
+  void work(SearchThread& helper) override;
+
+ private:
+  ThreadPool& pool;
+  // The helpers' copies of the root position, by pool index; entry 0 is unused.
+  std::vector<Position> rootCopies;
+  // How many threads search each depth right now.
+  std::array<std::atomic<int>, MaxPly + 2> searchingAt{};
+  // The helpers still in their deepening loops, and the signal that the last one has left.
+  std::mutex helpersLock;
+  std::condition_variable helpersDone;
+  int helpersRunning = 0;
+};

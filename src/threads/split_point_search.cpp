@@ -1,0 +1,114 @@
+#include "threads/split_point_search.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+
+#include "search/search.h"
+#include "search/split_point.h"
+#include "threads/search_thread.h"
+#include "threads/thread_pool.h"
+
+void SplitPointSearch::startHelpers(int timerInterval) {
+  // Every helper works for the main thread's tree: at a root split point it searches the
+  // engine's own root moves.
+  for (std::size_t i = 0; i < pool.size(); ++i) pool.thread(i).deepensAlone = false;
+  // Helpers sleep until a split point books them.
+  pool.wakeHelpers(timerInterval, false);
+}
+
+void SplitPointSearch::stopHelpers() { pool.parkHelpers(); }
+
+bool SplitPointSearch::anyWorkerFree(const SearchThread& owner) const {
+  const auto& threads = pool.threadList();
+  return std::any_of(threads.begin(), threads.end(),
+                     [&owner](const auto& thread) { return thread->canHelp(owner); });
+}
+
+bool SplitPointSearch::splitAvailable(const SearchWorker& owner, Depth depth) const {
+  if (depth < pool.minimumSplitDepth() || pool.size() < 2) return false;
+  const SearchThread* thread = pool.memberOf(owner);
+  return thread && anyWorkerFree(*thread);
+}
+
+bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPoint) {
+  SearchThread* const member = pool.memberOf(ownerWorker);
+  if (!member) return false;
+  SearchThread& owner = *member;
+  const int owned = owner.ownedSplitCount.load(std::memory_order_relaxed);
+
+  // 1. Book the free threads, up to the limit per split point, under the pool's lock so that
+  //    no other split takes them meanwhile. A booked thread reads its split point under the
+  //    same lock, and takes the split point's lock before it touches anything shared.
+  int booked = 0;
+  // A thread's bit in the worker mask bounds the pool, and so the threads one split can book.
+  SearchThread* bookedThreads[64];
+  {
+    std::lock_guard<std::mutex> splitGuard(splitPoint.lock);
+    std::lock_guard<std::mutex> poolGuard(pool.poolLock);
+    const int limit = pool.maxThreadsPerSplitPoint();
+    for (std::size_t i = 0; i < pool.size() && 1 + booked < limit; ++i) {
+      SearchThread& worker = pool.thread(i);
+      if (&worker == &owner || !worker.canHelp(owner)) continue;
+      worker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
+      worker.busy.store(true, std::memory_order_relaxed);
+      bookedThreads[booked++] = &worker;
+    }
+    // Nobody came: the node's loop goes on with its selector untouched.
+    if (booked == 0) return false;
+    uint64_t mask = owner.maskBit();
+    for (int i = 0; i < booked; ++i) mask |= bookedThreads[i]->maskBit();
+    splitPoint.workerMask.store(mask, std::memory_order_relaxed);
+    owner.currentSplit.store(&splitPoint, std::memory_order_relaxed);
+    owner.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
+  }
+
+  // 2. Wake the booked threads that sleep. Their flags are set, so this needs neither of the
+  //    locks above: a thread that tests its flags before the signal sleeps and is woken by
+  //    it, one that tests them after sees the booking, and a signal nobody waits for stays
+  //    latched for one harmless extra look.
+  if (pool.useSleepingThreads())
+    for (int i = 0; i < booked; ++i) bookedThreads[i]->rouse();
+
+  // 3. The owner works at its own node like any worker, and while it waits for the others it
+  //    may help them below it. It comes back once every thread has left.
+  workerLoop(owner, &splitPoint);
+
+  // 4. Collect, under the same locks as the booking, so that the owner's split point and its
+  //    count change together for anyone deciding whether the owner may help.
+  std::lock_guard<std::mutex> splitGuard(splitPoint.lock);
+  std::lock_guard<std::mutex> poolGuard(pool.poolLock);
+  owner.busy.store(true, std::memory_order_relaxed);
+  owner.ownedSplitCount.store(owned, std::memory_order_relaxed);
+  owner.currentSplit.store(splitPoint.parentSplit, std::memory_order_relaxed);
+  return true;
+}
+
+void SplitPointSearch::work(SearchThread& thread) {
+  // 1. The split point this thread was booked for, written under the pool's lock.
+  SplitPoint* splitPoint;
+  {
+    std::lock_guard<std::mutex> poolGuard(thread.pool->poolLock);
+    splitPoint = thread.currentSplit.load(std::memory_order_relaxed);
+  }
+
+  // 2. The node's moves, shared with the others there.
+  searchAtSplitPoint(thread, *splitPoint);
+
+  // 3. Leave, under the split point's lock, so that the owner collects only after every
+  //    worker is out. The nodes made here are already in this thread's own count.
+  SearchWorker* const owner = splitPoint->owner;
+  uint64_t remaining;
+  {
+    std::lock_guard<std::mutex> splitGuard(splitPoint->lock);
+    thread.currentSplit.store(nullptr, std::memory_order_relaxed);
+    remaining = splitPoint->workerMask.fetch_and(~thread.maskBit(), std::memory_order_relaxed) &
+                ~thread.maskBit();
+    // Released, so that whoever books this thread next sees everything it did here first.
+    thread.busy.store(false, std::memory_order_release);
+  }
+
+  // 4. The last one out wakes an owner that sleeps while it waits.
+  if (remaining == 0 && owner != &thread && thread.pool->useSleepingThreads())
+    static_cast<SearchThread*>(owner)->rouse();
+}
