@@ -43,10 +43,14 @@ TEST(NodeLimitTest, FourThreadsStopWithinABoundedDistanceOfTheLimit) {
   engine.context().table.resize(4);
 
   const std::span<const char* const> fens = benchmarkPositions();
-  for (std::size_t i = 0; i < fens.size(); i += 3) {
-    const uint64_t nodes = searchWithNodeLimit(engine, fens[i], Limit);
-    EXPECT_GE(nodes, uint64_t(Limit)) << fens[i];
-    EXPECT_LE(nodes, Limit + Threads * OvershootPerThread) << fens[i];
+  for (const ParallelMode mode : {ParallelMode::SplitPoints, ParallelMode::SharedTable}) {
+    settings.mode = mode;
+    engine.applyThreadSettings(settings);
+    for (std::size_t i = 0; i < fens.size(); i += 3) {
+      const uint64_t nodes = searchWithNodeLimit(engine, fens[i], Limit);
+      EXPECT_GE(nodes, uint64_t(Limit)) << fens[i];
+      EXPECT_LE(nodes, Limit + Threads * OvershootPerThread) << fens[i];
+    }
   }
   engine.exit();
 }

@@ -109,7 +109,11 @@ TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
       // In check from a loose queen: only taking it does not lose.
       {"4k3/8/8/q7/8/8/8/R3K3 w - - 0 1", 11, "a1a5", 0},
   };
-  const ThreadSettings settings[] = {{8, 4, 8, true}, {8, 4, 5, false}, {8, 4, 4, true}};
+  const ThreadSettings settings[] = {{8, 4, 8, true},
+                                     {8, 4, 5, false},
+                                     {8, 4, 4, true},
+                                     {8, 4, 5, true, ParallelMode::SharedTable},
+                                     {3, 4, 5, false, ParallelMode::SharedTable}};
 
   const int runs = 4;
   for (const ThreadSettings& setting : settings) {
@@ -117,7 +121,8 @@ TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
     for (const Case& c : cases) {
       for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE(std::string(c.fen) + " run " + std::to_string(run) + " sleeping " +
-                     std::to_string(setting.sleepingThreads));
+                     std::to_string(setting.sleepingThreads) + " shared table " +
+                     std::to_string(setting.mode == ParallelMode::SharedTable));
         searchToEnd(c.fen, c.depth);
         EXPECT_EQ(uciMove(Threads.context().root.moves[0].line[0], false), c.move);
         if (c.mateMoves)
@@ -154,7 +159,8 @@ TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
   infinite.infinite = 1;
   for (int round = 0; round < 24; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    configure({threadCounts[round % 4], 4, 8, round % 8 < 4});
+    const ParallelMode mode = round % 3 ? ParallelMode::SplitPoints : ParallelMode::SharedTable;
+    configure({threadCounts[round % 4], 4, 8, round % 8 < 4, mode});
     launch(round % 2 ? Kiwipete : MiddleGame, infinite);
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
     Threads.stopSearch();
@@ -251,6 +257,8 @@ TEST(SplitPointStressTest, EveryStoppedInfiniteSearchIsAnswered) {
       send(std::string("setoption name Threads value ") + threadCounts[round / 10 % 5]);
       send(std::string("setoption name Use Sleeping Threads value ") +
            (round % 20 ? "false" : "true"));
+      send(std::string("setoption name Parallel Search value ") +
+           (round % 30 < 15 ? "Split Points" : "Shared Table"));
     }
     send("go infinite");
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 8));

@@ -71,6 +71,23 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
   EXPECT_EQ(Threads.maxThreadsPerSplitPoint(), 6);
   EXPECT_FALSE(Threads.useSleepingThreads());
 
+  // The mode, by any case of its name; other texts leave it.
+  struct ModeCase {
+    const char* value;
+    ParallelMode mode;
+  };
+  const ModeCase modes[] = {{"Shared Table", ParallelMode::SharedTable},
+                            {"Table", ParallelMode::SharedTable},
+                            {"split points", ParallelMode::SplitPoints},
+                            {"SHARED TABLE", ParallelMode::SharedTable},
+                            {"", ParallelMode::SharedTable},
+                            {"Split Points", ParallelMode::SplitPoints}};
+  for (const ModeCase& c : modes) {
+    Options["Parallel Search"].assign(c.value);
+    Threads.applyThreadSettings(threadSettings(Options));
+    EXPECT_EQ(Threads.mode(), c.mode) << c.value;
+  }
+
   // Searches run with helpers present, sleeping or not.
   SearchLimits depthOne;
   depthOne.depth = 1;

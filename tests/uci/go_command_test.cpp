@@ -19,13 +19,20 @@ using quenmoor_test::EngineProcess;
 bool isBestMove(const std::string& line) { return line.rfind("bestmove ", 0) == 0; }
 bool isReadyOk(const std::string& line) { return line == "readyok"; }
 
-// The engine with its identification line consumed.
+// How the engines of the running test share their threads' work: every protocol check below
+// must hold in both modes. Empty for the engine's default.
+std::string parallelMode;
+
+// The engine with its identification line consumed, its threads sharing the search the way the
+// running test asks.
 class Engine {
  public:
   explicit Engine(const std::vector<std::string>& arguments = {}) : process(arguments) {
     EXPECT_TRUE(process.started());
     std::optional<std::string> first = process.readLine();
     EXPECT_TRUE(first && quenmoor_test::isIdentificationLine(*first));
+    if (arguments.empty() && !parallelMode.empty())
+      send("setoption name Parallel Search value " + parallelMode);
   }
 
   void send(const std::string& line) { EXPECT_TRUE(process.writeLine(line)) << line; }
@@ -80,7 +87,19 @@ const std::set<std::string> StartMoves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3"
                                           "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
                                           "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
 
-TEST(GoCommandTest, EveryLimitEndsInOneLegalBestMove) {
+class GoCommandTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { parallelMode = GetParam(); }
+  void TearDown() override { parallelMode.clear(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothParallelModes, GoCommandTest,
+                         ::testing::Values("Split Points", "Shared Table"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[1] == 'p' ? "SplitPoints" : "SharedTable");
+                         });
+
+TEST_P(GoCommandTest, EveryLimitEndsInOneLegalBestMove) {
   Engine engine;
   // Hostile clocks included: negative, zero, a zero or negative number of moves to go, values
   // beyond 32 bits. None may stall the engine or produce anything but a move.
@@ -111,7 +130,7 @@ TEST(GoCommandTest, EveryLimitEndsInOneLegalBestMove) {
   engine.quit();
 }
 
-TEST(GoCommandTest, HugeClocksAreStoppable) {
+TEST_P(GoCommandTest, HugeClocksAreStoppable) {
   Engine engine;
   for (const char* go : {"go wtime 2147483647 btime 2147483647 movestogo 1",
                          "go wtime 99999999999 btime 99999999999 winc 99999999999",
@@ -125,7 +144,7 @@ TEST(GoCommandTest, HugeClocksAreStoppable) {
   engine.quit();
 }
 
-TEST(GoCommandTest, InfiniteAndPonderSearchesAnswerOnlyWhenTold) {
+TEST_P(GoCommandTest, InfiniteAndPonderSearchesAnswerOnlyWhenTold) {
   struct Case {
     const char* go;
     const char* release;
@@ -159,7 +178,7 @@ TEST(GoCommandTest, InfiniteAndPonderSearchesAnswerOnlyWhenTold) {
   engine.quit();
 }
 
-TEST(GoCommandTest, PonderhitOfAnInfinitePonderSearchStillWaitsForStop) {
+TEST_P(GoCommandTest, PonderhitOfAnInfinitePonderSearchStillWaitsForStop) {
   Engine engine;
   engine.send("go infinite ponder depth 1");
   engine.send("ponderhit");
@@ -173,7 +192,7 @@ TEST(GoCommandTest, PonderhitOfAnInfinitePonderSearchStillWaitsForStop) {
 // A ponder search answers only after "ponderhit" or "stop" and an infinite one only after
 // "stop", even when a limit of the same "go" ended the thinking long before. The pause gives each
 // limit the time to be reached; nothing depends on how long it really took.
-TEST(GoCommandTest, LimitsEndTheThinkingButTheAnswerWaitsForItsWord) {
+TEST_P(GoCommandTest, LimitsEndTheThinkingButTheAnswerWaitsForItsWord) {
   struct Case {
     const char* go;
     const char* release;
@@ -204,7 +223,7 @@ TEST(GoCommandTest, LimitsEndTheThinkingButTheAnswerWaitsForItsWord) {
   engine.quit();
 }
 
-TEST(GoCommandTest, CommandsThatSearchStopTheRunningSearchFirst) {
+TEST_P(GoCommandTest, CommandsThatSearchStopTheRunningSearchFirst) {
   // Whatever bounds the running search, or nothing: the loop must not wait minutes for a deep
   // or long search, and each "go" still gets exactly one answer.
   const char* running[] = {"go infinite", "go ponder", "go depth 60", "go nodes 2000000000",
@@ -231,7 +250,7 @@ TEST(GoCommandTest, CommandsThatSearchStopTheRunningSearchFirst) {
 
 // "position" and "flip" rewrite the loop's records while the search looks back through its own
 // copies of them. Under ThreadSanitizer a shared record ends the engine with a non-zero status.
-TEST(GoCommandTest, PositionAndFlipDuringASearchLeaveItAlone) {
+TEST_P(GoCommandTest, PositionAndFlipDuringASearchLeaveItAlone) {
   const std::set<std::string> blackReplies = {
       "a7a6", "a7a5", "b7b6", "b7b5", "c7c6", "c7c5", "d7d6", "d7d5", "e7e6", "e7e5",
       "f7f6", "f7f5", "g7g6", "g7g5", "h7h6", "h7h5", "b8a6", "b8c6", "g8f6", "g8h6"};
@@ -257,7 +276,7 @@ TEST(GoCommandTest, PositionAndFlipDuringASearchLeaveItAlone) {
 // been searched: that move, last scored at depth 9, must not be played on its old score. Only
 // the depth-9 answer, or a move this iteration found better, may be played; at these limits it
 // found none.
-TEST(GoCommandTest, AStoppedIterationPlaysOnlyItsOwnResults) {
+TEST_P(GoCommandTest, AStoppedIterationPlaysOnlyItsOwnResults) {
   Engine engine;
   engine.send("setoption name Threads value 1");
   for (int nodes : {16000, 17000, 18000}) {
@@ -278,7 +297,7 @@ TEST(GoCommandTest, AStoppedIterationPlaysOnlyItsOwnResults) {
   engine.quit();
 }
 
-TEST(GoCommandTest, QuitAndEndOfInputDuringASearchAnswerFirst) {
+TEST_P(GoCommandTest, QuitAndEndOfInputDuringASearchAnswerFirst) {
   {
     Engine engine;
     engine.send("go infinite");
@@ -310,7 +329,7 @@ TEST(GoCommandTest, QuitAndEndOfInputDuringASearchAnswerFirst) {
   }
 }
 
-TEST(GoCommandTest, RootsWithoutMovesAnswerAtOnce) {
+TEST_P(GoCommandTest, RootsWithoutMovesAnswerAtOnce) {
   struct Case {
     const char* position;
     const char* go;
@@ -352,7 +371,7 @@ TEST(GoCommandTest, RootsWithoutMovesAnswerAtOnce) {
   engine.quit();
 }
 
-TEST(GoCommandTest, SearchMovesRestrictTheRoot) {
+TEST_P(GoCommandTest, SearchMovesRestrictTheRoot) {
   struct Case {
     const char* go;
     std::set<std::string> allowed;
@@ -374,7 +393,7 @@ TEST(GoCommandTest, SearchMovesRestrictTheRoot) {
   engine.quit();
 }
 
-TEST(GoCommandTest, PonderMoveIsALegalReplyOrNone) {
+TEST_P(GoCommandTest, PonderMoveIsALegalReplyOrNone) {
   Engine engine;
   engine.send("position startpos moves e2e4");
   engine.send("go depth 3");
@@ -395,7 +414,7 @@ TEST(GoCommandTest, PonderMoveIsALegalReplyOrNone) {
   engine.quit();
 }
 
-TEST(GoCommandTest, GamesReplayTheSamePositionTwice) {
+TEST_P(GoCommandTest, GamesReplayTheSamePositionTwice) {
   // Two "go" without a "position" between them search the same position: the search keeps the
   // game's records alive for its repetition tests.
   Engine engine;
@@ -410,7 +429,7 @@ TEST(GoCommandTest, GamesReplayTheSamePositionTwice) {
   engine.quit();
 }
 
-TEST(GoCommandTest, PonderhitRaceIsAlwaysAnswered) {
+TEST_P(GoCommandTest, PonderhitRaceIsAlwaysAnswered) {
   // The ponderhit may come before, during or after the search finishes its one ply; each round
   // must get its answer, or the engine would lose on time.
   Engine engine;
@@ -424,7 +443,7 @@ TEST(GoCommandTest, PonderhitRaceIsAlwaysAnswered) {
   engine.quit();
 }
 
-TEST(GoCommandTest, OptionChangesDuringASearchWaitForItsEnd) {
+TEST_P(GoCommandTest, OptionChangesDuringASearchWaitForItsEnd) {
   // The loop keeps answering while the changes are held back, and they apply before the next
   // search.
   Engine engine;
@@ -450,7 +469,7 @@ TEST(GoCommandTest, OptionChangesDuringASearchWaitForItsEnd) {
 // "eval" during a search must leave the search's state alone: the breakdown uses a copy of the
 // position with this thread's caches, and the root side the search evaluates with stays. Under
 // ThreadSanitizer a race ends the engine with a non-zero status.
-TEST(GoCommandTest, EvalDuringASearchLeavesTheSearchAlone) {
+TEST_P(GoCommandTest, EvalDuringASearchLeavesTheSearchAlone) {
   Engine engine;
   engine.send("go infinite");
   engine.send("eval");
@@ -461,7 +480,7 @@ TEST(GoCommandTest, EvalDuringASearchLeavesTheSearchAlone) {
   engine.quit();
 }
 
-TEST(GoCommandTest, CommandLineSearchRunsToItsAnswer) {
+TEST(GoCommandLineTest, CommandLineSearchRunsToItsAnswer) {
   Engine engine({"go", "depth", "2"});
   EXPECT_EQ(engine.process.waitExit(), 0);
   const std::string output = engine.process.readAllOutput();
