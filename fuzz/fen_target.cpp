@@ -160,11 +160,9 @@ void checkAccepted(Position& position, const std::string& input) {
   Position reread;
   FUZZ_CHECK(bool(reread.setFromFen(fen, position.isChess960())), input + " -> " + fen);
   FUZZ_CHECK(reread.toFen() == fen, input + " -> " + fen);
-  // A placement run past the end of a rank places pieces out of board order, so only the
-  // written-back text fixes the order of the piece lists.
+  // Both texts place the pieces in board order, so even the piece lists come out alike.
   PositionComparison comparison;
   comparison.castlingRooks = rightsWrittenExactly(position);
-  comparison.listOrder = false;
   const std::string difference = positionDifference(position, reread, comparison);
   FUZZ_CHECK(difference.empty(), input + " -> " + fen + ": " + difference);
 

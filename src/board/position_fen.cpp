@@ -1,9 +1,12 @@
 // FEN input and output, and the colour-mirrored position.
 //
-// The reader is lenient about form (stray characters, a malformed castling or en-passant field
-// and missing counters are passed over) but strict about substance: it refuses any text that
-// would give a position the engine cannot search safely, and then leaves the position as it
-// was.
+// The reader is strict where a misread would move pieces or change the side to move: the
+// placement must be eight ranks of eight squares in digits 1-8 and piece letters, and the side
+// "w" or "b". It is lenient about the rest of the form (blanks before the placement and the
+// side, a castling or en-passant field it cannot use and missing counters are passed over; a
+// text of the placement alone has White to move), and strict again about substance: it refuses
+// any text that would give a position the engine cannot search safely. A refused text leaves
+// the position as it was.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +31,14 @@ class CharacterReader {
     return true;
   }
 
+  void skipBlanks() {
+    while (position < text.size() && isBlank(text[position])) ++position;
+  }
+
   // Skips blanks and reads an optionally signed decimal integer. Values too large for any
   // counter are held at a bound, so later arithmetic on them cannot overflow.
   bool nextInteger(long long& value) {
-    while (position < text.size() && isBlank(text[position])) ++position;
+    skipBlanks();
     bool negative = false;
     if (position < text.size() && (text[position] == '-' || text[position] == '+'))
       negative = text[position++] == '-';
@@ -50,6 +57,9 @@ class CharacterReader {
   size_t position = 0;
 };
 
+// The squares a placement rank must account for.
+constexpr int SquaresPerRank = 8;
+
 // The largest magnitude either half of a packed Score can take.
 constexpr int MaxScoreHalf = 32767;
 
@@ -58,6 +68,22 @@ Piece pieceFromLetter(char letter) {
   for (Piece p = WhitePawn; p <= BlackKing; ++p)
     if (PieceLetters[p] == letter && letter != ' ') return p;
   return NoPiece;
+}
+
+// Why a placement character was refused. The character is named only when it prints as
+// itself, so that a refusal line never carries control bytes.
+FenStatus refusedCharacter(char c) {
+  const bool printable = c > ' ' && c <= '~';
+  if (!printable) return {false, "the placement holds a character that is not a piece letter"};
+  std::string quoted(3, '"');
+  quoted[1] = c;
+  if (c == '0' || c == '9') return {false, quoted + " is not a number of empty squares (1 to 8)"};
+  return {false, quoted + " in the placement is not a piece letter"};
+}
+
+FenStatus refusedRank(int rank, bool tooLong) {
+  return {false, "rank " + std::to_string(rank + 1) + " of the placement has "
+                     + (tooLong ? "more" : "fewer") + " than eight squares"};
 }
 
 }  // namespace
@@ -75,30 +101,50 @@ FenStatus Position::parseFen(const std::string& fen, bool isChess960) {
   CharacterReader in(fen);
   char token;
 
-  // 1. Placement from a8 on: a digit skips that many squares, "/" goes back to file a of the
-  //    rank below, a piece letter places a piece and moves on. Anything else is passed over.
-  //    The square is kept wide so that runs past either edge are seen rather than wrapped.
-  long long square = SqA8;
+  // 1. Placement, rank 8 first and each rank from file a: a digit 1-8 stands for that many
+  //    empty squares, a letter for a piece, and "/" ends a rank. A rank of any other length,
+  //    or any other number of ranks, is refused: read anyway, it would put the pieces that
+  //    follow on squares the text does not mean.
+  in.skipBlanks();
+  int currentRank = Rank8, currentFile = FileA;
+  bool placementRead = false;
   while (in.next(token) && !isBlank(token)) {
-    if (token >= '0' && token <= '9') {
-      square += token - '0';
-    } else if (token == '/') {
-      square -= 16;
+    placementRead = true;
+    const bool rankComplete = currentFile == SquaresPerRank;
+    if (token == '/') {
+      if (!rankComplete) return refusedRank(currentRank, false);
+      if (currentRank == Rank1) return {false, "the placement has more than eight ranks"};
+      --currentRank;
+      currentFile = FileA;
+    } else if (token >= '1' && token <= '8') {
+      currentFile += token - '0';
+      if (currentFile > SquaresPerRank) return refusedRank(currentRank, true);
     } else if (Piece piece = pieceFromLetter(token); piece != NoPiece) {
+      if (rankComplete) return refusedRank(currentRank, true);
       const Color c = colorOf(piece);
       const PieceType t = typeOf(piece);
-      if (square < SqA1 || square > SqH8) return {false, "a piece stands off the board"};
-      if (squares[square] != NoPiece) return {false, "two pieces stand on one square"};
       if (t == King && pieceCounts[c][King]) return {false, "a side has more than one king"};
       if (pieceCounts[c][t] >= PieceListCapacity) return {false, "too many pieces of one kind"};
-      placePiece(piece, Square(square));
-      ++square;
+      placePiece(piece, makeSquare(currentFile, currentRank));
+      ++currentFile;
+    } else {
+      return refusedCharacter(token);
     }
   }
+  if (!placementRead) return {false, "the FEN has no piece placement"};
+  if (currentFile != SquaresPerRank) return refusedRank(currentRank, false);
+  if (const int ranksRead = Rank8 - currentRank + 1; currentRank != Rank1)
+    return {false, "the placement has " + std::to_string(ranksRead) + " ranks, not eight"};
 
-  // 2. Side to move, then the blank after it.
-  toMove = in.next(token) && token == 'w' ? White : Black;
-  in.next(token);
+  // 2. Side to move, "w" or "b". A text that ends after the placement has White to move; the
+  //    fields below then find nothing, which leaves no castling, no en passant and the
+  //    counters of a new game.
+  in.skipBlanks();
+  std::string side;
+  while (in.next(token) && !isBlank(token)) side += token;
+  if (side.empty() || side == "w") toMove = White;
+  else if (side == "b") toMove = Black;
+  else return {false, "the side to move is neither \"w\" nor \"b\""};
 
   // 3. Castling. A letter grants a right only when its colour's king stands on the first rank
   //    and an own rook stands on that rank on the letter's side of the king: "K" and "Q" take

@@ -1,6 +1,5 @@
 #include "book/book.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -104,21 +103,29 @@ Move Book::probe(const Position& position, const std::string& fileName, bool pic
   const Key key = bookKey(position);
   const uint64_t first = firstEntryAtOrAbove(key, count);
 
-  // 4. Walk the position's entries and choose one by weight: each entry replaces the choice so
-  //    far with probability weight / running sum, which makes the final choice proportional to
-  //    weight. The first entry with a weight always wins its draw. With pickBest an entry at
-  //    least as heavy as every earlier one is taken even when its draw fails, though a later
-  //    lighter entry can still win its own.
+  // 4. Walk the position's entries and choose one. With pickBest it is the heaviest, the
+  //    first of equal weights: books list their heaviest entry first, and a later one of the
+  //    same weight is no better. Otherwise it is drawn by weight: each entry replaces the
+  //    choice so far with probability weight / running sum, which makes the final choice
+  //    proportional to weight. The first entry with a weight always wins its draw, and an
+  //    entry of weight 0 never does; no draw is made while the sum is 0.
   file.seekg(std::streamoff(first * EntrySize));
-  uint16_t best = 0;
+  int heaviest = -1;  // below every weight, so that the first entry is taken
   uint32_t sum = 0;
   Move chosen = NoMove;
   Entry entry;
   while (readEntry(entry) && entry.key == key) {
-    best = std::max(best, entry.weight);
+    if (pickBest) {
+      const bool heavierThanAllBefore = entry.weight > heaviest;
+      if (heavierThanAllBefore) {
+        heaviest = entry.weight;
+        chosen = entry.move;
+      }
+      continue;
+    }
     sum += entry.weight;
     const bool drawn = sum != 0 && uint32_t(rng.next()) % sum < entry.weight;
-    if (drawn || (pickBest && entry.weight == best)) chosen = entry.move;
+    if (drawn) chosen = entry.move;
   }
   if (chosen == NoMove) return NoMove;
 

@@ -19,10 +19,11 @@ class Book {
   // The same with a given number of skipped draws: a fixed sequence of choices.
   explicit Book(uint64_t skippedDraws);
 
-  // A legal move of `position` from the book named `fileName`, drawn by weight, or favouring
-  // the heaviest entries when `pickBest`; NoMove when the book has none or cannot be read. A
-  // new name closes the old file and opens the new one; a name that cannot be opened (missing,
-  // or not a regular file) is tried again at the next probe.
+  // A legal move of `position` from the book named `fileName`, drawn by weight, or the
+  // heaviest entry (the first of equal weights) when `pickBest`, which draws nothing; NoMove
+  // when the book has none or cannot be read. A new name closes the old file and opens the new
+  // one; a name that cannot be opened (missing, or not a regular file) is tried again at the
+  // next probe.
   Move probe(const Position& position, const std::string& fileName, bool pickBest);
 
  private:

@@ -155,15 +155,108 @@ TEST_F(PositionFen, CountersAndLenientForm) {
       // Counters far beyond any game are held at a bound rather than overflowing.
       {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 99999999999999999999",
        "4k3/8/8/8/8/8/8/4K3 w - - 1000000 1000000"},
-      // Stray placement characters are skipped; a side letter other than "w" means Black.
-      {"4k3/8/8/8/8/8/8/4K3x? z - - 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+      // Blanks before the placement and around the side to move are passed over.
+      {"  4k3/8/8/8/8/8/8/4K3 \t b - - 3 9", "4k3/8/8/8/8/8/8/4K3 b - - 3 9"},
   };
   for (const Case& c : cases) EXPECT_EQ(positionFromFen(c.fen).toFen(), c.expected) << c.fen;
 }
 
-TEST_F(PositionFen, RefusedTextLeavesThePositionUntouched) {
+TEST_F(PositionFen, PlacementAloneIsANewGameWithWhiteToMove) {
+  struct Case {
+    const char* fen;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1"},
+      // The "position" command leaves a blank after the last word it was given.
+      {"r3k2r/8/8/8/8/8/8/R3K2R ", "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1"},
+      // A pawn beside one that could just have passed: still no en-passant square.
+      {"4k3/8/8/3Pp3/8/8/8/4K3", "4k3/8/8/3Pp3/8/8/8/4K3 w - - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3 b", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+  };
+  for (const Case& c : cases) {
+    const Position position = positionFromFen(c.fen);
+    EXPECT_EQ(position.toFen(), c.expected) << c.fen;
+    EXPECT_EQ(position.startPly(), position.sideToMove() == Black) << c.fen;
+    EXPECT_EQ(position.positionKey(), position.computeKey()) << c.fen;
+  }
+  // With White to move, a black king in check is a position that cannot arise.
+  Position position;
+  EXPECT_FALSE(position.setFromFen("4k3/4R3/8/8/8/8/8/4K3"));
+}
+
+// A refused text must leave the position exactly as it was, in the middle of a game.
+class RefusedFen : public PositionFen {
+ protected:
+  void SetUp() override {
+    position = positionFromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 20");
+    position.makeMove(makeMove(SqE1, SqE2), record);
+    fenBefore = position.toFen();
+    keyBefore = position.positionKey();
+  }
+
+  void expectUntouched(const std::string& fen) {
+    EXPECT_EQ(position.toFen(), fenBefore) << fen;
+    EXPECT_EQ(position.positionKey(), keyBefore) << fen;
+    EXPECT_EQ(position.undoInfo(), &record) << fen;
+    EXPECT_TRUE(position.isConsistent()) << fen;
+  }
+
+  Position position;
+  UndoInfo record;
+  std::string fenBefore;
+  Key keyBefore = 0;
+};
+
+TEST_F(RefusedFen, MalformedPlacementOrSideIsRefusedWithItsReason) {
+  struct Case {
+    const char* fen;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"", "the FEN has no piece placement"},
+      {"   ", "the FEN has no piece placement"},
+      // Read square by square, these would shift the pieces after the fault.
+      {"rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "rank 7 of the placement has fewer than eight squares"},
+      {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", "rank 1 of the placement has fewer than eight squares"},
+      {"k/96q/8/8/8/8/8/K7 w - - 0 1", "rank 8 of the placement has fewer than eight squares"},
+      {"rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "rank 7 of the placement has more than eight squares"},
+      {"rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "rank 8 of the placement has more than eight squares"},
+      {"4k3/8/54/8/8/8/8/4K3 w - - 0 1", "rank 6 of the placement has more than eight squares"},
+      {"4k3/8/8/8/8/8/8/4K3p w - - 0 1", "rank 1 of the placement has more than eight squares"},
+      {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "\"9\" is not a number of empty squares (1 to 8)"},
+      {"9k/8/8/8/8/8/8/K7 w - - 0 1", "\"9\" is not a number of empty squares (1 to 8)"},
+      {"4k3/8/8/08/8/8/8/4K3 w - - 0 1", "\"0\" is not a number of empty squares (1 to 8)"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",
+       "\"X\" in the placement is not a piece letter"},
+      {"4k3/8/8/8/8/8/8/4K3x? z - - 0 1", "\"x\" in the placement is not a piece letter"},
+      {"4k3/8/8/8/8/8/8/4K2\x01 w - - 0 1",
+       "the placement holds a character that is not a piece letter"},
+      {"rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "the placement has 7 ranks, not eight"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "the placement has more than eight ranks"},
+      {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", "the placement has more than eight ranks"},
+      {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "the side to move is neither \"w\" nor \"b\""},
+      {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", "the side to move is neither \"w\" nor \"b\""},
+      {"4k3/8/8/8/8/8/8/4K3 white - - 0 1", "the side to move is neither \"w\" nor \"b\""},
+      {"4k3/8/8/8/8/8/8/4K3 - - 0 1", "the side to move is neither \"w\" nor \"b\""},
+  };
+  for (const Case& c : cases) {
+    const FenStatus status = position.setFromFen(c.fen);
+    EXPECT_FALSE(status) << c.fen;
+    EXPECT_EQ(status.reason, c.reason) << c.fen;
+    expectUntouched(c.fen);
+  }
+}
+
+TEST_F(RefusedFen, UnsearchablePositionsAreRefused) {
   const char* refused[] = {
-      "",
       "8/8/8/8/8/8/8/8 w - - 0 1",                                  // no kings
       "4k3/8/8/8/8/8/8/8 w - - 0 1",                                // no white king
       "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",                             // two white kings
@@ -171,29 +264,17 @@ TEST_F(PositionFen, RefusedTextLeavesThePositionUntouched) {
       "4k3/8/8/8/8/8/8/4K2p b - - 0 1",                             // pawn on the first rank
       "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",                            // Black, not to move, in check
       "8/8/8/8/8/8/8/3Kk3 w - - 0 1",                               // kings side by side
-      "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // runs past h8
-      "k7/8/8/8/8/8/8/8/K7 w - - 0 1",                              // a ninth rank, below a1
-      "9k/8/8/8/8/8/8/K7 w - - 0 1",                                // past the edge
-      "k/96q/8/8/8/8/8/K7 w - - 0 1",                               // back onto a8 again
       "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k6K w - - 0 1",                  // 16 queens
       "k7/8/NNNNNNNN/8/8/8/PPPPPPPP/7K w - - 0 1",                  // knights + pawns > 15
       "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/8/8/8/k6K b - - 0 1",          // more than a list holds
       "1k6/8/8/8/8/QQQQQQQ1/QQQQQQ2/K7 w - - 0 1",                  // 13 queens: too much to score
       "k7/8/8/8/QQQQQ3/8/PPPPPPPP/7K w - - 0 1",                    // as much once pawns promote
   };
-  Position position = positionFromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 20");
-  UndoInfo record;
-  position.makeMove(makeMove(SqE1, SqE2), record);
-  const std::string fenBefore = position.toFen();
-  const Key keyBefore = position.positionKey();
   for (const char* fen : refused) {
     FenStatus status = position.setFromFen(fen);
     EXPECT_FALSE(status) << fen;
     EXPECT_FALSE(status.reason.empty()) << fen;
-    EXPECT_EQ(position.toFen(), fenBefore) << fen;
-    EXPECT_EQ(position.positionKey(), keyBefore) << fen;
-    EXPECT_EQ(position.undoInfo(), &record) << fen;
-    EXPECT_TRUE(position.isConsistent()) << fen;
+    expectUntouched(fen);
   }
   // The last move can still be taken back.
   position.unmakeMove(makeMove(SqE1, SqE2));
@@ -223,7 +304,7 @@ TEST_F(PositionFen, GarbledTextIsRefusedOrGivesAPlayablePosition) {
   const std::string alphabet = "pnbrqkPNBRQK12345678/ wbKQkqABCDEFGHabcdefgh-036x";
   std::mt19937 random(2024);
   int accepted = 0;
-  for (int trial = 0; trial < 3000; ++trial) {
+  for (int trial = 0; trial < 4000; ++trial) {
     std::string fen = seeds[trial % 4];
     for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
       const size_t at = random() % fen.size();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "board/random.h"
 #include "book/book.h"
 #include "book/book_keys.h"
 #include "movegen/notation.h"
@@ -138,10 +139,63 @@ TEST_F(BookFiles, WeightsChooseTheEntry) {
   for (int probe = 0; probe < 10; ++probe) {
     EXPECT_EQ(moveText(book.probe(start.position, oneThenZero, false)), "e2e4");
     EXPECT_EQ(moveText(book.probe(start.position, oneThenZero, true)), "e2e4");
-    // Weight zero never wins a draw; the best pick takes each entry as heavy as all before it.
+    // Weight zero never wins a draw; the best pick still takes the heaviest, here the first.
     EXPECT_EQ(book.probe(start.position, zeroAndZero, false), NoMove);
-    EXPECT_EQ(moveText(book.probe(start.position, zeroAndZero, true)), "d2d4");
+    EXPECT_EQ(moveText(book.probe(start.position, zeroAndZero, true)), "e2e4");
   }
+}
+
+// Book words of further start-position moves.
+constexpr uint16_t G1F3 = 0x0195;
+constexpr uint16_t C2C4 = 0x029A;
+
+TEST_F(BookFiles, BestBookMovePlaysTheHeaviestEntry) {
+  const struct {
+    const char* name;
+    std::vector<BookEntry> entries;
+    const char* expected;
+  } cases[] = {
+      // As books list them: a lighter entry that follows must not win a draw of its own.
+      {"heaviest first", {{startKey, E2E4, 12}, {startKey, D2D4, 11}, {startKey, G1F3, 4}},
+       "e2e4"},
+      {"heaviest last", {{startKey, D2D4, 1}, {startKey, G1F3, 3}, {startKey, E2E4, 5}}, "e2e4"},
+      {"heaviest inside", {{startKey, D2D4, 2}, {startKey, C2C4, 9}, {startKey, G1F3, 8}},
+       "c2c4"},
+      {"equal weights", {{startKey, G1F3, 3}, {startKey, D2D4, 7}, {startKey, E2E4, 7},
+                         {startKey, C2C4, 7}},
+       "d2d4"},
+      {"largest weight", {{startKey, C2C4, 65534}, {startKey, E2E4, 65535}}, "e2e4"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = writeBook(directory, std::string(c.name) + ".bin", c.entries);
+    for (int probe = 0; probe < 50; ++probe)
+      ASSERT_EQ(moveText(book.probe(start.position, path, true)), c.expected) << c.name;
+  }
+}
+
+TEST_F(BookFiles, WithoutBestBookMoveTheDrawIsTheWeightedOne) {
+  // Each entry replaces the choice so far when the low 32 bits of its draw, modulo the
+  // running sum of weights, fall below its weight; a book skipping no draws uses the
+  // generator's sequence from its first number.
+  const std::vector<BookEntry> entries = {{startKey, G1F3, 3}, {startKey, D2D4, 0},
+                                          {startKey, E2E4, 5}, {startKey, C2C4, 2}};
+  const std::string path = writeBook(directory, "weighted.bin", entries);
+  RandomGenerator draws;
+  std::map<std::string, int> counts;
+  for (int probe = 0; probe < 300; ++probe) {
+    uint32_t sum = 0;
+    uint16_t expected = 0;
+    for (const BookEntry& e : entries) {
+      sum += e.weight;
+      if (sum != 0 && uint32_t(draws.next()) % sum < e.weight) expected = e.move;
+    }
+    const std::string chosen = moveText(book.probe(start.position, path, false));
+    ++counts[chosen];
+    ASSERT_EQ(chosen, moveText(Move(expected))) << "probe " << probe;
+  }
+  // Every entry with a weight comes up; the one of weight 0 never does.
+  EXPECT_EQ(counts.size(), 3u);
+  EXPECT_EQ(counts.count("d2d4"), 0u);
 }
 
 TEST_F(BookFiles, DrawsInProportionToWeight) {
@@ -248,6 +302,10 @@ TEST(RealBook, AnswersTheStartPositionWithItsMoves) {
   // Weights 12135, 11257, 3745 and 3294 of 30767: all four come up in a thousand draws.
   for (const char* move : {"e2e4", "d2d4", "g1f3", "c2c4"}) EXPECT_GT(counts[move], 0) << move;
   EXPECT_GT(counts["e2e4"] + counts["d2d4"], counts["g1f3"] + counts["c2c4"]);
+
+  // Its heaviest entry comes first: e2e4, every time.
+  for (int probe = 0; probe < 100; ++probe)
+    ASSERT_EQ(moveText(book.probe(start.position, path, true)), "e2e4") << "probe " << probe;
 
   // Deeper positions of the book answer with legal moves of their own.
   for (const char* moves : {"e2e4", "e2e4 e7e5", "d2d4 d7d5 c2c4", "e2e4 c7c5 g1f3"}) {

@@ -64,20 +64,35 @@ TEST(BoardCommandsTest, RefusedFenKeepsThePositionAndSaysWhy) {
   engine.writeLine("position startpos moves d2d4");
   const std::string before = fenShown(engine);
 
-  const char* refused[] = {
-      "position fen 8/8/8/8/8/8/8/8 w - - 0 1",                            // no kings
-      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/P w - - 0 1",  // off the board
-      "position fen 4k3/8/8/8/8/8/8/P3K3 w - - 0 1",                       // pawn on rank 1
-      "position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",                      // side not to move in check
+  const struct {
+    const char* command;
+    const char* reply;
+  } refused[] = {
+      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "info string each side needs exactly one king"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/P w - - 0 1",
+       "info string the placement has more than eight ranks"},
+      // Read square by square, the empty rank of nine would shift every piece after it.
+      {"position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4",
+       "info string \"9\" is not a number of empty squares (1 to 8)"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+       "info string the side to move is neither \"w\" nor \"b\""},
+      {"position fen 4k3/8/8/8/8/8/8/P3K3 w - - 0 1",
+       "info string a pawn stands on the first or last rank"},
+      {"position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",
+       "info string the side not to move is in check"},
   };
-  for (const char* command : refused) {
-    engine.writeLine(command);
+  for (const auto& c : refused) {
+    engine.writeLine(c.command);
     engine.writeLine("isready");
     std::vector<std::string> lines = linesThrough(engine, "readyok");
-    ASSERT_EQ(lines.size(), 2u) << command;
-    EXPECT_EQ(lines[0].rfind("info string ", 0), 0u) << lines[0];
-    EXPECT_EQ(fenShown(engine), before) << command;
+    ASSERT_EQ(lines.size(), 2u) << c.command;
+    EXPECT_EQ(lines[0], c.reply) << c.command;
+    EXPECT_EQ(fenShown(engine), before) << c.command;
   }
+
+  // The placement alone is accepted, with White to move and nothing else carried over.
+  engine.writeLine("position fen r3k2r/8/8/8/8/8/8/R3K2R");
+  EXPECT_EQ(fenShown(engine), "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1");
   engine.writeLine("quit");
   EXPECT_EQ(engine.waitExit(), 0);
 }
