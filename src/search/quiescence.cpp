@@ -139,7 +139,7 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
   }
 
   // 4. Captures and promotions, quiet checks in the first plies, deep down only recaptures.
-  MoveSelector selector(position, tableMove, depth, searchContext.history,
+  MoveSelector selector(position, tableMove, depth, worker.history(),
                         destinationOf(entry[-1].moveMade));
   const CheckContext context(position);
   Move bestMove = NoMove;

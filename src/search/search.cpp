@@ -611,7 +611,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
     if (depth >= ProbCutDepth && !entry->noNullMove && entry->excluded == NoMove) {
       const Value probBeta = beta + ProbCutMargin;
       const Depth probDepth = depth - ProbCutReduction;
-      MoveSelector selector(position, tableMove, searchContext.history,
+      MoveSelector selector(position, tableMove, worker.history(),
                             position.capturedPieceType());
       const CheckContext context(position);
       Move move;
@@ -643,7 +643,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   }
 
   // 7. The moves, best guesses first.
-  MoveSelector selector(position, tableMove, depth, searchContext.history, entry->killerMoves,
+  MoveSelector selector(position, tableMove, depth, worker.history(), entry->killerMoves,
                         entry->staticEval, IsPv ? -InfiniteValue : beta);
   const CheckContext context(position);
 
@@ -701,7 +701,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   // A quiet refutation teaches the killers and the history.
   if (bestValue >= beta && bestMove != NoMove && !position.isCaptureOrPromotion(bestMove) &&
       !inCheck)
-    recordQuietCutoff(searchContext.history, position, *entry, bestMove, depth, quietsSearched,
+    recordQuietCutoff(worker.history(), position, *entry, bestMove, depth, quietsSearched,
                       node.quietCount);
 
   return bestValue;

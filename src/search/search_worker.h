@@ -61,6 +61,12 @@ struct SearchWorker {
   RootState& rootState() { return deepensAlone ? ownRoot : context->root; }
   const RootState& rootState() const { return deepensAlone ? ownRoot : context->root; }
 
+  // The cut-off history this worker orders its quiet moves by: the engine's, shared by every
+  // thread that works on the engine's own tree, or the worker's own when it deepens alone
+  // (its tree is its own, and a table every thread writes would keep its cache lines moving
+  // between processors).
+  HistoryTable& history() { return deepensAlone ? ownHistory : context->history; }
+
   // The caches the evaluation of this worker's positions goes through, weighing king safety
   // for the side to move at the root of its search.
   EvaluationCaches evaluationCaches() {
@@ -84,6 +90,7 @@ struct SearchWorker {
   // table with the others; set by the threads layer between searches.
   bool deepensAlone = false;
   RootState ownRoot;
+  HistoryTable ownHistory;
   // The largest ply a PV node of the current search reached on this worker (the selective
   // depth). Written by the worker, read by the main thread for its "info" lines.
   std::atomic<int> deepestPly{0};

@@ -19,10 +19,11 @@ void SharedTableSearch::startHelpers(int timerInterval) {
   rootCopies.resize(pool.size());
   for (std::size_t i = 1; i < pool.size(); ++i) {
     SearchThread& helper = pool.thread(i);
-    rootCopies[i] = pool.rootPosition();
+    rootCopies[i].position = pool.rootPosition();
     helper.deepensAlone = true;
     helper.ownRoot = RootState();
     helper.ownRoot.moves = searchContext.root.moves;
+    helper.ownHistory.clear();
     helper.busy.store(true, std::memory_order_relaxed);
   }
   pool.thread(0).deepensAlone = false;
@@ -62,7 +63,7 @@ int SharedTableSearch::nextDepth(SearchWorker& worker, int completed) {
 }
 
 void SharedTableSearch::work(SearchThread& helper) {
-  iterativeDeepening(helper, rootCopies[helper.poolIndex]);
+  iterativeDeepening(helper, rootCopies[helper.poolIndex].position);
 
   // Idle again before the count says so: the next search's start finds it ready for work.
   helper.busy.store(false, std::memory_order_release);

@@ -38,8 +38,13 @@ class SharedTableSearch : public ParallelStrategy {
 
  private:
   ThreadPool& pool;
-  // The helpers' copies of the root position, by pool index; entry 0 is unused.
-  std::vector<Position> rootCopies;
+  // A helper's copy of the root position, which its search makes and unmakes moves on: on
+  // cache lines of its own, so that neighbouring helpers never write to one line.
+  struct alignas(CacheLineSize) RootCopy {
+    Position position;
+  };
+  // By pool index; entry 0 is unused.
+  std::vector<RootCopy> rootCopies;
   // How many threads search each depth right now.
   std::array<std::atomic<int>, MaxPly + 2> searchingAt{};
   // The helpers still in their deepening loops, and the signal that the last one has left.
