@@ -505,10 +505,13 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   //    taken for the node's.
   const Key key = position.positionKey() ^ (entry->excluded != NoMove ? ExclusionKey : 0);
   TableEntry* tableEntry = searchContext.table.probe(key);
-  const RootState& rootState = worker.rootState();
-  Move tableMove = IsRoot ? rootState.moves[rootState.lineIndex].line[0]
-                 : tableEntry ? tableEntry->move()
-                              : NoMove;
+  Move tableMove = NoMove;
+  if constexpr (IsRoot) {
+    const RootState& rootState = worker.rootState();
+    tableMove = rootState.moves[rootState.lineIndex].line[0];
+  } else if (tableEntry) {
+    tableMove = tableEntry->move();
+  }
   Value tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
 
   // Table cut-off: at a PV node only from an exact entry deep enough, at a null-window node

@@ -65,7 +65,19 @@ struct SearchWorker {
   // thread that works on the engine's own tree, or the worker's own when it deepens alone
   // (its tree is its own, and a table every thread writes would keep its cache lines moving
   // between processors).
-  HistoryTable& history() { return deepensAlone ? ownHistory : context->history; }
+  HistoryTable& history() { return *historyInUse; }
+
+  // Makes this a worker of `engine`, searching the engine's own tree.
+  void searchFor(SearchContext& engine) {
+    context = &engine;
+    deepenAlone(false);
+  }
+  // Between searches: whether this worker deepens on its own root, with its own history, or
+  // works on the engine's tree.
+  void deepenAlone(bool alone) {
+    deepensAlone = alone;
+    historyInUse = alone ? &ownHistory : &context->history;
+  }
 
   // The caches the evaluation of this worker's positions goes through, weighing king safety
   // for the side to move at the root of its search.
@@ -80,7 +92,8 @@ struct SearchWorker {
   alignas(CacheLineSize) GainTable gains;
   MaterialTable materialTable;
   PawnTable pawnTable;
-  // The state of the engine this worker searches for; set by whoever makes the worker.
+  // The state of the engine this worker searches for; set by whoever makes the worker, through
+  // searchFor.
   SearchContext* context = nullptr;
   // The threads that may join this worker's split points; null for a worker on its own.
   ParallelSearch* parallel = nullptr;
@@ -91,6 +104,7 @@ struct SearchWorker {
   bool deepensAlone = false;
   RootState ownRoot;
   HistoryTable ownHistory;
+  HistoryTable* historyInUse = nullptr;
   // The largest ply a PV node of the current search reached on this worker (the selective
   // depth). Written by the worker, read by the main thread for its "info" lines.
   std::atomic<int> deepestPly{0};

@@ -59,7 +59,7 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   thread->poolIndex = poolIndex;
   thread->runLoop = loop;
   thread->pool = &pool;
-  thread->context = &pool.context();
+  thread->searchFor(pool.context());
   thread->parallel = &pool.strategy();
   thread->isMainThread = loop == RunLoop::SearchDriver;
   // The main search thread starts unparked and parks itself at once; whoever waits for it to be

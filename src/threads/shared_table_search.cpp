@@ -20,13 +20,13 @@ void SharedTableSearch::startHelpers(int timerInterval) {
   for (std::size_t i = 1; i < pool.size(); ++i) {
     SearchThread& helper = pool.thread(i);
     rootCopies[i].position = pool.rootPosition();
-    helper.deepensAlone = true;
+    helper.deepenAlone(true);
     helper.ownRoot = RootState();
     helper.ownRoot.moves = searchContext.root.moves;
     helper.ownHistory.clear();
     helper.busy.store(true, std::memory_order_relaxed);
   }
-  pool.thread(0).deepensAlone = false;
+  pool.thread(0).deepenAlone(false);
   {
     std::lock_guard<std::mutex> guard(helpersLock);
     helpersRunning = int(pool.size()) - 1;

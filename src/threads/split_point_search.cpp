@@ -12,7 +12,7 @@
 void SplitPointSearch::startHelpers(int timerInterval) {
   // Every helper works for the main thread's tree: at a root split point it searches the
   // engine's own root moves.
-  for (std::size_t i = 0; i < pool.size(); ++i) pool.thread(i).deepensAlone = false;
+  for (std::size_t i = 0; i < pool.size(); ++i) pool.thread(i).deepenAlone(false);
   // Helpers sleep until a split point books them.
   pool.wakeHelpers(timerInterval, false);
 }

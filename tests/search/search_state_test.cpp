@@ -28,7 +28,7 @@ class SearchStateTest : public ::testing::Test {
     static const bool ready = (initEngineTables(), true);
     (void)ready;
     worker = std::make_unique<SearchWorker>();
-    worker->context = &state;
+    worker->searchFor(state);
   }
   static void TearDownTestSuite() { worker.reset(); }
 

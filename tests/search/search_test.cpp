@@ -45,7 +45,7 @@ class SearchTest : public ::testing::Test {
   static void SetUpTestSuite() {
     initEngineTables();
     worker = std::make_unique<SearchWorker>();
-    worker->context = &state;
+    worker->searchFor(state);
   }
   static void TearDownTestSuite() { worker.reset(); }
 

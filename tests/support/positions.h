@@ -30,7 +30,7 @@ class OwnedPositionsTest : public EngineTablesTest {
   static void SetUpTestSuite() {
     EngineTablesTest::SetUpTestSuite();
     worker = std::make_unique<SearchWorker>();
-    worker->context = &state;
+    worker->searchFor(state);
   }
   static void TearDownTestSuite() { worker.reset(); }
 

@@ -213,7 +213,7 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
   // A worker two split points below a refuted one: the same deep search without the refutation
   // takes many times the nodes.
   SearchWorker worker;
-  worker.context = &Threads.context();
+  worker.searchFor(Threads.context());
   SplitPoint refuted, between;
   between.parentSplit = &refuted;
   worker.currentSplit = &between;
