@@ -28,13 +28,8 @@ constexpr int LastDepth = MaxPly;
 // re-search does not leave the interface without news.
 constexpr int64_t ReportBoundsAfter = 2000;
 
-// The time rules of one finished iteration, as parts of the available time.
-constexpr int64_t StopPercent = 62;      // not worth starting another iteration
-constexpr int64_t EasyMovePercent = 40;  // worth asking whether the best move is obvious
-constexpr int FirstInstabilityDepth = 5;
-constexpr int LastInstabilityDepth = 49;
+// Best-move changes count from this depth on; the first iterations change their mind freely.
 constexpr int FirstChangeCountDepth = 3;
-constexpr int FirstEasyMoveDepth = 12;
 // A best move no other move comes within this margin of is played without more thought.
 constexpr Value EasyMoveMargin = 336;
 constexpr int EasyMoveReduction = 3;  // plies
@@ -243,24 +238,16 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
     if (depth >= FirstChangeCountDepth && BestMoveChanges != 0) bestMoveNeverChanged = false;
 
     // i. Time: only a clock-governed search that is still running and not already waiting
-    //    for a ponderhit decides here.
+    //    for a ponderhit decides here, by the time manager's rules.
     if (!stopControl.stopped() && !stopControl.completeAtPonderhit() &&
         limits.usesTimeManagement()) {
-      // An unstable best move earns time in proportion to its changes.
-      if (depth >= FirstInstabilityDepth && depth <= LastInstabilityDepth)
-        time.setLineInstability(BestMoveChanges, previousChanges);
-
       const int64_t elapsed = searchContext.elapsed();
-      const int64_t available = time.availableTime();
-      // Another iteration takes longer than all before it together: not worth starting.
-      bool stop = elapsed > available * StopPercent / 100;
+      bool stop = !time.worthAnotherIteration(depth, BestMoveChanges, previousChanges, elapsed);
 
-      // An easy move: a recapture that never changed its mind, or a search already well into
-      // its time. If no other move comes within the margin of the best one, even at reduced
-      // depth, more thought will not change the choice.
+      // An easy move: if no other move comes within the margin of the best one, even at
+      // reduced depth, more thought will not change the choice.
       const bool recapture = rootPosition.capturedPieceType() != NoPieceType;
-      if (!stop && depth >= FirstEasyMoveDepth &&
-          ((bestMoveNeverChanged && recapture) || elapsed > available * EasyMovePercent / 100)) {
+      if (!stop && time.easyMoveTestDue(depth, bestMoveNeverChanged && recapture, elapsed)) {
         const Value reducedBeta = bestValue - EasyMoveMargin;
         root->excluded = RootMoves[0].line[0];
         root->noNullMove = true;

@@ -20,17 +20,6 @@
 
 namespace {
 
-// The timer's interval while a clock-governed search runs: often enough to keep to a sixteenth
-// of the budget, never busier than 5 ms, never lazier than 100 ms.
-constexpr int ShortestTimerInterval = 5;
-constexpr int LongestTimerInterval = 100;
-
-int timerInterval(const SearchContext& searchContext) {
-  if (!searchContext.limits.usesTimeManagement()) return LongestTimerInterval;
-  return std::clamp(searchContext.time.availableTime() / 16, ShortestTimerInterval,
-                    LongestTimerInterval);
-}
-
 // Nothing to search: a lost position (no legal move while in check) is "mate 0" for the side
 // to move, anything else, stalemate or a "searchmoves" list that matches no legal move, is a
 // draw score. The one root move left is NoMove, which prints as "(none)".
@@ -99,7 +88,7 @@ void runSearch(SearchWorker& worker, Position& root) {
     const bool logging = settings.searchLog;
     if (logging) searchContext.reporter->searchStarted(root, limits);
 
-    if (worker.parallel) worker.parallel->startHelpers(timerInterval(searchContext));
+    if (worker.parallel) worker.parallel->startHelpers(searchContext.time.checkInterval(limits));
     iterativeDeepening(worker, root);
     if (worker.parallel) worker.parallel->stopHelpers();
 

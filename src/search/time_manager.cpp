@@ -9,6 +9,20 @@
 
 namespace {
 
+// The rules that end the thinking, in parts of the available time and in plies.
+constexpr int64_t StopPercent = 62;      // another iteration is not worth starting after this
+constexpr int64_t EasyMovePercent = 40;  // worth asking whether the best move is obvious
+constexpr int FirstInstabilityDepth = 5;
+constexpr int LastInstabilityDepth = 49;
+constexpr int FirstEasyMoveDepth = 12;
+// The hard limit is kept with this much to spare: the answer must reach the interface in time.
+constexpr int64_t HardLimitMargin = 10;
+// The timer's interval: often enough to keep to a sixteenth of the budget, never busier than
+// 5 ms, never lazier than 100 ms.
+constexpr int ShortestCheckInterval = 5;
+constexpr int LongestCheckInterval = 100;
+constexpr int ChecksPerBudget = 16;
+
 // The shape of the maximum budget: the move may take up to three times its share of the time,
 // but never more than its share plus a third of the later moves' shares.
 constexpr float MaxRatio = 3.0f;
@@ -146,4 +160,51 @@ void TimeManager::setLineInstability(int changes, int previousChanges) {
   const int64_t base = optimumTime();
   const int64_t extra = int64_t(changes) * (base / 2) + int64_t(previousChanges) * (base / 3);
   unstableLineExtra.store(saturated(extra), std::memory_order_relaxed);
+}
+
+bool TimeManager::worthAnotherIteration(int depth, int changes, int previousChanges,
+                                        int64_t elapsed) {
+  // An unstable best move earns time in proportion to its changes; at other depths the extra
+  // time keeps its last value.
+  if (depth >= FirstInstabilityDepth && depth <= LastInstabilityDepth)
+    setLineInstability(changes, previousChanges);
+  // The next iteration takes longer than all before it together.
+  return elapsed <= int64_t(availableTime()) * StopPercent / 100;
+}
+
+bool TimeManager::easyMoveTestDue(int depth, bool stableRecapture, int64_t elapsed) const {
+  return depth >= FirstEasyMoveDepth &&
+         (stableRecapture || elapsed > int64_t(availableTime()) * EasyMovePercent / 100);
+}
+
+bool TimeManager::mustStopNow(const SearchLimits& limits, int64_t elapsed, bool onFirstRootMove,
+                              bool rootFailedLow) const {
+  if (limits.usesTimeManagement()) {
+    const bool firstMoveOutOfTime =
+        onFirstRootMove && !rootFailedLow && elapsed > availableTime();
+    const bool hardLimitNear = elapsed > int64_t(maximumTime()) - HardLimitMargin;
+    if (firstMoveOutOfTime || hardLimitNear) return true;
+  }
+  return limits.moveTime != 0 && elapsed >= limits.moveTime;
+}
+
+int64_t TimeManager::nextDeadline(const SearchLimits& limits, int64_t elapsed,
+                                  int interval) const {
+  int64_t wait = interval;
+  auto nearer = [&](int64_t firesAt) {
+    if (firesAt > elapsed) wait = std::min(wait, firesAt - elapsed);
+  };
+  // The first whole millisecond at which each rule of mustStopNow holds.
+  if (limits.usesTimeManagement()) {
+    nearer(int64_t(availableTime()) + 1);
+    nearer(int64_t(maximumTime()) - HardLimitMargin + 1);
+  }
+  if (limits.moveTime != 0) nearer(limits.moveTime);
+  return wait;
+}
+
+int TimeManager::checkInterval(const SearchLimits& limits) const {
+  if (!limits.usesTimeManagement()) return LongestCheckInterval;
+  return std::clamp(availableTime() / ChecksPerBudget, ShortestCheckInterval,
+                    LongestCheckInterval);
 }

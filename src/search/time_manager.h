@@ -33,6 +33,33 @@ class TimeManager {
   // finished and `previousChanges` in the one before, each worth a share of the optimum.
   void setLineInstability(int changes, int previousChanges);
 
+  // ---- When to stop thinking -----------------------------------------------------------------
+  // Every rule that ends a search by the clock is here; the deepening loop asks after each
+  // iteration, the timer asks at every deadline it is given. `elapsed` is milliseconds since
+  // the launch.
+
+  // After the iteration at `depth`, with `changes` and `previousChanges` best-move changes in
+  // it and the one before: takes the instability into account (from the depth where changes
+  // mean something) and says whether another iteration is still worth starting. Only for a
+  // search the clock governs.
+  bool worthAnotherIteration(int depth, int changes, int previousChanges, int64_t elapsed);
+  // Whether to test, after the iteration at `depth`, if no other move comes near the best one:
+  // for a recapture whose best move never changed, or once the search is well into its time.
+  bool easyMoveTestDue(int depth, bool stableRecapture, int64_t elapsed) const;
+  // The timer's question: must the search stop now? A clock-governed search stops when it is
+  // still on its first root move with its time spent and no fail-low to justify more (the
+  // first move will not be refuted in time), or when the hard limit is near; a fixed move time
+  // is exact.
+  bool mustStopNow(const SearchLimits& limits, int64_t elapsed, bool onFirstRootMove,
+                   bool rootFailedLow) const;
+  // How long the timer may sleep from `elapsed` on: `interval`, cut short by the first moment
+  // after now at which mustStopNow could start to hold, so that each rule is kept to the
+  // millisecond. A moment already past is left to the interval.
+  int64_t nextDeadline(const SearchLimits& limits, int64_t elapsed, int interval) const;
+  // How often the timer looks while the search runs: a sixteenth of the budget, within
+  // bounds; at the longest bound when the clock does not govern the search.
+  int checkInterval(const SearchLimits& limits) const;
+
  private:
   std::atomic<int> optimum{0};
   std::atomic<int> maximum{0};

@@ -25,46 +25,15 @@ constexpr unsigned IdleSpinClockRounds = 64;
 // shared resources for a sibling hardware thread.
 inline void processorPause() { _mm_pause(); }
 
-// The timer's rules, at `elapsed` milliseconds after the launch. A clock-governed search stops
-// when it is still on its first root move with the optimum spent and no fail-low to justify more
-// (the first move will not be refuted in time), or when the hard limit is near; a fixed move
-// time is exact.
-bool clockSaysStop(const SearchContext& searchContext, int64_t elapsed) {
-  const SearchLimits& limits = searchContext.limits;
-  const StopControl& stop = searchContext.stop;
-  if (limits.usesTimeManagement()) {
-    const bool stillAtFirstMove =
-        stop.firstRootMoveActive.load(std::memory_order_relaxed) &&
-        !stop.failedLow() && elapsed > searchContext.time.availableTime();
-    const bool noMoreTime = elapsed > int64_t(searchContext.time.maximumTime()) - 10;
-    if (stillAtFirstMove || noMoreTime) return true;
-  }
-  return limits.moveTime != 0 && elapsed >= limits.moveTime;
-}
-
-// How long the timer may sleep from `elapsed` on: its interval, cut short by the first moment
-// after now at which one of its rules could fire. A moment already past is left to the
-// interval, so that a rule that does not hold there costs no busy waiting.
-int64_t timerWait(const SearchContext& searchContext, int64_t elapsed, int interval) {
-  const SearchLimits& limits = searchContext.limits;
-  int64_t wait = interval;
-  auto nearer = [&](int64_t firesAt) {
-    if (firesAt > elapsed) wait = std::min(wait, firesAt - elapsed);
-  };
-  if (limits.usesTimeManagement()) {
-    nearer(int64_t(searchContext.time.availableTime()) + 1);
-    nearer(int64_t(searchContext.time.maximumTime()) - 9);
-  }
-  if (limits.moveTime != 0) nearer(limits.moveTime);
-  return wait;
-}
-
 // Runs under the timer's lock and only while a search is timed (a non-zero interval), so that
 // no check of one search can reach the next. A ponder search runs on the opponent's time.
 void clockCheck(SearchContext& searchContext) {
   StopControl& stop = searchContext.stop;
   if (stop.pondering() || stop.stopped()) return;
-  if (clockSaysStop(searchContext, searchContext.elapsed())) stop.limitReached();
+  const bool onFirstRootMove = stop.firstRootMoveActive.load(std::memory_order_relaxed);
+  if (searchContext.time.mustStopNow(searchContext.limits, searchContext.elapsed(),
+                                     onFirstRootMove, stop.failedLow()))
+    stop.limitReached();
 }
 
 // Spins until the idle `thread` is booked, parked or told to leave, or `splitDone` holds, or
@@ -164,7 +133,8 @@ void clockLoop(TimerThread& timer, ThreadPool& pool) {
     //    interval counts.
     int64_t wait = timer.interval;
     if (!searchContext.stop.stopped() && !searchContext.stop.pondering())
-      wait = timerWait(searchContext, searchContext.elapsed(), timer.interval);
+      wait = searchContext.time.nextDeadline(searchContext.limits, searchContext.elapsed(),
+                                             timer.interval);
     if (wait > 0) timer.waitForWake(lock, wait);
 
     // 3. The search may have ended while the timer slept; then its interval is 0 again.

@@ -103,3 +103,53 @@ TEST_F(TimeManagerTest, LargestClockThinksAndNothingOverflows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The timer sleeps until the deadline the time manager gives it, and then asks whether to stop:
+// every deadline short of the interval must be the very first millisecond at which a rule can
+// turn the answer to "stop" (with the search on its first root move, where every rule applies),
+// so that no rule is missed or kept late, for every kind of search.
+TEST_F(TimeManagerTest, EveryDeadlineIsTheFirstMomentTheTimerMayHaveToStop) {
+  SearchLimits clock;
+  clock.time[White] = 60000;
+  SearchLimits moveTime;
+  moveTime.moveTime = 250;
+  SearchLimits depth;
+  depth.depth = 12;
+  constexpr int Interval = 100;
+  for (const SearchLimits& limits : {clock, moveTime, depth}) {
+    timeManager.start(limits, 20, White, settings);
+    for (int64_t elapsed = 0; elapsed < 6000; elapsed += 7) {
+      if (timeManager.mustStopNow(limits, elapsed, true, false)) continue;
+      const int64_t wait = timeManager.nextDeadline(limits, elapsed, Interval);
+      ASSERT_GT(wait, 0) << elapsed;
+      ASSERT_LE(wait, Interval) << elapsed;
+      for (int64_t later = elapsed + 1; later < elapsed + wait; ++later) {
+        ASSERT_FALSE(timeManager.mustStopNow(limits, later, true, false))
+            << "a rule fired at " << later << " before the deadline " << elapsed + wait;
+      }
+      if (wait < Interval) {
+        ASSERT_TRUE(timeManager.mustStopNow(limits, elapsed + wait, true, false))
+            << "woken at " << elapsed + wait << " for nothing";
+      }
+    }
+  }
+}
+
+TEST_F(TimeManagerTest, OnlyTheHardLimitAndAMoveTimeStopAFailedLowOrUntimedSearch) {
+  SearchLimits clock;
+  clock.time[White] = 60000;
+  timeManager.start(clock, 20, White, settings);
+  const int64_t pastOptimum = timeManager.availableTime() + 1;
+  EXPECT_TRUE(timeManager.mustStopNow(clock, pastOptimum, true, false));
+  EXPECT_FALSE(timeManager.mustStopNow(clock, pastOptimum, true, true)) << "a fail-low earns time";
+  EXPECT_FALSE(timeManager.mustStopNow(clock, pastOptimum, false, false));
+  EXPECT_TRUE(timeManager.mustStopNow(clock, timeManager.maximumTime(), false, true));
+
+  SearchLimits infinite;
+  infinite.infinite = 1;
+  EXPECT_FALSE(timeManager.mustStopNow(infinite, int64_t(1) << 40, true, false));
+}
+
+}  // namespace
