@@ -8,6 +8,9 @@
 # build/package/quenmoor_<stamp>_amd64.deb.
 # WERROR=ON turns warnings into errors (CI sets it); JOBS sets the parallelism; LTO=ON adds
 # link-time optimisation to any of the builds.
+# `make wasm` builds the WebAssembly engine with Emscripten into build/wasm (see the wasm rule).
+# `make EXE=<name>` builds the release engine alone and copies it to <name> in this folder, the
+# build line of distributed testing frameworks, whose workers then run `<name> bench`.
 BUILD_DIR ?= build/release
 BUILD_TYPE ?= Release
 WERROR ?= OFF
@@ -21,18 +24,32 @@ PGO_LTO ?= ON
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 CMAKE_EXTRA ?=
+EXE ?=
 
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build run test asan tsan pgo pgo-pass clean fuzz fuzz-regression install uninstall \
-	package package-pass
+.PHONY: all build exe run test asan tsan pgo pgo-pass clean fuzz fuzz-regression install uninstall \
+	package package-pass wasm
 
+# Plain `make` builds everything, the tests too; with EXE it builds and copies the engine alone.
+ifeq ($(EXE),)
 all: build
+else
+all: exe
+endif
 
 build:
 	@$(CONFIGURE) -DQUENMOOR_TESTS=ON $(CMAKE_EXTRA) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# A copy rather than a link: the worker may run or delete it after the build folder is gone.
+exe:
+	@test -n "$(EXE)" || { echo "make exe needs EXE=<name>" >&2; exit 2; }
+	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor
+	@cp $(BUILD_DIR)/quenmoor "$(EXE)"
+	@echo "Built $(EXE)"
 
 # Standard output is the engine's alone, so the build reports its progress on standard error:
 # the first build of a clone takes a while, and silence would look like a hang.
@@ -97,6 +114,20 @@ package-pass:
 
 clean:
 	rm -rf build
+
+# The WebAssembly engine, $(WASM_DIR)/quenmoor.js with its quenmoor.wasm and the script its
+# threads start from, all three kept together: `node --no-experimental-fetch
+# $(WASM_DIR)/quenmoor.js bench` runs it. Emscripten's JavaScript optimiser needs the parser
+# that Debian installs as a Node.js module of its own (node-acorn), outside Node's own search.
+WASM_DIR ?= build/wasm
+WASM_NODE_PATH ?= /usr/share/nodejs
+WASM_ENV = NODE_PATH="$(WASM_NODE_PATH)$${NODE_PATH:+:$$NODE_PATH}"
+
+wasm:
+	@$(WASM_ENV) emcmake cmake -S . -B $(WASM_DIR) -DCMAKE_BUILD_TYPE=Release \
+		-DQUENMOOR_WERROR=$(WERROR) -DQUENMOOR_TESTS=OFF $(CMAKE_EXTRA) >/dev/null
+	@$(WASM_ENV) cmake --build $(WASM_DIR) -j $(JOBS) --target quenmoor
+	@echo "Built $(WASM_DIR)/quenmoor.js"
 
 # Fuzz targets (clang, libFuzzer, ASan and UBSan): `make fuzz` builds them into $(FUZZ_DIR);
 # `make fuzz-regression` replays every seed corpus and fuzzes each target for FUZZ_SECONDS.

@@ -11,18 +11,20 @@
 #   ./build.sh install         build the engine alone and install it under PREFIX (/usr/local),
 #                              inside DESTDIR when that is set; ./build.sh uninstall removes it
 #   ./build.sh package         the Debian package, build/package/quenmoor_<stamp>_amd64.deb
+#   ./build.sh wasm            the WebAssembly engine, build/wasm/quenmoor.js (run with node)
 #
-# The tools are Debian's make, cmake, g++, (for the tests) libgtest-dev, (for fuzzing) clang
-# and (for the package) dpkg-dev and file. As root they are installed with apt-get; otherwise
-# the script prints the one line that installs them and stops. The tests also drive the engine
-# through polyglot, and CI checks the package's manual page with groff: as root these are
-# installed with the rest; without them that test or check is skipped.
+# The tools are Debian's make, cmake, g++, (for the tests) libgtest-dev, (for fuzzing) clang,
+# (for the package) dpkg-dev and file, and (for WebAssembly) emscripten, which brings Node.js.
+# As root they are installed with apt-get; otherwise the script prints the one line that
+# installs them and stops. The tests also drive the engine through polyglot, and CI checks the
+# package's manual page with groff: as root these are installed with the rest; without them
+# that test or check is skipped.
 # Once they are there, all the work is make's: see the Makefile for JOBS and the rest.
 set -eu
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz | install | uninstall | package" >&2
+  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm" >&2
   exit 2
 }
 
@@ -31,7 +33,7 @@ target=$1
 shift
 case $target in
   run) ;;
-  test | asan | tsan | pgo | fuzz | install | uninstall | package) [ $# -eq 0 ] || usage ;;
+  test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm) [ $# -eq 0 ] || usage ;;
   *) usage ;;
 esac
 
@@ -63,6 +65,10 @@ case $target in
     # libFuzzer lives in clang's runtime package, which clang only recommends.
     ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
       missing="$missing libclang-rt-dev"
+    ;;
+  wasm)
+    # Debian's emscripten depends on nodejs, which runs its tools and the engine it builds.
+    have em++ || missing="$missing emscripten"
     ;;
 esac
 

@@ -2,6 +2,8 @@
 // and read-only afterwards. Sliding attacks use magic-multiplication lookup.
 #pragma once
 
+#include <bit>
+
 #include "board/types.h"
 
 // Files, ranks and square colours are constant sets, usable at compile time.
@@ -102,7 +104,11 @@ inline Bitboard pieceAttacks(Piece p, Square s, Bitboard occupancy) {
   }
 }
 
-inline int popCount(Bitboard b) { return __builtin_popcountll(b); }
+// Each of these compiles to one instruction where the target has it (POPCNT and TZCNT or BSF
+// and BSR on x86-64, the i64 counts in WebAssembly). The bit scans take a non-empty set and
+// use the compilers' builtins: std::countr_zero and std::countl_zero must answer 64 for an
+// empty one, and without BMI on x86 GCC keeps that test in the generated code.
+inline int popCount(Bitboard b) { return std::popcount(b); }
 inline Square lowestSquare(Bitboard b) { return Square(__builtin_ctzll(b)); }
 inline Square highestSquare(Bitboard b) { return Square(63 ^ __builtin_clzll(b)); }
 inline Square popLowest(Bitboard& b) {

@@ -5,6 +5,10 @@
 
 #include <atomic>
 
+// Standard libraries without std::atomic_ref (Emscripten's libc++) get the compilers' atomic
+// builtins, which GCC and Clang both have and which compile to the same relaxed accesses.
+#if defined(__cpp_lib_atomic_ref)
+
 template <typename T>
 T relaxedLoad(const T& field) {
   // atomic_ref wants a non-const referent even for loads; the shared fields are never const
@@ -16,3 +20,20 @@ template <typename T, typename U>
 void relaxedStore(T& field, U value) {
   std::atomic_ref<T>(field).store(T(value), std::memory_order_relaxed);
 }
+
+#else
+
+template <typename T>
+T relaxedLoad(const T& field) {
+  T value;
+  __atomic_load(&field, &value, __ATOMIC_RELAXED);
+  return value;
+}
+
+template <typename T, typename U>
+void relaxedStore(T& field, U value) {
+  T stored = T(value);
+  __atomic_store(&field, &stored, __ATOMIC_RELAXED);
+}
+
+#endif

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
 
 #include "search/search.h"
 #include "search/search_entry.h"
@@ -22,8 +24,13 @@ constexpr std::chrono::microseconds IdleSpinTime{1000};
 constexpr unsigned IdleSpinClockRounds = 64;
 
 // Tells the processor that this is a spin-wait loop: it saves power and frees the core's
-// shared resources for a sibling hardware thread.
-inline void processorPause() { _mm_pause(); }
+// shared resources for a sibling hardware thread. Elsewhere (WebAssembly has no such hint) the
+// loop just spins.
+inline void processorPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
 
 // Runs under the timer's lock and only while a search is timed (a non-zero interval), so that
 // no check of one search can reach the next. A ponder search runs on the opponent's time.

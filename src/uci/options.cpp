@@ -13,6 +13,18 @@ OptionRegistry Options;
 
 namespace {
 
+// The transposition table's default and largest size in megabytes. The WebAssembly engine
+// keeps all its memory in one shared array that a browser reserves at its largest at start and
+// never gives back once grown, and that holds at most 512 MB here (see CMakeLists.txt): its
+// table starts small and stops at 256, which still takes the benchmark's 128.
+#if defined(__EMSCRIPTEN__)
+constexpr int32_t HashDefaultMegabytes = 16;
+constexpr int32_t HashMaximumMegabytes = 256;
+#else
+constexpr int32_t HashDefaultMegabytes = 32;
+constexpr int32_t HashMaximumMegabytes = 8192;
+#endif
+
 // Guards every option's current value. Held only for the copy in or out of the text, never
 // while a change action runs (actions read other options).
 std::mutex& valueLock() {
@@ -216,7 +228,7 @@ void initOptions(OptionRegistry& registry, unsigned processors) {
   registry.add("Use Sleeping Threads", EngineOption::check(true));
   registry.add("Parallel Search", EngineOption::combo(SplitPointsChoice,
                                                       {SplitPointsChoice, SharedTableChoice}));
-  registry.add("Hash", EngineOption::spin(32, 4, 8192));
+  registry.add("Hash", EngineOption::spin(HashDefaultMegabytes, 4, HashMaximumMegabytes));
   registry.add("Clear Hash", EngineOption::button());
   registry.add("Ponder", EngineOption::check(true));
   registry.add("OwnBook", EngineOption::check(false));

@@ -33,6 +33,14 @@ constexpr std::string_view VersionText = "";
 constexpr std::string_view BuildTag = "";
 constexpr std::string_view BuildDate = QUENMOOR_BUILD_DATE;
 constexpr std::string_view AuthorsText = "the Quenmoor developers";
+// What the build runs on, named by the instructions it was compiled for.
+#if defined(__wasm32__)
+constexpr std::string_view TargetText = " wasm32";
+#elif defined(__x86_64__) && defined(__POPCNT__) && defined(__SSE4_2__)
+constexpr std::string_view TargetText = " 64bit SSE4.2";
+#else
+constexpr std::string_view TargetText = sizeof(void*) == 8 ? " 64bit" : " 32bit";
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Command handlers. Each takes the words after the command; returning false makes the loop
@@ -198,7 +206,7 @@ std::string engineInfo(bool forUci) {
     info.append(" ");
     info.append(buildStamp(BuildDate));
   }
-  info.append(" 64bit SSE4.2");
+  info.append(TargetText);
   info += forUci ? "\nid author " : " by ";
   info += AuthorsText;
   return info;

@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-// "Quenmoor", the build stamp, " 64bit SSE4.2", then the authors: after " by " for the
-// start-up line, on an "id author" line of its own for the "uci" reply.
+// "Quenmoor", the build stamp, what the build runs on (" 64bit SSE4.2" on x86-64, " wasm32"),
+// then the authors: after " by " for the start-up line, on an "id author" line of its own for
+// the "uci" reply.
 std::string engineInfo(bool forUci);
 
 // The six-digit stamp yymmdd of a compiler date text such as "Sep 14 2012" or "Sep  4 2012".
