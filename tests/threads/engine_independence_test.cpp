@@ -71,4 +71,19 @@ TEST(EngineIndependenceTest, TwoEnginesSearchingAtOnceSearchAsEachAlone) {
   second.exit();
 }
 
+// With one thread there is nobody to share the work with: both parallel modes are the same
+// search, node for node.
+TEST(EngineIndependenceTest, OneThreadSearchesAlikeInEitherParallelMode) {
+  initEngineTables();
+  ThreadPool engine;
+  ThreadSettings settings;
+  engine.init(settings);
+  engine.context().table.resize(4);
+  const std::vector<Outcome> splitPoints = searchAll(engine);
+  settings.mode = ParallelMode::SharedTable;
+  engine.applyThreadSettings(settings);
+  EXPECT_EQ(searchAll(engine), splitPoints);
+  engine.exit();
+}
+
 }  // namespace
