@@ -1,6 +1,7 @@
 #include "uci/uci.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -241,10 +242,33 @@ void commandLoop(const std::string& firstCommandLine) {
   }
 }
 
+void tableUnavailable(int megabytes) {
+  std::cout.flush();
+  std::cerr << "Failed to allocate " << megabytes << "MB for transposition table." << std::endl;
+  std::exit(EXIT_FAILURE);
+}
+
+void resizeTable(TranspositionTable& table, int megabytes) {
+  const size_t earlierBytes = table.sizeInBytes();
+  const ResizeOutcome outcome = table.resize(megabytes);
+  if (outcome == ResizeOutcome::AsAsked) return;
+  if (outcome == ResizeOutcome::NoTable) tableUnavailable(megabytes);
+
+  // The engine goes on with the table it could get, and says so in one line. "Hash" takes
+  // that size, so that it reads as what the table holds; the change action this runs finds
+  // the size already held and does nothing.
+  const bool keptEarlierSize = table.sizeInBytes() == earlierBytes;
+  const int heldMegabytes = int(table.sizeInBytes() >> 20);
+  writeLine("info string Failed to allocate " + std::to_string(megabytes) +
+            "MB for transposition table; " + (keptEarlierSize ? "keeping " : "using ") +
+            std::to_string(heldMegabytes) + "MB");
+  Options["Hash"].assign(std::to_string(heldMegabytes));
+}
+
 void attachOptionActions(int hashLimitMegabytes) {
   Options.setChangeAction("Hash", [hashLimitMegabytes](const EngineOption& o) {
     Threads.runWhenIdle([&o, hashLimitMegabytes] {
-      Threads.context().table.resize(std::min(o.asInt(), hashLimitMegabytes));
+      resizeTable(Threads.context().table, std::min(o.asInt(), hashLimitMegabytes));
     });
   });
   Options.setChangeAction("Clear Hash", [](const EngineOption&) {
@@ -280,6 +304,8 @@ void startEngine(int hashMegabytes) {
   Threads.context().reporter = &protocolReporter;
   Threads.init(threadSettings(Options));
 
-  // 5. The transposition table; a failed allocation ends the process with a message.
-  Threads.context().table.resize(hashMegabytes);
+  // 5. The transposition table, with every page provided. Without an earlier size to fall
+  //    back to, a failed allocation ends the process with a message.
+  if (Threads.context().table.resize(hashMegabytes) != ResizeOutcome::AsAsked)
+    tableUnavailable(hashMegabytes);
 }
