@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <latch>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -47,24 +48,38 @@ unsigned fillThreadCount(size_t bytes) {
 // True when every piece was filled.
 template <typename FillPiece>
 bool fillInParallel(unsigned char* memory, size_t bytes, FillPiece fillPiece) {
+  if (bytes == 0) return true;
   const unsigned threadCount = fillThreadCount(bytes);
-  const size_t pieceSize =
-      (bytes / threadCount + LargePageSize - 1) & ~(LargePageSize - 1);
-  // One flag per piece, each written by one thread only.
-  std::vector<char> filled(threadCount, 1);
+  const size_t pieceSize = (bytes / threadCount + LargePageSize - 1) & ~(LargePageSize - 1);
+  const unsigned pieceCount = unsigned((bytes + pieceSize - 1) / pieceSize);
+  auto fill = [&](unsigned piece) {
+    const size_t offset = piece * pieceSize;
+    return fillPiece(memory + offset, std::min(pieceSize, bytes - offset));
+  };
+
+  // 1. Every thread is made before any piece is filled: while the system provides pages for
+  //    one piece it may hold the lock on the process's map that making a thread needs, and the
+  //    pieces would then be filled one after the other.
+  std::latch allMade(pieceCount);
+  std::vector<char> filled(pieceCount, 1);  // one flag per piece, written by its filler only
   std::vector<std::thread> helpers;
-  for (unsigned piece = 1; piece < threadCount && piece * pieceSize < bytes; ++piece) {
-    unsigned char* start = memory + piece * pieceSize;
-    const size_t length = std::min(pieceSize, bytes - piece * pieceSize);
+  std::vector<unsigned> refused;
+  for (unsigned piece = 1; piece < pieceCount; ++piece) {
     try {
-      helpers.emplace_back([&filled, &fillPiece, piece, start, length] {
-        filled[piece] = fillPiece(start, length);
+      helpers.emplace_back([&, piece] {
+        allMade.arrive_and_wait();
+        filled[piece] = fill(piece);
       });
     } catch (const std::system_error&) {
-      filled[piece] = fillPiece(start, length);
+      refused.push_back(piece);
+      allMade.count_down();
     }
   }
-  filled[0] = fillPiece(memory, std::min(pieceSize, bytes));
+  allMade.arrive_and_wait();
+
+  // 2. The calling thread's own piece, then those no thread could be made for.
+  filled[0] = fill(0);
+  for (unsigned piece : refused) filled[piece] = fill(piece);
   for (std::thread& helper : helpers) helper.join();
   return std::all_of(filled.begin(), filled.end(), [](char done) { return done != 0; });
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "build_date.h"
 #include "board/bitboard.h"
@@ -265,14 +267,30 @@ void resizeTable(TranspositionTable& table, int megabytes) {
   Options["Hash"].assign(std::to_string(heldMegabytes));
 }
 
+namespace {
+
+// Resizing and clearing take real time (every page is faulted in or written), so they must not
+// be held back into the next "go". An interface changes options after "bestmove", when the
+// search has ended in all but name: it has stopped thinking, its answer is out or going out,
+// and it parks without waiting for the command loop. Such a search is waited for; one that still
+// thinks, or holds its answer for "stop" or "ponderhit", gets the action after it.
+void runOnTableWhenIdle(std::function<void()> action) {
+  const StopControl& stop = Threads.context().stop;
+  const bool onlyFinishing = Threads.searching() && stop.stopped() && stop.answerReleased();
+  if (onlyFinishing) Threads.awaitIdle();
+  Threads.runWhenIdle(std::move(action));
+}
+
+}  // namespace
+
 void attachOptionActions(int hashLimitMegabytes) {
   Options.setChangeAction("Hash", [hashLimitMegabytes](const EngineOption& o) {
-    Threads.runWhenIdle([&o, hashLimitMegabytes] {
+    runOnTableWhenIdle([&o, hashLimitMegabytes] {
       resizeTable(Threads.context().table, std::min(o.asInt(), hashLimitMegabytes));
     });
   });
   Options.setChangeAction("Clear Hash", [](const EngineOption&) {
-    Threads.runWhenIdle([] { Threads.context().table.clear(); });
+    runOnTableWhenIdle([] { Threads.context().table.clear(); });
   });
   for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
                            "Use Sleeping Threads"})
