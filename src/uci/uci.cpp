@@ -6,10 +6,12 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "build_date.h"
 #include "board/bitboard.h"
+#include "board/clock.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "eval/bitbase.h"
@@ -270,14 +272,18 @@ void resizeTable(TranspositionTable& table, int megabytes) {
 namespace {
 
 // Resizing and clearing take real time (every page is faulted in or written), so they must not
-// be held back into the next "go". An interface changes options after "bestmove", when the
-// search has ended in all but name: it has stopped thinking, its answer is out or going out,
-// and it parks without waiting for the command loop. Such a search is waited for; one that still
-// thinks, or holds its answer for "stop" or "ponderhit", gets the action after it.
+// be held back into the next "go". An interface changes options after "bestmove", and the main
+// search thread parks a few microseconds after writing it; but its search ends in one of many
+// ways, not all of which the stop control records, so a search that may answer without waiting
+// for the command loop is given a moment to park. One that still runs after it, or holds its
+// answer for "stop" or "ponderhit", gets the action when it is over.
+constexpr int64_t FinishingSearchGraceMilliseconds = 20;
+
 void runOnTableWhenIdle(std::function<void()> action) {
   const StopControl& stop = Threads.context().stop;
-  const bool onlyFinishing = Threads.searching() && stop.stopped() && stop.answerReleased();
-  if (onlyFinishing) Threads.awaitIdle();
+  const int64_t deadline = nowMilliseconds() + FinishingSearchGraceMilliseconds;
+  while (Threads.searching() && stop.answerReleased() && nowMilliseconds() < deadline)
+    std::this_thread::yield();
   Threads.runWhenIdle(std::move(action));
 }
 
