@@ -1,12 +1,17 @@
 #include "uci/uci.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "build_date.h"
 #include "board/bitboard.h"
+#include "board/clock.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "eval/bitbase.h"
@@ -256,14 +261,57 @@ void commandLoop(const std::string& firstCommandLine) {
   }
 }
 
+void tableUnavailable(int megabytes) {
+  std::cout.flush();
+  std::cerr << "Failed to allocate " << megabytes << "MB for transposition table." << std::endl;
+  std::exit(EXIT_FAILURE);
+}
+
+void resizeTable(TranspositionTable& table, int megabytes) {
+  const size_t earlierBytes = table.sizeInBytes();
+  const ResizeOutcome outcome = table.resize(megabytes);
+  if (outcome == ResizeOutcome::AsAsked) return;
+  if (outcome == ResizeOutcome::NoTable) tableUnavailable(megabytes);
+
+  // The engine goes on with the table it could get, and says so in one line. "Hash" takes
+  // that size, so that it reads as what the table holds; the change action this runs finds
+  // the size already held and does nothing.
+  const bool keptEarlierSize = table.sizeInBytes() == earlierBytes;
+  const int heldMegabytes = int(table.sizeInBytes() >> 20);
+  writeLine("info string Failed to allocate " + std::to_string(megabytes) +
+            "MB for transposition table; " + (keptEarlierSize ? "keeping " : "using ") +
+            std::to_string(heldMegabytes) + "MB");
+  Options["Hash"].assign(std::to_string(heldMegabytes));
+}
+
+namespace {
+
+// Resizing and clearing take real time (every page is faulted in or written), so they must not
+// be held back into the next "go". An interface changes options after "bestmove", and the main
+// search thread parks a few microseconds after writing it; but its search ends in one of many
+// ways, not all of which the stop control records, so a search that may answer without waiting
+// for the command loop is given a moment to park. One that still runs after it, or holds its
+// answer for "stop" or "ponderhit", gets the action when it is over.
+constexpr int64_t FinishingSearchGraceMilliseconds = 20;
+
+void runOnTableWhenIdle(std::function<void()> action) {
+  const StopControl& stop = Threads.context().stop;
+  const int64_t deadline = nowMilliseconds() + FinishingSearchGraceMilliseconds;
+  while (Threads.searching() && stop.answerReleased() && nowMilliseconds() < deadline)
+    std::this_thread::yield();
+  Threads.runWhenIdle(std::move(action));
+}
+
+}  // namespace
+
 void attachOptionActions(int hashLimitMegabytes) {
   Options.setChangeAction("Hash", [hashLimitMegabytes](const EngineOption& o) {
-    Threads.runWhenIdle([&o, hashLimitMegabytes] {
-      Threads.context().table.resize(std::min(o.asInt(), hashLimitMegabytes));
+    runOnTableWhenIdle([&o, hashLimitMegabytes] {
+      resizeTable(Threads.context().table, std::min(o.asInt(), hashLimitMegabytes));
     });
   });
   Options.setChangeAction("Clear Hash", [](const EngineOption&) {
-    Threads.runWhenIdle([] { Threads.context().table.clear(); });
+    runOnTableWhenIdle([] { Threads.context().table.clear(); });
   });
   for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
                            "Use Sleeping Threads", "Parallel Search"})
@@ -295,6 +343,8 @@ void startEngine(int hashMegabytes) {
   Threads.context().reporter = &protocolReporter;
   Threads.init(threadSettings(Options));
 
-  // 5. The transposition table; a failed allocation ends the process with a message.
-  Threads.context().table.resize(hashMegabytes);
+  // 5. The transposition table, with every page provided. Without an earlier size to fall
+  //    back to, a failed allocation ends the process with a message.
+  if (Threads.context().table.resize(hashMegabytes) != ResizeOutcome::AsAsked)
+    tableUnavailable(hashMegabytes);
 }

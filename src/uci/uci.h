@@ -24,6 +24,17 @@ std::string joinArguments(int argc, const char* const argv[]);
 // command, after which the loop returns.
 void commandLoop(const std::string& firstCommandLine);
 
+class TranspositionTable;
+
+// Reports a table that cannot be had on standard error and ends the process with status 1.
+[[noreturn]] void tableUnavailable(int megabytes);
+
+// The "Hash" change: resizes the table. When that memory cannot be had the table falls back
+// (see TranspositionTable::resize), one "info string" line names the size asked for and the
+// size kept, and the "Hash" option is set to the size kept. With nothing at all to be had the
+// process ends as tableUnavailable says.
+void resizeTable(TranspositionTable& table, int megabytes);
+
 // Attaches the change actions of the options that act on the engine at once: "Hash" (the table
 // never grows beyond `hashLimitMegabytes`), "Clear Hash", the four thread options and the
 // evaluation weights. Each waits until a running search has ended.
@@ -31,5 +42,6 @@ void attachOptionActions(int hashLimitMegabytes = std::numeric_limits<int>::max(
 
 // Start-up after the options exist: the attack tables (with the magic search), the hashing keys
 // and placement scores, the KPK bitbase, the search tables, the evaluation weights, the timer
-// and the search threads, and last the transposition table of `hashMegabytes`.
+// and the search threads, and last the transposition table of `hashMegabytes`, ending the
+// process as tableUnavailable says when it cannot be had.
 void startEngine(int hashMegabytes);
