@@ -227,6 +227,11 @@ void ThreadPool::ponderhit() {
 }
 
 void ThreadPool::runWhenIdle(std::function<void()> action) {
+  // An interface changes options right after "bestmove", while the main search thread may still
+  // be on its way to park: that search needs nobody to end, so it is waited for, and the action
+  // runs now rather than inside the next "go". A search still thinking or holding its answer
+  // gets the action once it is over.
+  if (searching() && searchContext.stop.answered()) awaitIdle();
   if (searching()) deferredActions.push_back(std::move(action));
   else action();
 }

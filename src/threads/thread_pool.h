@@ -95,9 +95,10 @@ class ThreadPool {
   // Whether a search is running (from its launch until its "bestmove" is out).
   bool searching() const;
 
-  // Runs an option's change action now when no search runs, otherwise once the search is
-  // over: actions that would disturb a search (resizing the pool or the table, new evaluation
-  // weights) must not run under it, nor make the command loop wait. Command loop only.
+  // Runs an option's change action now when no search runs or the running one has answered,
+  // otherwise once the search is over: actions that would disturb a search (resizing the pool
+  // or the table, new evaluation weights) must not run under it, nor make the command loop wait
+  // for a search. Command loop only.
   void runWhenIdle(std::function<void()> action);
   // Runs the actions held back by runWhenIdle if the search they waited for is over.
   void runDeferredActions();

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <utility>
 
 #include "build_date.h"
 #include "board/bitboard.h"
-#include "board/clock.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "eval/bitbase.h"
@@ -284,34 +280,14 @@ void resizeTable(TranspositionTable& table, int megabytes) {
   Options["Hash"].assign(std::to_string(heldMegabytes));
 }
 
-namespace {
-
-// Resizing and clearing take real time (every page is faulted in or written), so they must not
-// be held back into the next "go". An interface changes options after "bestmove", and the main
-// search thread parks a few microseconds after writing it; but its search ends in one of many
-// ways, not all of which the stop control records, so a search that may answer without waiting
-// for the command loop is given a moment to park. One that still runs after it, or holds its
-// answer for "stop" or "ponderhit", gets the action when it is over.
-constexpr int64_t FinishingSearchGraceMilliseconds = 20;
-
-void runOnTableWhenIdle(std::function<void()> action) {
-  const StopControl& stop = Threads.context().stop;
-  const int64_t deadline = nowMilliseconds() + FinishingSearchGraceMilliseconds;
-  while (Threads.searching() && stop.answerReleased() && nowMilliseconds() < deadline)
-    std::this_thread::yield();
-  Threads.runWhenIdle(std::move(action));
-}
-
-}  // namespace
-
 void attachOptionActions(int hashLimitMegabytes) {
   Options.setChangeAction("Hash", [hashLimitMegabytes](const EngineOption& o) {
-    runOnTableWhenIdle([&o, hashLimitMegabytes] {
+    Threads.runWhenIdle([&o, hashLimitMegabytes] {
       resizeTable(Threads.context().table, std::min(o.asInt(), hashLimitMegabytes));
     });
   });
   Options.setChangeAction("Clear Hash", [](const EngineOption&) {
-    runOnTableWhenIdle([] { Threads.context().table.clear(); });
+    Threads.runWhenIdle([] { Threads.context().table.clear(); });
   });
   for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
                            "Use Sleeping Threads", "Parallel Search"})

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "movegen/movegen.h"
@@ -177,6 +178,15 @@ TEST_F(ThreadPoolTest, OptionChangesWaitForTheRunningSearch) {
   EXPECT_EQ(applied, 22) << "in the order they came";
   Threads.runDeferredActions();
   EXPECT_EQ(applied, 22) << "once";
+
+  // A search that is writing its answer needs nobody to end it: an action sent then, as an
+  // interface sends one right after "bestmove", runs at once instead of inside the next "go".
+  SearchLimits depthOne;
+  depthOne.depth = 1;
+  launch(depthOne);
+  while (!Threads.context().stop.answered()) std::this_thread::yield();
+  Threads.runWhenIdle([&applied] { ++applied; });
+  EXPECT_EQ(applied, 23) << "at once after the answer";
 }
 
 TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
