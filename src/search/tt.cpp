@@ -1,9 +1,7 @@
 #include "search/tt.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <new>
 
 #if defined(__linux__)
@@ -113,9 +111,9 @@ uint64_t TranspositionTable::clusterCountFor(int megabytes) {
   return count;
 }
 
-void TranspositionTable::resize(int megabytes) {
+bool TranspositionTable::resize(int megabytes) {
   const uint64_t count = clusterCountFor(megabytes);
-  if (count == clusterCount_) return;
+  if (count == clusterCount_) return true;
 
   // The old array goes first so that the old and the new never need memory at the same time.
   releaseMemory(clusters_, sizeInBytes());
@@ -125,11 +123,11 @@ void TranspositionTable::resize(int megabytes) {
   // The new array arrives all zero, that is with every entry empty.
   void* memory = obtainZeroedMemory(sizeInBytes());
   if (!memory) {
-    std::cerr << "Failed to allocate " << megabytes << "MB for transposition table."
-              << std::endl;
-    std::exit(EXIT_FAILURE);
+    clusterCount_ = 0;
+    return false;
   }
   clusters_ = static_cast<TableCluster*>(memory);
+  return true;
 }
 
 void TranspositionTable::clear() {

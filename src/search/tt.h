@@ -73,8 +73,9 @@ class TranspositionTable {
 
   // Sizes the table to the largest power of two of clusters that fits into the megabytes.
   // Keeps the contents when the cluster count does not change; otherwise the new table is
-  // empty. When the memory cannot be had the process reports it and ends with status 1.
-  void resize(int megabytes);
+  // empty. Returns false when the memory cannot be had: the table then has no clusters, and
+  // no search may probe it until a resize succeeds. Reporting that is the caller's business.
+  bool resize(int megabytes);
 
   // The cluster count resize chooses: the largest power of two of 64-byte clusters within the
   // megabytes, at least one and at most 2^27 (beyond that the index bits would reach the key

@@ -1,7 +1,6 @@
 #include "search/tt.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/address_space.h"
 
 namespace {
 
@@ -272,39 +273,20 @@ TEST(MateDistance, ValuesCountFromTheNodeInTheTable) {
   EXPECT_EQ(fromTableValue(table.probe(keyFor(1, 1))->value(), 7), -29990);
 }
 
-// The current virtual size of this process, so the limit below leaves it room to run but
-// none for a big table.
-rlim_t currentAddressSpace() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return 0;
-  char line[256];
-  rlim_t kilobytes = 0;
-  while (std::fgets(line, sizeof line, status))
-    if (std::strncmp(line, "VmSize:", 7) == 0) kilobytes = std::strtoull(line + 7, nullptr, 10);
-  std::fclose(status);
-  return kilobytes * 1024;
-}
-
+// The table's memory comes in one piece; when the system cannot give it, the table is left
+// without clusters, and a later, smaller size is had as usual. Reporting it is the engine's.
 void resizeWithinTightAddressSpace(int megabytes) {
-  const rlim_t limit = currentAddressSpace() + (rlim_t(256) << 20);
-  const rlimit tight{limit, limit};
-  setrlimit(RLIMIT_AS, &tight);
+  limitAddressSpace();
   TranspositionTable table;
-  table.resize(megabytes);
-  std::exit(0);  // not reached when the allocation fails
+  const bool refused = !table.resize(megabytes) && table.clusterCount() == 0;
+  const bool resizedAgain = table.resize(SmallTableMegabytes) && table.clusterCount() == 65536;
+  std::exit(refused && resizedAgain ? 1 : 0);
 }
 
-TEST(TranspositionTableDeathTest, FailedAllocationEndsTheProcessWithStatusOne) {
-  // The child is a fresh run of this program. Sanitizer allocators abort on a failed
-  // allocation unless told to report it, as the ordinary allocator does.
-  for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
-    const char* old = std::getenv(name);
-    std::string options = old ? std::string(old) + ":" : std::string();
-    setenv(name, (options + "allocator_may_return_null=1").c_str(), 1);
-  }
+TEST(TranspositionTableDeathTest, FailedAllocationLeavesAnEmptyTableThatCanBeSizedAgain) {
+  allowFailedAllocations();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(resizeWithinTightAddressSpace(8192), ::testing::ExitedWithCode(1),
-              "Failed to allocate 8192MB for transposition table\\.\n");
+  EXPECT_EXIT(resizeWithinTightAddressSpace(8192), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
