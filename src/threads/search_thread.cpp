@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <iostream>
 #include <new>
 
 #include "threads/thread_pool.h"
@@ -72,21 +70,14 @@ void SleepingThread::destroy() {
   osThread.join();
 }
 
-void SleepingThread::creationFailed(std::size_t threadNumber) {
-  // Destructors are skipped on purpose: they would join threads that are still running.
-  std::cout.flush();
-  std::cerr << "Failed to create thread number " << threadNumber << std::endl;
-  std::_Exit(EXIT_FAILURE);
-}
-
 std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poolIndex,
                                                    ThreadPool& pool) {
-  // Without memory for the caches the thread cannot be made either: the same message.
+  // Without memory for the caches the thread cannot be made either.
   std::unique_ptr<SearchThread> thread;
   try {
     thread = std::make_unique<SearchThread>();
   } catch (const std::bad_alloc&) {
-    creationFailed(poolIndex);
+    return nullptr;
   }
   thread->poolIndex = poolIndex;
   thread->runLoop = loop;
@@ -99,7 +90,7 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   // is listening.
   thread->parked = loop != RunLoop::SearchDriver;
   SearchThread* self = thread.get();
-  thread->start(
+  const bool started = thread->start(
       [self] {
         provideCachePages(self->materialTable);
         provideCachePages(self->pawnTable);
@@ -107,6 +98,7 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
         else workerLoop(*self, nullptr);
       },
       poolIndex);
+  if (!started) return nullptr;
   return thread;
 }
 
@@ -129,6 +121,6 @@ std::unique_ptr<TimerThread> TimerThread::create(ThreadPool& pool) {
   auto timer = std::make_unique<TimerThread>();
   TimerThread* self = timer.get();
   // Made before the pool has entries, the timer counts as thread number 0.
-  timer->start([self, &pool] { clockLoop(*self, pool); }, 0);
+  if (!timer->start([self, &pool] { clockLoop(*self, pool); }, 0)) return nullptr;
   return timer;
 }

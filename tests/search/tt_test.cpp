@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/address_space.h"
+
 namespace {
 
 // With "Hash" 4 the table has 65536 clusters; a key's low 16 bits pick its cluster and its

@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,20 +12,27 @@ namespace {
 
 class EvaluationOptionsTest : public ::testing::Test {
  protected:
-  // The registry with the actions the engine attaches to it.
-  void SetUp() override {
-    initOptions(Options, 4);
-    attachOptionActions();
-    initEvaluation();
-  }
-  void TearDown() override {
-    initOptions(Options, processorCount());
-    initEvaluation();
+  // An engine's registry, with the actions the engine attaches to it. The weights are the
+  // process's, so every test leaves them at the defaults again.
+  void TearDown() override { restoreDefaultWeights(); }
+
+  static void restoreDefaultWeights() {
+    OptionRegistry defaults;
+    initOptions(defaults, 4);
+    initEvaluation(defaults);
   }
 
-  static void set(const std::string& name, const std::string& value) {
-    ASSERT_TRUE(Options[name].assign(value)) << name << " = " << value;
+  void set(const std::string& name, const std::string& value) {
+    ASSERT_TRUE(engine.options()[name].assign(value)) << name << " = " << value;
   }
+
+  std::istringstream input;
+  std::ostringstream output, errors;
+  UciSession engine{input, output, errors, [] {
+                      SessionSettings settings;
+                      settings.processors = 1;
+                      return settings;
+                    }()};
 };
 
 // Each option reaches its own weight and half, at once through its change action; the
@@ -52,7 +60,7 @@ TEST_F(EvaluationOptionsTest, EachOptionChangesItsOwnWeightAtOnce) {
 
   // A rejected value leaves the weights as they were.
   set("Space", "200");
-  EXPECT_FALSE(Options["Space"].assign("201"));
+  EXPECT_FALSE(engine.options()["Space"].assign("201"));
   EXPECT_EQ(spaceWeight, makeScore(92, 0));
 }
 

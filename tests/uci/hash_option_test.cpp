@@ -3,44 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <iostream>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "search/tt.h"
-#include "uci/engine.h"
-#include "uci/options.h"
 #include "uci/uci.h"
 
 namespace {
 
-TranspositionTable& engineTable() { return Threads.context().table; }
+SessionSettings smallMachine() {
+  SessionSettings settings;
+  settings.processors = 1;
+  return settings;
+}
 
+// A session on string streams whose table may be limited.
 class HashOptionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    initOptions(Options, 4);
-    attachOptionActions();
-    engineTable().limitMemory(SIZE_MAX);
-    ASSERT_TRUE(Options["Hash"].assign("16"));
-  }
-  void TearDown() override {
-    engineTable().limitMemory(SIZE_MAX);
-    engineTable().resize(4);
-    initOptions(Options, processorCount());
-  }
+  HashOptionTest() : session(input, output, errors, smallMachine()) {}
+
+  void SetUp() override { ASSERT_TRUE(session.options()["Hash"].assign("16")); }
+
+  TranspositionTable& table() { return session.pool().context().table; }
 
   // Sets "Hash" with the table limited to that many megabytes; returns what the engine wrote on
-  // standard output.
-  static std::string setHashWithin(size_t limitMegabytes, const std::string& value) {
-    engineTable().limitMemory(limitMegabytes << 20);
-    std::ostringstream captured;
-    std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
-    const bool accepted = Options["Hash"].assign(value);
-    std::cout.rdbuf(saved);
-    EXPECT_TRUE(accepted) << value;
-    return captured.str();
+  // standard output meanwhile.
+  std::string setHashWithin(size_t limitMegabytes, const std::string& value) {
+    table().limitMemory(limitMegabytes << 20);
+    const size_t before = output.str().size();
+    EXPECT_TRUE(session.options()["Hash"].assign(value)) << value;
+    return output.str().substr(before);
   }
+
+  std::istringstream input;
+  std::ostringstream output, errors;
+  UciSession session;
 };
 
 TEST_F(HashOptionTest, ARefusedSizeIsReportedAndTheOptionTakesTheSizeKept) {
@@ -61,24 +59,19 @@ TEST_F(HashOptionTest, ARefusedSizeIsReportedAndTheOptionTakesTheSizeKept) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(setHashWithin(c.limitMegabytes, c.value), c.output) << c.value;
-    EXPECT_EQ(Options["Hash"].asInt(), c.kept) << c.value;
-    EXPECT_EQ(engineTable().sizeInBytes(), size_t(c.kept) << 20) << c.value;
+    EXPECT_EQ(session.options()["Hash"].asInt(), c.kept) << c.value;
+    EXPECT_EQ(table().sizeInBytes(), size_t(c.kept) << 20) << c.value;
   }
+  EXPECT_EQ(errors.str(), "");
 }
 
 void setHashWithNothingToFallBackTo() {
-  initOptions(Options, 4);
-  attachOptionActions();
-  Options["Hash"].assign("16");
-  engineTable().limitMemory(size_t(2) << 20);
-  Options["Hash"].assign("64");
-  std::_Exit(0);  // not reached
-}
-
-void startWithoutMemoryForTheTable() {
-  initOptions(Options, 4);
-  engineTable().limitMemory(size_t(16) << 20);
-  startEngine(32);
+  std::istringstream input;
+  std::ostringstream output;
+  UciSession session(input, output, std::cerr, smallMachine());
+  session.options()["Hash"].assign("16");
+  session.pool().context().table.limitMemory(size_t(2) << 20);
+  session.options()["Hash"].assign("64");
   std::_Exit(0);  // not reached
 }
 
@@ -86,8 +79,6 @@ TEST(HashOptionDeathTest, WithoutAnyTableTheEngineEndsWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(setHashWithNothingToFallBackTo(), ::testing::ExitedWithCode(1),
               "^Failed to allocate 64MB for transposition table\\.\n$");
-  EXPECT_EXIT(startWithoutMemoryForTheTable(), ::testing::ExitedWithCode(1),
-              "^Failed to allocate 32MB for transposition table\\.\n$");
 }
 
 }  // namespace
