@@ -1,6 +1,7 @@
 #include "uci/evaluation_options.h"
 
 #include "eval/weights.h"
+#include "uci/engine.h"
 #include "uci/options.h"
 
 void initEvaluation() {
@@ -13,5 +14,5 @@ void initEvaluation() {
   percentages.cowardice = Options["Cowardice"].asInt();
   percentages.aggressiveness = Options["Aggressiveness"].asInt();
   percentages.analyseMode = Options["UCI_AnalyseMode"].asInt() != 0;
-  setEvaluationWeights(percentages);
+  Threads.context().weights = EvaluationWeights(percentages);
 }

@@ -120,7 +120,7 @@ bool flipCommand(LoopState& state, std::istringstream&) {
 
 bool evalCommand(LoopState& state, std::istringstream&) {
   // The breakdown evaluates through caches of its own, never those a running search uses.
-  writeLine(traceEvaluation(state.position));
+  writeLine(traceEvaluation(state.position, Threads.context().weights));
   return true;
 }
 
