@@ -96,7 +96,6 @@ void resetEngineState() {
   pool.runDeferredActions();
   engine.options()["Use Debug Log"].assign("false");
   resetOptionsForFuzzing();
-  initEvaluation(engine.options());
   pool.applyThreadSettings(threadSettings(engine.options()));
   pool.context().table.resize(FuzzHashMegabytes);
   engine.loopPosition().reset();

@@ -65,9 +65,8 @@ class Engine {
   // - "Unable to open file ..." (the benchmark's positions): that "bench" runs nothing.
   bool failed() const;
 
-  // Every option is the engine's own but the evaluation weights, which all engines of the
-  // process share: "Mobility", "Passed Pawns", "Space", "Aggressiveness", "Cowardice" or
-  // "UCI_AnalyseMode" set in one engine changes the evaluation of every engine.
+  // Every option is the engine's own, the evaluation weights included: two engines in one
+  // process can search with different "Mobility" or "Cowardice" at once.
 
  private:
   struct Implementation;

@@ -1,7 +1,7 @@
 /* Quenmoor as a library, for C and for any language that can call C: the engine of
  * <quenmoor/engine.h> behind an opaque handle. Everything said there holds here: which thread
  * the handler runs on, what it may do, the order of the lines, what "quit" and a failure do,
- * and that the evaluation weights are shared by every engine of the process.
+ * and that every option, the evaluation weights included, is the engine's own.
  *
  *     static void print(void* context, int stream, const char* line, size_t length) {
  *       if (stream == QuenmoorOutput) printf("%.*s\n", (int)length, line);

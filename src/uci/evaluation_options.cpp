@@ -1,9 +1,8 @@
 #include "uci/evaluation_options.h"
 
-#include "eval/weights.h"
 #include "uci/options.h"
 
-void initEvaluation(OptionRegistry& options) {
+EvaluationWeights weightsFromOptions(OptionRegistry& options) {
   WeightPercentages percentages;
   percentages.mobilityMidgame = options["Mobility (Middle Game)"].asInt();
   percentages.mobilityEndgame = options["Mobility (Endgame)"].asInt();
@@ -13,5 +12,5 @@ void initEvaluation(OptionRegistry& options) {
   percentages.cowardice = options["Cowardice"].asInt();
   percentages.aggressiveness = options["Aggressiveness"].asInt();
   percentages.analyseMode = options["UCI_AnalyseMode"].asInt() != 0;
-  setEvaluationWeights(percentages);
+  return EvaluationWeights(percentages);
 }

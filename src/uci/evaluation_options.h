@@ -2,9 +2,10 @@
 // option registry and handed to the evaluation (eval/weights.h), which does the arithmetic.
 #pragma once
 
+#include "eval/weights.h"
+
 class OptionRegistry;
 
-// Reads the options and rebuilds the weights and king-danger tables. Runs as the change action
-// of each of those options, always between searches. The weights belong to the process, so
-// this sets them for every engine in it.
-void initEvaluation(OptionRegistry& options);
+// The weights and king-danger tables the options ask for. An engine's change action of each of
+// those options makes its own weights from them, always between searches.
+EvaluationWeights weightsFromOptions(OptionRegistry& options);

@@ -128,7 +128,8 @@ bool flipCommand(UciSession& session, std::istringstream&) {
 
 bool evalCommand(UciSession& session, std::istringstream&) {
   // The breakdown evaluates through caches of its own, never those a running search uses.
-  session.output().writeLine(traceEvaluation(session.loopPosition().position));
+  session.output().writeLine(
+      traceEvaluation(session.loopPosition().position, session.pool().context().weights));
   return true;
 }
 
@@ -255,7 +256,7 @@ UciSession::UciSession(std::istream& input, std::ostream& output, std::ostream& 
   initOptions(registry, settings.processors);
   attachOptionActions();
 
-  // 3. Every table in dependency order. The evaluation weights are the process's too, and
+  // 3. Every table in dependency order, once for the process. The engine's evaluation weights
   //    already hold the values of the default options.
   buildEngineTables();
 
@@ -393,6 +394,7 @@ void UciSession::attachOptionActions() {
                            "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
                            "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
     registry.setChangeAction(name, [this](const EngineOption&) {
-      threads.runWhenIdle([this] { initEvaluation(registry); });
+      threads.runWhenIdle(
+          [this] { threads.context().weights = weightsFromOptions(registry); });
     });
 }
