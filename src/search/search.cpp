@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
-#include <ostream>
 
 #include "board/bitboard.h"
 #include "board/keys.h"
@@ -372,7 +371,6 @@ void searchMoves(MoveLoop& node) {
     entry->moveMade = move;
     if constexpr (AtSplitPoint) {
       alpha = node.splitPoint->alpha.load(std::memory_order_relaxed);
-      worker.splitMovesSearched.fetch_add(1, std::memory_order_relaxed);
     } else if (!captureOrPromotion && node.quietCount < MaxQuietsSearched) {
       node.quietsSearched[node.quietCount++] = move;
     }

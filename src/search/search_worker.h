@@ -116,13 +116,11 @@ struct SearchWorker {
   // locks, read by others to decide whether this worker may help them.
   std::atomic<int> ownedSplitCount{0};
 
-  // What this worker did in the current search; cleared when a search starts. Moves it
-  // searched at split points, for tests, and the nodes it made, wherever it made them (the
-  // root position, its copies at split points, the lines it wrote to and read from the table);
-  // the search's node count is their sum over the engine's workers. They change at every
-  // node, so they keep off the cache line of the flags that every splitting thread reads.
-  alignas(CacheLineSize) std::atomic<uint64_t> splitMovesSearched{0};
-  NodeCounter nodes;
+  // The nodes this worker made in the current search, wherever it made them (the root
+  // position, its copies at split points, the lines it wrote to and read from the table); the
+  // search's node count is their sum over the engine's workers. They change at every node, so
+  // they keep off the cache line of the flags that every splitting thread reads.
+  alignas(CacheLineSize) NodeCounter nodes;
   // The own node count at which this worker next sums the engine's nodes against the "nodes"
   // limit. Its own business: only the worker itself reads and writes it.
   uint64_t nodeLimitCheckpoint = 0;

@@ -42,8 +42,6 @@ class SleepingThread {
   // Tells the thread to leave its loop, rouses it and joins it. Safe to call twice.
   void destroy();
 
-  bool running() const { return osThread.joinable(); }
-
   // A stand-in for a system that refuses threads, for tests: consulted with the thread number
   // before every thread is started; true makes that start fail as a refusal would.
   static inline bool (*refuseCreation)(std::size_t threadNumber) = nullptr;

@@ -329,7 +329,6 @@ void ThreadPool::wakeHelpers(int timerInterval, bool rouseEveryThread) {
     // Nothing learned survives from one search to the next. The helpers are parked, so their
     // tables are still.
     thread->gains.clear();
-    thread->splitMovesSearched = 0;
     std::unique_lock<std::mutex> lock(thread->threadLock);
     thread->parked = false;
     // Without sleeping threads an idle helper spins on its flags, so it must be awake; a

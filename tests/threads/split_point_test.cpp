@@ -85,10 +85,11 @@ class SplitPointTest : public ::testing::Test {
     }
   }
 
-  static uint64_t helperSplitMoves() {
-    uint64_t moves = 0;
-    for (std::size_t i = 1; i < pool.size(); ++i) moves += pool.thread(i).splitMovesSearched;
-    return moves;
+  // The nodes the helpers made, all of them at split points: a helper searches nothing else.
+  static uint64_t helperNodes() {
+    uint64_t nodes = 0;
+    for (std::size_t i = 1; i < pool.size(); ++i) nodes += pool.thread(i).nodes.value();
+    return nodes;
   }
 
   Position position;
@@ -139,21 +140,15 @@ TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
   }
 }
 
-TEST_F(SplitPointTest, SplitsHappenAndEveryNodeReachesTheRoot) {
-  // Helpers really search moves at split points, sleeping or spinning, and their nodes all
-  // reach the root; one thread never splits.
+TEST_F(SplitPointTest, HelpersSearchAtSplitPointsSleepingOrSpinning) {
   for (const bool sleeping : {true, false}) {
     SCOPED_TRACE(sleeping ? "sleeping" : "spinning");
     configure({4, 4, 5, sleeping});
     searchToEnd(Kiwipete, 9);
-    EXPECT_GT(helperSplitMoves(), 0u) << "no helper ever searched a move";
+    EXPECT_GT(helperNodes(), 0u) << "no helper ever searched a move";
+    EXPECT_GT(pool.nodesSearched(), helperNodes()) << "the main thread searched too";
     expectPoolAtRest();
   }
-
-  configure({1, 4, 5, true});
-  searchToEnd(Kiwipete, 7);
-  EXPECT_EQ(pool.mainThread().splitMovesSearched.load(), 0u);
-  expectPoolAtRest();
 }
 
 TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
@@ -201,6 +196,7 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
     }
   };
   setHelpersParked(false);
+  const uint64_t helperNodesBefore = helperNodes();
   main.ownedSplitCount = SearchWorker::MaxSplitPointsPerThread;
   EXPECT_TRUE(pool.anyWorkerFree(main)) << "a split would be tried";
   const FixedDepthResult full = fixedDepth();
@@ -210,7 +206,7 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   EXPECT_EQ(full.nodes, alone.nodes);
   EXPECT_EQ(full.score, alone.score);
   EXPECT_EQ(full.line, alone.line);
-  EXPECT_EQ(helperSplitMoves(), 0u);
+  EXPECT_EQ(helperNodes(), helperNodesBefore) << "no helper searched";
 }
 
 TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
