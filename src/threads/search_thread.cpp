@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <new>
+#include <system_error>
+#include <utility>
 
 #include "threads/thread_pool.h"
 
@@ -36,6 +38,20 @@ void provideCachePages(const Cache& cache) {
 }
 
 }  // namespace
+
+std::thread ThreadFactory::startThread(std::function<void()> loop, std::size_t) {
+  try {
+    return std::thread(std::move(loop));
+  } catch (const std::system_error&) {
+    return std::thread();
+  }
+}
+
+bool SleepingThread::start(ThreadFactory& factory, std::function<void()> loop,
+                           std::size_t threadNumber) {
+  osThread = factory.startThread(std::move(loop), threadNumber);
+  return osThread.joinable();
+}
 
 SleepingThread::~SleepingThread() { destroy(); }
 
@@ -91,6 +107,7 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   thread->parked = loop != RunLoop::SearchDriver;
   SearchThread* self = thread.get();
   const bool started = thread->start(
+      pool.threadFactory(),
       [self] {
         provideCachePages(self->materialTable);
         provideCachePages(self->pawnTable);
@@ -121,6 +138,7 @@ std::unique_ptr<TimerThread> TimerThread::create(ThreadPool& pool) {
   auto timer = std::make_unique<TimerThread>();
   TimerThread* self = timer.get();
   // Made before the pool has entries, the timer counts as thread number 0.
-  if (!timer->start([self, &pool] { clockLoop(*self, pool); }, 0)) return nullptr;
+  if (!timer->start(pool.threadFactory(), [self, &pool] { clockLoop(*self, pool); }, 0))
+    return nullptr;
   return timer;
 }

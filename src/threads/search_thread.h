@@ -7,14 +7,24 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "search/search_worker.h"
 
 class ThreadPool;
+
+// Starts the engine's operating-system threads. A pool uses the system's own; a test may hand a
+// pool one that refuses chosen threads, as a system short of resources would.
+class ThreadFactory {
+ public:
+  virtual ~ThreadFactory() = default;
+  // A thread running `loop`, the pool's thread number `threadNumber` (the timer and the main
+  // search thread are both number 0); one that is not joinable when none can be had.
+  virtual std::thread startThread(std::function<void()> loop, std::size_t threadNumber);
+};
 
 // The sleep protocol every engine thread follows: one lock, and an auto-reset wake event made of
 // a condition variable and a latched flag. A signal sent while nobody waits stays pending for
@@ -42,18 +52,13 @@ class SleepingThread {
   // Tells the thread to leave its loop, rouses it and joins it. Safe to call twice.
   void destroy();
 
-  // A stand-in for a system that refuses threads, for tests: consulted with the thread number
-  // before every thread is started; true makes that start fail as a refusal would.
-  static inline bool (*refuseCreation)(std::size_t threadNumber) = nullptr;
-
   std::mutex threadLock;
   std::atomic<bool> exitRequested{false};
 
  protected:
-  // Starts the operating-system thread on `loop`; false when the system refuses it (then
-  // nothing runs). Reporting the refusal is the owner's business.
-  template <typename Loop>
-  bool start(Loop loop, std::size_t threadNumber);
+  // Starts the operating-system thread on `loop` through `factory`; false when it is refused
+  // (then nothing runs). Reporting the refusal is the owner's business.
+  bool start(ThreadFactory& factory, std::function<void()> loop, std::size_t threadNumber);
 
  private:
   std::condition_variable wakeCondition;
@@ -108,15 +113,3 @@ class TimerThread : public SleepingThread {
   // Under threadLock: written by the main search thread around every search, read by the timer.
   int interval = 0;
 };
-
-template <typename Loop>
-bool SleepingThread::start(Loop loop, std::size_t threadNumber) {
-  try {
-    if (refuseCreation && refuseCreation(threadNumber))
-      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    osThread = std::thread(loop);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}

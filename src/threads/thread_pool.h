@@ -59,6 +59,11 @@ class ThreadPool {
   // pool has its count.
   std::optional<std::size_t> applyThreadSettings(const ThreadSettings& settings);
 
+  // Where the pool's operating-system threads come from: the system's own unless a test hands
+  // the pool another before init. The factory must outlive the pool's threads.
+  void useThreadFactory(ThreadFactory& factory) { factory_ = &factory; }
+  ThreadFactory& threadFactory() { return *factory_; }
+
   // How the threads share the next search; every search thread's ParallelSearch.
   ParallelStrategy& strategy() { return *activeStrategy; }
   ParallelMode mode() const {
@@ -148,6 +153,8 @@ class ThreadPool {
   // Signalled, under the main search thread's lock, each time that thread parks.
   std::condition_variable searchDone;
 
+  ThreadFactory systemThreads;
+  ThreadFactory* factory_ = &systemThreads;
   SplitPointSearch splitPoints{*this};
   SharedTableSearch sharedTable{*this};
   ParallelStrategy* activeStrategy = &splitPoints;

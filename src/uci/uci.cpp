@@ -263,6 +263,7 @@ UciSession::UciSession(std::istream& input, std::ostream& output, std::ostream& 
   // 4. The timer, the main search thread (owner of the loop's position and its caches), then
   //    the further search threads "Threads" asks for. The searches report in the protocol.
   threads.context().reporter = &reporter;
+  if (settings.threadFactory) threads.useThreadFactory(*settings.threadFactory);
   if (std::optional<std::size_t> refused = threads.init(threadSettings(registry))) {
     fault(*refused == 0 ? Fault::EngineThread : Fault::HelperThread,
           "Failed to create thread number " + std::to_string(*refused));

@@ -67,6 +67,9 @@ struct SessionSettings {
   int hashLimitMegabytes = std::numeric_limits<int>::max();
   // Called once, when a fault stops a session in Report mode, before the message is written.
   std::function<void()> stopped;
+  // Where the session's threads come from, when not from the system (tests of a refusal); it
+  // must outlive the session.
+  ThreadFactory* threadFactory = nullptr;
 };
 
 class UciSession {

@@ -379,40 +379,6 @@ TEST(EmbeddedEngineTest, AMissingBenchmarkFileIsReportedAndTheEngineReadsOn) {
   EXPECT_FALSE(hosted.engine->failed());
 }
 
-class RefusedThreadTest : public ::testing::Test {
- protected:
-  static void refuse(std::size_t number) {
-    refusedNumber = number;
-    SearchThread::refuseCreation = [](std::size_t threadNumber) {
-      return threadNumber == refusedNumber;
-    };
-  }
-  void TearDown() override { SearchThread::refuseCreation = nullptr; }
-
-  static inline std::size_t refusedNumber = 0;
-};
-
-TEST_F(RefusedThreadTest, WithoutAFurtherThreadTheEngineSearchesWithTheOnesItHas) {
-  HostedEngine hosted;
-  hosted.send("setoption name Threads value 1");
-  hosted.sync();
-  refuse(2);
-  hosted.send("setoption name Threads value 4\ngo depth 6");
-  EXPECT_EQ(hosted.listener.readLine(Stream::Error), "Failed to create thread number 2");
-  expectWellFormedSearch(hosted.listener.readUntil(isBestMove), legalMoves(StartFen));
-  EXPECT_FALSE(hosted.engine->failed());
-}
-
-TEST_F(RefusedThreadTest, WithoutItsFirstThreadTheEngineHasFailed) {
-  refuse(0);
-  HostedEngine hosted;
-  EXPECT_EQ(hosted.listener.readLine(Stream::Error), "Failed to create thread number 0");
-  EXPECT_TRUE(hosted.engine->failed());
-  hosted.send("isready");
-  hosted.engine.reset();
-  EXPECT_EQ(hosted.listener.all(Stream::Output).size(), 1u) << "only the identification line";
-}
-
 // In a child process that cannot have much more memory once the engine runs: a "Hash" the
 // system refuses leaves the engine with a table it could get, which it says in one line (echoed
 // to the error stream here); the engine has not failed and searches on. The child ends with

@@ -16,33 +16,36 @@
 
 namespace {
 
-// Refuses the thread with this number, or every thread when it is `AllThreads`.
-constexpr std::size_t AllThreads = std::size_t(-1);
-std::size_t refusedNumber = AllThreads;
+// A system that refuses the thread with a chosen number, or every thread.
+class RefusingThreads : public ThreadFactory {
+ public:
+  static constexpr std::size_t AllThreads = std::size_t(-1);
 
-void refuse(std::size_t number) {
-  refusedNumber = number;
-  SearchThread::refuseCreation = [](std::size_t threadNumber) {
-    return refusedNumber == AllThreads || threadNumber == refusedNumber;
-  };
-}
+  std::thread startThread(std::function<void()> loop, std::size_t threadNumber) override {
+    const bool refused = refusedNumber == AllThreads || threadNumber == refusedNumber;
+    return refused ? std::thread() : ThreadFactory::startThread(std::move(loop), threadNumber);
+  }
+
+  std::size_t refusedNumber = AllThreads;
+};
 
 class ThreadCreationTest : public ::testing::Test {
  protected:
   void SetUp() override { initEngineTables(); }
-  void TearDown() override { SearchThread::refuseCreation = nullptr; }
+  RefusingThreads system;
 };
 
 TEST_F(ThreadCreationTest, ThePoolNamesTheRefusedThreadAndKeepsTheOnesBefore) {
   for (std::size_t refused : {std::size_t(1), std::size_t(3)}) {
-    refuse(refused);
+    system.refusedNumber = refused;
     ThreadPool pool;
+    pool.useThreadFactory(system);
     ThreadSettings settings;
     settings.threads = 4;
     EXPECT_EQ(pool.init(settings), refused);
     EXPECT_EQ(pool.size(), refused);
     // A later change tries again, and gets as far as the system lets it.
-    SearchThread::refuseCreation = nullptr;
+    system.refusedNumber = std::size_t(99);
     EXPECT_EQ(pool.applyThreadSettings(settings), std::nullopt);
     EXPECT_EQ(pool.size(), 4u);
     pool.exit();
@@ -52,8 +55,8 @@ TEST_F(ThreadCreationTest, ThePoolNamesTheRefusedThreadAndKeepsTheOnesBefore) {
 // The timer is made before the pool has threads, so it counts as thread number 0, like the
 // main search thread; without either the pool has no thread at all.
 TEST_F(ThreadCreationTest, ARefusedTimerOrMainThreadIsThreadNumberZero) {
-  refuse(AllThreads);
   ThreadPool withoutTimer;
+  withoutTimer.useThreadFactory(system);
   EXPECT_EQ(withoutTimer.init(ThreadSettings()), std::size_t(0));
   EXPECT_EQ(withoutTimer.size(), 0u);
   withoutTimer.exit();
@@ -65,11 +68,13 @@ std::string programDiesOnRefusal(std::size_t refused) {
 
 // The program's engine, with four threads by default: the refusal ends the process.
 void startProgramEngine(std::size_t refused) {
-  refuse(refused);
+  RefusingThreads system;
+  system.refusedNumber = refused;
   std::istringstream input;
   std::ostringstream output;
   SessionSettings settings;
   settings.processors = 4;
+  settings.threadFactory = &system;
   UciSession engine(input, output, std::cerr, settings);
 }
 
@@ -79,7 +84,7 @@ TEST_F(ThreadCreationTest, ARefusedThreadEndsTheProgramWithItsNumber) {
     EXPECT_EXIT(startProgramEngine(refused), ::testing::ExitedWithCode(1),
                 programDiesOnRefusal(refused))
         << refused;
-  EXPECT_EXIT(startProgramEngine(AllThreads), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(startProgramEngine(RefusingThreads::AllThreads), ::testing::ExitedWithCode(1),
               programDiesOnRefusal(0));
 }
 
@@ -87,12 +92,14 @@ TEST_F(ThreadCreationTest, ARefusedThreadLaterInTheProgramEndsItToo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        RefusingThreads system;
+        system.refusedNumber = 2;
         std::istringstream input;
         std::ostringstream output;
         SessionSettings settings;
         settings.processors = 1;
+        settings.threadFactory = &system;
         UciSession engine(input, output, std::cerr, settings);
-        refuse(2);
         engine.execute("setoption name Threads value 4");
       },
       ::testing::ExitedWithCode(1), programDiesOnRefusal(2));

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/address_space.h"
+#include "threads/search_thread.h"
 #include "uci/uci.h"
 
 namespace {
@@ -135,6 +138,42 @@ TEST(UciSessionDeathTest, AHostedSessionStopsWhenItsTableCannotBeHad) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(hostedSessionWithoutMemoryForTheTable(), ::testing::ExitedWithCode(0),
               "^Failed to allocate 8192MB for transposition table\\.\n$");
+}
+
+// A system that refuses the thread with a chosen number.
+class RefusingThreads : public ThreadFactory {
+ public:
+  explicit RefusingThreads(std::size_t number) : refusedNumber(number) {}
+  std::thread startThread(std::function<void()> loop, std::size_t threadNumber) override {
+    if (threadNumber == refusedNumber) return std::thread();
+    return ThreadFactory::startThread(std::move(loop), threadNumber);
+  }
+  std::size_t refusedNumber;
+};
+
+// Inside a host program a session without a further thread says so and searches with the
+// threads it has; without its first one it has stopped and answers nothing more.
+TEST(UciSessionTest, AHostedSessionGoesOnWithoutAFurtherThreadButStopsWithoutItsFirst) {
+  RefusingThreads refuseSecond(2);
+  SessionSettings settings = smallMachine(FailureMode::Report);
+  settings.threadFactory = &refuseSecond;
+  StringSession withHelpers(settings);
+  withHelpers.session.execute("setoption name Threads value 4");
+  EXPECT_EQ(withHelpers.errors.str(), "Failed to create thread number 2\n");
+  EXPECT_EQ(withHelpers.session.pool().size(), 2u);
+  withHelpers.session.execute("go depth 6");
+  withHelpers.session.pool().awaitIdle();
+  bool answered = false;
+  for (const std::string& line : withHelpers.newLines())
+    answered = answered || line.rfind("bestmove ", 0) == 0;
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(withHelpers.session.stopped());
+
+  RefusingThreads refuseFirst(0);
+  settings.threadFactory = &refuseFirst;
+  StringSession withoutThreads(settings);
+  EXPECT_TRUE(withoutThreads.session.stopped());
+  EXPECT_EQ(withoutThreads.errors.str(), "Failed to create thread number 0\n");
 }
 
 }  // namespace
