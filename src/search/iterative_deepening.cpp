@@ -73,7 +73,7 @@ void AspirationWindow::failLow(Value result) {
 }
 
 Move pickWeakMove(SearchContext& searchContext) {
-  const std::vector<RootMove>& RootMoves = searchContext.root.moves;
+  const std::vector<RootMove>& rootMoves = searchContext.root.moves;
   const int skillLevel = searchContext.skillLevel;
 
   // 1. One generator for the life of the engine; the clock decides how far it is advanced,
@@ -84,19 +84,19 @@ Move pickWeakMove(SearchContext& searchContext) {
   // 2. The candidates are the searched lines. The spread of their scores, capped at a pawn,
   //    sets the size of the random push; the lower the level, the more of its deficit to the
   //    best line a weaker line is forgiven.
-  const size_t candidates = std::min(searchContext.pvLineCount, RootMoves.size());
+  const size_t candidates = std::min(searchContext.pvLineCount, rootMoves.size());
   if (candidates == 0) return NoMove;
-  const Value best = RootMoves[0].score;
-  const Value variance = std::min(best - RootMoves[candidates - 1].score, MaxVariance);
+  const Value best = rootMoves[0].score;
+  const Value variance = std::min(best - rootMoves[candidates - 1].score, MaxVariance);
   const int weakness = WeaknessAtLevelZero - WeaknessPerLevel * skillLevel;
 
   // 3. The highest pushed score wins; equal ones keep the better-ranked line.
   Value highest = -InfiniteValue;
   Move chosen = NoMove;
   for (size_t i = 0; i < candidates; ++i) {
-    Value score = RootMoves[i].score;
+    Value score = rootMoves[i].score;
     // A line far below the one before it, and so every line after it, would be a blunder.
-    if (i > 0 && RootMoves[i - 1].score > score + BlunderMargin) break;
+    if (i > 0 && rootMoves[i - 1].score > score + BlunderMargin) break;
 
     // The lines are sorted, so best - score is never negative, and neither is the push.
     const int random = int(uint32_t(generator.next()) % uint32_t(weakness));
@@ -104,7 +104,7 @@ Move pickWeakMove(SearchContext& searchContext) {
 
     if (score > highest) {
       highest = score;
-      chosen = RootMoves[i].line[0];
+      chosen = rootMoves[i].line[0];
     }
   }
   return chosen;
@@ -113,9 +113,9 @@ Move pickWeakMove(SearchContext& searchContext) {
 void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   SearchContext& searchContext = *worker.context;
   RootState& rootState = worker.rootState();
-  std::vector<RootMove>& RootMoves = rootState.moves;
-  size_t& PVIdx = rootState.lineIndex;
-  int& BestMoveChanges = rootState.bestMoveChanges;
+  std::vector<RootMove>& rootMoves = rootState.moves;
+  size_t& lineIndex = rootState.lineIndex;
+  int& bestMoveChanges = rootState.bestMoveChanges;
   const SearchLimits& limits = searchContext.limits;
   StopControl& stopControl = searchContext.stop;
   TimeManager& time = searchContext.time;
@@ -131,7 +131,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   stack[0].moveMade = NullMove;
   SearchStackEntry* const root = &stack[1];
 
-  BestMoveChanges = 0;
+  bestMoveChanges = 0;
   Value bestValue = -InfiniteValue;
   int depth = 0;
   int previousDepth = 0;
@@ -148,21 +148,21 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
     if (depth > LastDepth || pastDepthLimit) break;
 
     // b. Every line starts the iteration from the score it ended the last one with.
-    for (RootMove& rootMove : RootMoves) rootMove.prevScore = rootMove.score;
-    const int previousChanges = BestMoveChanges;
-    BestMoveChanges = 0;
+    for (RootMove& rootMove : rootMoves) rootMove.prevScore = rootMove.score;
+    const int previousChanges = bestMoveChanges;
+    bestMoveChanges = 0;
 
-    // c. Each requested line in turn, best first: line PVIdx is the best of the moves not
+    // c. Each requested line in turn, best first: line lineIndex is the best of the moves not
     //    yet taken by the lines before it.
-    const size_t lines = std::min(lineCount, RootMoves.size());
-    for (PVIdx = 0; PVIdx < lines; ++PVIdx) {
-      AspirationWindow window = AspirationWindow::around(RootMoves[PVIdx].prevScore, depth);
+    const size_t lines = std::min(lineCount, rootMoves.size());
+    for (lineIndex = 0; lineIndex < lines; ++lineIndex) {
+      AspirationWindow window = AspirationWindow::around(rootMoves[lineIndex].prevScore, depth);
 
       while (true) {
         // The moves from this line on enter the search without a score; the lines already
         // finished in this iteration keep theirs.
         earlierScores.clear();
-        for (auto rootMove = RootMoves.begin() + PVIdx; rootMove != RootMoves.end(); ++rootMove) {
+        for (auto rootMove = rootMoves.begin() + lineIndex; rootMove != rootMoves.end(); ++rootMove) {
           earlierScores.push_back(rootMove->score);
           rootMove->score = NotReached;
         }
@@ -174,19 +174,19 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
         // orders the re-search's ties as before. After a stop it has none, so that only this
         // search's results can overtake the line's first move.
         const bool interrupted = stopControl.stopped();
-        for (size_t i = PVIdx; i < RootMoves.size(); ++i)
-          if (RootMoves[i].score == NotReached)
-            RootMoves[i].score = interrupted ? -InfiniteValue : earlierScores[i - PVIdx];
+        for (size_t i = lineIndex; i < rootMoves.size(); ++i)
+          if (rootMoves[i].score == NotReached)
+            rootMoves[i].score = interrupted ? -InfiniteValue : earlierScores[i - lineIndex];
 
         // The moves from this line on in their new order. A line that ended inside its
         // window has an exact score, which may rank it above lines found before it.
-        std::stable_sort(RootMoves.begin() + PVIdx, RootMoves.end());
+        std::stable_sort(rootMoves.begin() + lineIndex, rootMoves.end());
         const bool exact = window.alpha < bestValue && bestValue < window.beta;
-        if (PVIdx > 0 && exact)
-          std::stable_sort(RootMoves.begin(), RootMoves.begin() + PVIdx + 1);
+        if (lineIndex > 0 && exact)
+          std::stable_sort(rootMoves.begin(), rootMoves.begin() + lineIndex + 1);
 
         // The lines found so far lead the next search, even if the table lost them.
-        for (size_t i = 0; i <= PVIdx; ++i) RootMoves[i].writeLineToTable(worker, rootPosition);
+        for (size_t i = 0; i <= lineIndex; ++i) rootMoves[i].writeLineToTable(worker, rootPosition);
 
         // An interrupted search has nothing to report; the remaining lines return at once.
         if (stopControl.stopped()) break;
@@ -225,31 +225,31 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
 
     // f. The search log keeps every completed iteration.
     if (!stopControl.stopped() && searchContext.settings.searchLog)
-      searchContext.reporter->iterationFinished(rootPosition, depth, RootMoves[0].score,
+      searchContext.reporter->iterationFinished(rootPosition, depth, rootMoves[0].score,
                                                 searchContext.elapsed(), searchContext.totalNodes(),
-                                                RootMoves[0].line);
+                                                rootMoves[0].line);
 
     // g. Every root move has a searched score now: a stop that waited for this acts, and a
     //    mate search that found what it was asked for is done.
     stopControl.firstIterationComplete();
-    if (limits.mateFound(RootMoves[0].score) && !stopControl.stopped()) stopControl.timeIsUp();
+    if (limits.mateFound(rootMoves[0].score) && !stopControl.stopped()) stopControl.timeIsUp();
 
     // h. The first iterations change their mind freely; later changes count.
-    if (depth >= FirstChangeCountDepth && BestMoveChanges != 0) bestMoveNeverChanged = false;
+    if (depth >= FirstChangeCountDepth && bestMoveChanges != 0) bestMoveNeverChanged = false;
 
     // i. Time: only a clock-governed search that is still running and not already waiting
     //    for a ponderhit decides here, by the time manager's rules.
     if (!stopControl.stopped() && !stopControl.completeAtPonderhit() &&
         limits.usesTimeManagement()) {
       const int64_t elapsed = searchContext.elapsed();
-      bool stop = !time.worthAnotherIteration(depth, BestMoveChanges, previousChanges, elapsed);
+      bool stop = !time.worthAnotherIteration(depth, bestMoveChanges, previousChanges, elapsed);
 
       // An easy move: if no other move comes within the margin of the best one, even at
       // reduced depth, more thought will not change the choice.
       const bool recapture = rootPosition.capturedPieceType() != NoPieceType;
       if (!stop && time.easyMoveTestDue(depth, bestMoveNeverChanged && recapture, elapsed)) {
         const Value reducedBeta = bestValue - EasyMoveMargin;
-        root->excluded = RootMoves[0].line[0];
+        root->excluded = rootMoves[0].line[0];
         root->noNullMove = true;
         const Value v = search<NonPvNode>(worker, rootPosition, root, reducedBeta - 1, reducedBeta,
                                           (depth - EasyMoveReduction) * OnePly);
@@ -268,7 +268,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   //    and brought to the front. Nothing chosen (nothing searched) keeps the order.
   if (leadsTheSearch && searchContext.skillEnabled) {
     if (skillMove == NoMove) skillMove = pickWeakMove(searchContext);
-    const auto chosen = std::find(RootMoves.begin(), RootMoves.end(), skillMove);
-    if (skillMove != NoMove && chosen != RootMoves.end()) std::swap(RootMoves[0], *chosen);
+    const auto chosen = std::find(rootMoves.begin(), rootMoves.end(), skillMove);
+    if (skillMove != NoMove && chosen != rootMoves.end()) std::swap(rootMoves[0], *chosen);
   }
 }

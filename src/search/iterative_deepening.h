@@ -10,9 +10,10 @@ class Position;
 struct SearchContext;
 struct SearchWorker;
 
-// Runs on the main search thread's worker with a non-empty RootMoves in the search context of
-// its engine; returns when the search is over, leaving the move to play first in RootMoves and
-// its expected reply as line[1].
+// Runs on a worker whose root (SearchWorker::rootState) holds a non-empty list of root moves:
+// the main search thread's, on its engine's root, or a helper's that deepens on its own. Returns
+// when the search is over, leaving the move to play first in the root moves and its expected
+// reply as their line[1].
 void iterativeDeepening(SearchWorker& worker, Position& rootPosition);
 
 // The skill level's weaker choice among the best lines: every candidate's score is raised by
@@ -48,7 +49,7 @@ struct AspirationWindow {
 struct InfoReport {
   int depth = 0;                 // the iteration in plies
   int previousDepth = 0;         // the last completed one, shown for lines not yet searched
-  Value alpha = -InfiniteValue;  // the window of the line being searched, PVIdx
+  Value alpha = -InfiniteValue;  // the window of the line being searched
   Value beta = InfiniteValue;
   int64_t elapsed = 0;           // milliseconds since the search started
   int selectiveDepth = 0;

@@ -22,8 +22,8 @@ enum NodeKind { RootNode, PvNode, NonPvNode };
 // `worker`, whose caches evaluate it, whose count its nodes join and whose engine's state it
 // reads. Depth is at least 1; callers use the quiescence search below one ply.
 //
-// The root expects RootMoves to hold the moves to search (the line searched is
-// RootMoves[PVIdx]) and the stack entries before and after it zeroed, the entry before it
+// The root expects the worker's root state to hold the moves to search (the line searched is
+// the one at its line index) and the stack entries before and after it zeroed, the entry before it
 // carrying NullMove. A stopped search returns a value the caller must discard and stores
 // nothing.
 template <NodeKind Kind>

@@ -30,13 +30,13 @@ void answerWithoutMoves(SearchContext& searchContext, const Position& root) {
 
 // The book's move, brought to the front of the root moves; false when the book has none or
 // its move is not among the root moves (for instance one that "searchmoves" left out).
-bool playFromBook(std::vector<RootMove>& RootMoves, Position& root, Book& book,
+bool playFromBook(std::vector<RootMove>& rootMoves, Position& root, Book& book,
                   const BookSettings& settings) {
   const Move move = book.probe(root, settings.file, settings.bestMoveOnly);
   if (move == NoMove) return false;
-  auto found = std::find(RootMoves.begin(), RootMoves.end(), move);
-  if (found == RootMoves.end()) return false;
-  std::iter_swap(RootMoves.begin(), found);
+  auto found = std::find(rootMoves.begin(), rootMoves.end(), move);
+  if (found == rootMoves.end()) return false;
+  std::iter_swap(rootMoves.begin(), found);
   return true;
 }
 
@@ -44,7 +44,7 @@ bool playFromBook(std::vector<RootMove>& RootMoves, Position& root, Book& book,
 
 void runSearch(SearchWorker& worker, Position& root) {
   SearchContext& searchContext = *worker.context;
-  std::vector<RootMove>& RootMoves = searchContext.root.moves;
+  std::vector<RootMove>& rootMoves = searchContext.root.moves;
   const SearchLimits& limits = searchContext.limits;
 
   // 1. The book lives from the engine's first search to its end, its file kept open.
@@ -53,10 +53,10 @@ void runSearch(SearchWorker& worker, Position& root) {
   // 2. The root moves: the legal moves in generation order, restricted to "searchmoves" when
   //    it names any.
   const std::vector<Move>& wanted = searchContext.searchMoves;
-  RootMoves.clear();
+  rootMoves.clear();
   for (const ScoredMove& move : MoveList(root))
     if (wanted.empty() || std::find(wanted.begin(), wanted.end(), move.move) != wanted.end())
-      RootMoves.emplace_back(move.move);
+      rootMoves.emplace_back(move.move);
 
   // 3. Settings of this search that the whole tree reads.
   searchContext.rootChess960 = root.isChess960();
@@ -73,10 +73,10 @@ void runSearch(SearchWorker& worker, Position& root) {
   // 5. Answer at once when there is nothing to search or the book has a move; otherwise
   //    search, with the helpers and the timer around the search.
   const bool analysing = limits.infinite != 0;
-  if (RootMoves.empty()) {
+  if (rootMoves.empty()) {
     answerWithoutMoves(searchContext, root);
   } else if (!(settings.book.ownBook && !analysing &&
-               playFromBook(RootMoves, root, *searchContext.book, settings.book))) {
+               playFromBook(rootMoves, root, *searchContext.book, settings.book))) {
     searchContext.multiPV = size_t(settings.multiPV);
     searchContext.skillLevel = settings.skillLevel;
     // A mate search looks for the mate, not for a weaker move.
@@ -94,7 +94,7 @@ void runSearch(SearchWorker& worker, Position& root) {
 
     if (logging)
       searchContext.reporter->searchFinished(root, searchContext.elapsed(),
-                                             searchContext.totalNodes(), RootMoves[0].line);
+                                             searchContext.totalNodes(), rootMoves[0].line);
   }
 
   // 6. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
@@ -104,7 +104,7 @@ void runSearch(SearchWorker& worker, Position& root) {
 
   // 7. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
   //    has no second move.
-  const RootMove& best = RootMoves[0];
+  const RootMove& best = rootMoves[0];
   searchContext.stop.answering();
   searchContext.reporter->bestMove(searchContext, best.line[0], best.line[1]);
 }
