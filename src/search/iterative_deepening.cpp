@@ -225,9 +225,9 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
 
     // f. The search log keeps every completed iteration.
     if (!stopControl.stopped() && searchContext.settings.searchLog)
-      searchContext.reporter->iterationFinished(rootPosition, depth, rootMoves[0].score,
-                                                searchContext.elapsed(), searchContext.totalNodes(),
-                                                rootMoves[0].line);
+      searchContext.reporter->iterationFinished(
+          searchContext.settings.searchLogFile, rootPosition, depth, rootMoves[0].score,
+          searchContext.elapsed(), searchContext.totalNodes(), rootMoves[0].line);
 
     // g. Every root move has a searched score now: a stop that waited for this acts, and a
     //    mate search that found what it was asked for is done.

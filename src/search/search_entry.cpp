@@ -86,15 +86,16 @@ void runSearch(SearchWorker& worker, Position& root) {
                                     : searchContext.multiPV;
 
     const bool logging = settings.searchLog;
-    if (logging) searchContext.reporter->searchStarted(root, limits);
+    if (logging) searchContext.reporter->searchStarted(settings.searchLogFile, root, limits);
 
     if (worker.parallel) worker.parallel->startHelpers(searchContext.time.checkInterval(limits));
     iterativeDeepening(worker, root);
     if (worker.parallel) worker.parallel->stopHelpers();
 
     if (logging)
-      searchContext.reporter->searchFinished(root, searchContext.elapsed(),
-                                             searchContext.totalNodes(), rootMoves[0].line);
+      searchContext.reporter->searchFinished(settings.searchLogFile, root,
+                                             searchContext.elapsed(), searchContext.totalNodes(),
+                                             rootMoves[0].line);
   }
 
   // 6. A ponder search answers only after "ponderhit" or "stop", an infinite one only after

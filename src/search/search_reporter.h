@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "board/types.h"
 
@@ -26,13 +27,15 @@ class SearchReporter {
   // The answer, after any hold: the move to play and the expected reply (NoMove for none).
   virtual void bestMove(const SearchContext& search, Move best, Move ponder) = 0;
 
-  // The search log's records, given only while the log is switched on, with the nodes of all
-  // the search's threads so far. The positions are left as they were.
-  virtual void searchStarted(const Position& root, const SearchLimits& limits) = 0;
-  virtual void iterationFinished(Position& root, int depth, Value value, int64_t elapsed,
-                                 uint64_t nodes, const Move* line) = 0;
-  virtual void searchFinished(Position& root, int64_t elapsed, uint64_t nodes,
-                              const Move* line) = 0;
+  // The search log's records for the file `logFile`, given only while the log is switched on,
+  // with the nodes of all the search's threads so far. The positions are left as they were.
+  virtual void searchStarted(const std::string& logFile, const Position& root,
+                             const SearchLimits& limits) = 0;
+  virtual void iterationFinished(const std::string& logFile, Position& root, int depth,
+                                 Value value, int64_t elapsed, uint64_t nodes,
+                                 const Move* line) = 0;
+  virtual void searchFinished(const std::string& logFile, Position& root, int64_t elapsed,
+                              uint64_t nodes, const Move* line) = 0;
 };
 
 // Listens to nothing: the reporter of an engine nobody has given one.
@@ -42,7 +45,8 @@ class SilentReporter : public SearchReporter {
   void lines(const SearchContext&, const InfoReport&) override {}
   void nothingToSearch(bool) override {}
   void bestMove(const SearchContext&, Move, Move) override {}
-  void searchStarted(const Position&, const SearchLimits&) override {}
-  void iterationFinished(Position&, int, Value, int64_t, uint64_t, const Move*) override {}
-  void searchFinished(Position&, int64_t, uint64_t, const Move*) override {}
+  void searchStarted(const std::string&, const Position&, const SearchLimits&) override {}
+  void iterationFinished(const std::string&, Position&, int, Value, int64_t, uint64_t,
+                         const Move*) override {}
+  void searchFinished(const std::string&, Position&, int64_t, uint64_t, const Move*) override {}
 };

@@ -7,6 +7,7 @@ SearchSettings searchSettings(OptionRegistry& options) {
   settings.multiPV = options["MultiPV"].asInt();
   settings.skillLevel = options["Skill Level"].asInt();
   settings.searchLog = options["Use Search Log"].asInt() != 0;
+  settings.searchLogFile = options["Search Log Filename"].asText();
   settings.time.emergencyMoveHorizon = options["Emergency Move Horizon"].asInt();
   settings.time.emergencyBaseTime = options["Emergency Base Time"].asInt();
   settings.time.emergencyMoveTime = options["Emergency Move Time"].asInt();

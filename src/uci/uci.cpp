@@ -247,7 +247,7 @@ UciSession::UciSession(std::istream& input, std::ostream& output, std::ostream& 
       settings(std::move(sessionSettings)),
       out(output, errors),
       debugLog(input, out),
-      reporter([this](const std::string& text) { out.writeLine(text); }, &registry) {
+      reporter([this](const std::string& text) { out.writeLine(text); }) {
   // 1. No search thread exists yet; the identification line comes first.
   out.writeLine(engineInfo(false));
 

@@ -47,9 +47,8 @@ std::string infoText(const SearchContext& searchContext, const InfoReport& repor
   return text;
 }
 
-UciReporter::UciReporter(std::function<void(const std::string&)> write,
-                         OptionRegistry* logOptions)
-    : write(std::move(write)), logOptions(logOptions) {}
+UciReporter::UciReporter(std::function<void(const std::string&)> write)
+    : write(std::move(write)) {}
 
 void UciReporter::currentMove(const SearchContext& search, int depth, Move move,
                               int moveNumber) {
@@ -73,16 +72,18 @@ void UciReporter::bestMove(const SearchContext& search, Move best, Move ponder) 
         uciMove(ponder, search.rootChess960));
 }
 
-void UciReporter::searchStarted(const Position& root, const SearchLimits& limits) {
-  if (logOptions) logSearchHeader(*logOptions, root, limits);
+void UciReporter::searchStarted(const std::string& logFile, const Position& root,
+                                const SearchLimits& limits) {
+  logSearchHeader(logFile, root, limits);
 }
 
-void UciReporter::iterationFinished(Position& root, int depth, Value value, int64_t elapsed,
-                                    uint64_t nodes, const Move* line) {
-  if (logOptions) logIteration(*logOptions, root, depth, value, elapsed, nodes, line);
+void UciReporter::iterationFinished(const std::string& logFile, Position& root, int depth,
+                                    Value value, int64_t elapsed, uint64_t nodes,
+                                    const Move* line) {
+  logIteration(logFile, root, depth, value, elapsed, nodes, line);
 }
 
-void UciReporter::searchFinished(Position& root, int64_t elapsed, uint64_t nodes,
-                                 const Move* line) {
-  if (logOptions) logSearchFooter(*logOptions, root, elapsed, nodes, line);
+void UciReporter::searchFinished(const std::string& logFile, Position& root, int64_t elapsed,
+                                 uint64_t nodes, const Move* line) {
+  logSearchFooter(logFile, root, elapsed, nodes, line);
 }

@@ -7,7 +7,6 @@
 
 #include "search/search_reporter.h"
 
-class OptionRegistry;
 struct InfoReport;
 struct SearchContext;
 
@@ -19,22 +18,20 @@ std::string infoText(const SearchContext& searchContext, const InfoReport& repor
 class UciReporter : public SearchReporter {
  public:
   // Every protocol text goes to `write`, which an engine points at its output (each text whole
-  // under the output lock); the search log follows the options of `logOptions`, and there is
-  // none without them.
-  explicit UciReporter(std::function<void(const std::string&)> write,
-                       OptionRegistry* logOptions = nullptr);
+  // under the output lock); the search log goes to the file the search names.
+  explicit UciReporter(std::function<void(const std::string&)> write);
 
   void currentMove(const SearchContext& search, int depth, Move move, int moveNumber) override;
   void lines(const SearchContext& search, const InfoReport& report) override;
   void nothingToSearch(bool mated) override;
   void bestMove(const SearchContext& search, Move best, Move ponder) override;
-  void searchStarted(const Position& root, const SearchLimits& limits) override;
-  void iterationFinished(Position& root, int depth, Value value, int64_t elapsed,
-                         uint64_t nodes, const Move* line) override;
-  void searchFinished(Position& root, int64_t elapsed, uint64_t nodes,
-                      const Move* line) override;
+  void searchStarted(const std::string& logFile, const Position& root,
+                     const SearchLimits& limits) override;
+  void iterationFinished(const std::string& logFile, Position& root, int depth, Value value,
+                         int64_t elapsed, uint64_t nodes, const Move* line) override;
+  void searchFinished(const std::string& logFile, Position& root, int64_t elapsed,
+                      uint64_t nodes, const Move* line) override;
 
  private:
   std::function<void(const std::string&)> write;
-  OptionRegistry* logOptions;
 };

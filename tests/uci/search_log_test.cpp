@@ -19,7 +19,6 @@
 #include "search/search_limits.h"
 #include "support/engine_process.h"
 #include "support/engine_tables.h"
-#include "uci/options.h"
 #include "uci/search_log.h"
 
 namespace {
@@ -117,23 +116,13 @@ TEST(SearchLogText, OverflowingColumnsWidenThePadding) {
   EXPECT_EQ(rowList[2], padding + "Nf3 Nf6 ");
 }
 
-// The three writes of a search, through the options as the engine has them.
+// The three writes of a search, to a file of a scratch folder.
 class SearchLogFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(directory.path().empty());
-    initOptions(options, 1);
-    use(path);
-  }
-
-  void use(const std::string& fileName) {
-    ASSERT_TRUE(options["Use Search Log"].assign("true"));
-    ASSERT_TRUE(options["Search Log Filename"].assign(fileName));
-  }
+  void SetUp() override { ASSERT_FALSE(directory.path().empty()); }
 
   std::string content() { return quenmoor_test::readFile(path).value_or("(no file)"); }
 
-  OptionRegistry options;
   TemporaryDirectory directory;
   std::string path = directory.file("search log.txt");
 };
@@ -149,9 +138,9 @@ TEST_F(SearchLogFile, AppendsHeaderIterationsAndFooter) {
   limits.movesToGo = 17;
   limits.ponder = 1;
 
-  logSearchHeader(options, reply.position, limits);
-  logIteration(options, reply.position, 1, -30, 0, 0, reply.moves.data());
-  logSearchFooter(options, reply.position, 9, 2, reply.moves.data());
+  logSearchHeader(path, reply.position, limits);
+  logIteration(path, reply.position, 1, -30, 0, 0, reply.moves.data());
+  logSearchFooter(path, reply.position, 9, 2, reply.moves.data());
 
   // The footer's speed is the nodes given over the milliseconds plus one.
   EXPECT_EQ(content(),
@@ -166,15 +155,9 @@ TEST_F(SearchLogFile, AppendsHeaderIterationsAndFooter) {
             "Ponder move: Rxa8\n");
 }
 
-TEST_F(SearchLogFile, WritesNothingWhenOffOrWhenThePathIsNoRegularFile) {
+TEST_F(SearchLogFile, WritesNothingWhenThePathIsNoRegularFile) {
   Line line("e2e4");
   SearchLimits limits;
-
-  ASSERT_TRUE(options["Use Search Log"].assign("false"));
-  logSearchHeader(options, line.position, limits);
-  logIteration(options, line.position, 1, 0, 0, 0, line.moves.data());
-  logSearchFooter(options, line.position, 0, 0, line.moves.data());
-  EXPECT_FALSE(std::filesystem::exists(path));
 
   // A directory cannot take text; a FIFO would hold the search until someone read it.
   const std::string folder = directory.file("folder");
@@ -182,11 +165,10 @@ TEST_F(SearchLogFile, WritesNothingWhenOffOrWhenThePathIsNoRegularFile) {
   const std::string fifo = directory.file("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& target : {folder, fifo}) {
-    use(target);
     std::future<void> written = std::async(std::launch::async, [&] {
-      logSearchHeader(options, line.position, limits);
-      logIteration(options, line.position, 1, 0, 0, 0, line.moves.data());
-      logSearchFooter(options, line.position, 0, 0, line.moves.data());
+      logSearchHeader(target, line.position, limits);
+      logIteration(target, line.position, 1, 0, 0, 0, line.moves.data());
+      logSearchFooter(target, line.position, 0, 0, line.moves.data());
     });
     if (written.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       // Stuck opening the FIFO for writing: a reader lets it go on.
@@ -206,6 +188,10 @@ TEST(SearchLogEngine, ARealSearchLeavesARecord) {
   TemporaryDirectory directory;
   EngineProcess engine({}, directory.path());
   ASSERT_TRUE(engine.readLine().has_value());
+  // With the log off (the default) a search writes nothing.
+  engine.writeLine("go depth 2");
+  engine.readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; });
+  EXPECT_FALSE(std::filesystem::exists(directory.file("SearchLog.txt")));
   engine.writeLine("setoption name Use Search Log value true");
   engine.writeLine("position startpos moves e2e4");
   engine.writeLine("go depth 4");

@@ -55,11 +55,14 @@ TEST_F(SettingsTest, EveryOptionReachesItsOwnSetting) {
   set("Min Split Depth", "6");
   set("Max Threads per Split Point", "7");
   set("Use Sleeping Threads", "false");
+  set("Search Log Filename", "other log.txt");
+  set("Parallel Search", "Shared Table");
 
   const SearchSettings search = searchSettings(options);
   EXPECT_EQ(search.multiPV, 3);
   EXPECT_EQ(search.skillLevel, 7);
   EXPECT_TRUE(search.searchLog);
+  EXPECT_EQ(search.searchLogFile, "other log.txt");
   EXPECT_EQ(search.time.emergencyMoveHorizon, 11);
   EXPECT_EQ(search.time.emergencyBaseTime, 12);
   EXPECT_EQ(search.time.emergencyMoveTime, 13);
@@ -75,6 +78,7 @@ TEST_F(SettingsTest, EveryOptionReachesItsOwnSetting) {
   EXPECT_EQ(threads.minimumSplitDepth, 6);
   EXPECT_EQ(threads.maxThreadsPerSplitPoint, 7);
   EXPECT_FALSE(threads.sleepingThreads);
+  EXPECT_EQ(threads.mode, ParallelMode::SharedTable);
 }
 
 }  // namespace
