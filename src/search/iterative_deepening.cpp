@@ -74,7 +74,7 @@ void AspirationWindow::failLow(Value result) {
 
 Move pickWeakMove(SearchContext& searchContext) {
   const std::vector<RootMove>& rootMoves = searchContext.root.moves;
-  const int skillLevel = searchContext.skillLevel;
+  const int skillLevel = searchContext.settings.skillLevel;
 
   // 1. One generator for the life of the engine; the clock decides how far it is advanced,
   //    so that the same position is not always answered with the same weak move.
@@ -84,7 +84,7 @@ Move pickWeakMove(SearchContext& searchContext) {
   // 2. The candidates are the searched lines. The spread of their scores, capped at a pawn,
   //    sets the size of the random push; the lower the level, the more of its deficit to the
   //    best line a weaker line is forgiven.
-  const size_t candidates = std::min(searchContext.pvLineCount, rootMoves.size());
+  const size_t candidates = std::min(searchContext.searchedLines(), rootMoves.size());
   if (candidates == 0) return NoMove;
   const Value best = rootMoves[0].score;
   const Value variance = std::min(best - rootMoves[candidates - 1].score, MaxVariance);
@@ -123,7 +123,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   // leads the search alone reports, keeps the log, plays the skill level and decides when to
   // stop.
   const bool leadsTheSearch = !worker.deepensAlone;
-  const size_t lineCount = leadsTheSearch ? searchContext.pvLineCount : 1;
+  const size_t lineCount = leadsTheSearch ? searchContext.searchedLines() : 1;
 
   // 1. The search stack: the root's parent is a sentinel that "made" a null
   //    move, so the root records no evaluation gain; the root itself uses entry 1.
@@ -220,7 +220,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
     if (!leadsTheSearch) continue;
 
     // e. The skill level picks its move once the iteration its level allows is complete.
-    if (searchContext.skillEnabled && depth == searchContext.skillLevel + 1)
+    if (searchContext.skillEnabled() && depth == searchContext.settings.skillLevel + 1)
       skillMove = pickWeakMove(searchContext);
 
     // f. The search log keeps every completed iteration.
@@ -266,7 +266,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
 
   // 3. The skill level plays its choice: picked now if its iteration was never completed,
   //    and brought to the front. Nothing chosen (nothing searched) keeps the order.
-  if (leadsTheSearch && searchContext.skillEnabled) {
+  if (leadsTheSearch && searchContext.skillEnabled()) {
     if (skillMove == NoMove) skillMove = pickWeakMove(searchContext);
     const auto chosen = std::find(rootMoves.begin(), rootMoves.end(), skillMove);
     if (skillMove != NoMove && chosen != rootMoves.end()) std::swap(rootMoves[0], *chosen);

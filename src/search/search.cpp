@@ -215,7 +215,7 @@ bool recordResult(MoveLoop& node, Move move, Value value, bool isFirst) {
     if (isFirst || value > node.alpha) {
       rootMove.score = value;
       rootMove.readLineFromTable(node.worker, node.position);
-      if (!isFirst && searchContext.pvLineCount == 1) ++root.bestMoveChanges;
+      if (!isFirst && searchContext.searchedLines() == 1) ++root.bestMoveChanges;
     } else {
       rootMove.score = -InfiniteValue;
     }
@@ -743,7 +743,8 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
   rootMoves.clear();
   for (const ScoredMove& legal : MoveList(position)) rootMoves.emplace_back(legal.move);
   searchContext.root.lineIndex = 0;
-  searchContext.pvLineCount = 1;
+  searchContext.settings.multiPV = 1;
+  searchContext.settings.skillLevel = 20;
   searchContext.root.bestMoveChanges = 0;
   searchContext.startTime = searchContext.clock();
   searchContext.stop.start(false, false);

@@ -2,10 +2,6 @@
 
 void SearchContext::reset() {
   root = RootState();
-  pvLineCount = 1;
-  multiPV = 1;
-  skillLevel = 20;
-  skillEnabled = false;
   rootChess960 = false;
   startTime = 0;
   rootColor = White;

@@ -6,6 +6,7 @@
 // two engines in one process never share any of it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,10 +31,6 @@ struct SearchContext {
   // Written by the main search thread, read by all; the root search of a split point updates
   // root moves under the split point's lock.
   RootState root;                   // the root the answer comes from
-  std::size_t pvLineCount = 1;      // lines searched: "MultiPV", at least 4 with a skill
-  std::size_t multiPV = 1;          // the "MultiPV" setting: lines beyond it are not shown
-  int skillLevel = 20;              // 0..20
-  bool skillEnabled = false;        // skillLevel below 20
   bool rootChess960 = false;        // moves are printed in Chess960 form
   int64_t startTime = 0;            // steady-clock milliseconds at the launch of the search
   Color rootColor = White;          // the side to move at the root, for the king-safety weights
@@ -71,6 +68,15 @@ struct SearchContext {
   // launch, the timer's rules, the deepening loop's time rules and the reports. A test may hand
   // in a clock it controls.
   std::function<int64_t()> clock = nowMilliseconds;
+
+  // What the settings and limits of the running search make of the lines and the skill:
+  // "MultiPV" lines are shown; below level 20 the skill level plays a weaker move, except in a
+  // mate search, and then at least four lines are searched to choose among.
+  std::size_t shownLines() const { return std::size_t(std::max(settings.multiPV, 1)); }
+  bool skillEnabled() const { return settings.skillLevel < 20 && limits.mate == 0; }
+  std::size_t searchedLines() const {
+    return skillEnabled() ? std::max<std::size_t>(shownLines(), 4) : shownLines();
+  }
 
   // Milliseconds since the running search was launched.
   int64_t elapsed() const { return clock() - startTime; }

@@ -77,13 +77,6 @@ void runSearch(SearchWorker& worker, Position& root) {
     answerWithoutMoves(searchContext, root);
   } else if (!(settings.book.ownBook && !analysing &&
                playFromBook(rootMoves, root, *searchContext.book, settings.book))) {
-    searchContext.multiPV = size_t(settings.multiPV);
-    searchContext.skillLevel = settings.skillLevel;
-    // A mate search looks for the mate, not for a weaker move.
-    searchContext.skillEnabled = searchContext.skillLevel < 20 && limits.mate == 0;
-    searchContext.pvLineCount = searchContext.skillEnabled
-                                    ? std::max<size_t>(searchContext.multiPV, 4)
-                                    : searchContext.multiPV;
 
     const bool logging = settings.searchLog;
     if (logging) searchContext.reporter->searchStarted(settings.searchLogFile, root, limits);

@@ -16,7 +16,7 @@ std::string infoText(const SearchContext& searchContext, const InfoReport& repor
   // Never 0, so that the speed is defined.
   const int64_t time = report.elapsed + 1;
   const uint64_t nodesPerSecond = report.nodes * 1000 / uint64_t(time);
-  const size_t shown = std::min(searchContext.multiPV, rootMoves.size());
+  const size_t shown = std::min(searchContext.shownLines(), rootMoves.size());
 
   std::string text;
   for (size_t i = 0; i < shown; ++i) {

@@ -114,8 +114,9 @@ TEST_F(IterativeDeepeningTest, AspirationWindowsWidenByHalfAgainOnTheFailingSide
 }
 
 TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAtTheLast) {
-  state->multiPV = 3;
-  state->pvLineCount = 4;
+  // Three lines shown, four searched for a skill level.
+  state->settings.multiPV = 3;
+  state->settings.skillLevel = 10;
   state->root.moves = {rootMove({E4, E5, NF3}, 198, 150), rootMove({D4, NF6}, 60, 99),
                rootMove({NF3}, -InfiniteValue, 20), rootMove({C4}, -InfiniteValue, 10)};
   state->root.lineIndex = 1;
@@ -162,9 +163,7 @@ TEST_F(IterativeDeepeningTest, InfoLinesPrintCastlingInTheRootsNotation) {
 }
 
 TEST_F(IterativeDeepeningTest, WeakMovesComeFromTheSearchedLinesAboveTheFirstBlunder) {
-  state->skillEnabled = true;
-  state->skillLevel = 0;
-  state->pvLineCount = 4;
+  state->settings.skillLevel = 0;  // four lines searched
   // The fourth line trails the third by more than 336: it and everything below it are out.
   // The fifth is beyond the lines searched.
   state->root.moves = {rootMove({E4}, 100), rootMove({D4}, 60), rootMove({NF3}, 0),
@@ -198,9 +197,8 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
   // The pool's own state, which its main search thread searches with, as it was at start-up.
   void SetUp() override {
     state = &pool.context();
-    state->multiPV = state->pvLineCount = 1;
-    state->skillLevel = 20;
-    state->skillEnabled = false;
+    state->settings.multiPV = 1;
+    state->settings.skillLevel = 20;
     state->rootChess960 = false;
     state->table.resize(4);
     setUp(StartFen);
@@ -245,7 +243,7 @@ TEST_F(FixedDepthSearchTest, EveryIterationUpToTheDepthLimitReportsOnce) {
 }
 
 TEST_F(FixedDepthSearchTest, DepthOneWithThreeLinesReportsOnlyTheLinesSearchedSoFar) {
-  state->multiPV = state->pvLineCount = 3;
+  state->settings.multiPV = 3;
   const std::vector<std::string> lines = search(1);
   // After the first line's search one line, after the second two, after the third three.
   ASSERT_EQ(lines.size(), 1u + 2u + 3u);
@@ -312,7 +310,7 @@ TEST_F(FixedDepthSearchTest, AMateSearchEndsByItselfOnceItsMateIsFound) {
 }
 
 TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
-  state->multiPV = state->pvLineCount = 3;
+  state->settings.multiPV = 3;
   const std::vector<std::string> lines = search(6);
   ASSERT_GE(lines.size(), 3u);
   // The last report of the last iteration holds all three lines.
@@ -333,9 +331,7 @@ TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
 }
 
 TEST_F(FixedDepthSearchTest, ASkillSearchQuitBeforeItsFirstMoveKeepsTheMoveOrder) {
-  state->skillEnabled = true;
-  state->skillLevel = 5;
-  state->pvLineCount = 4;
+  state->settings.skillLevel = 5;  // four lines searched
   const std::vector<RootMove> before = state->root.moves;
   state->stop.abort();
   EXPECT_TRUE(search(0).empty());
