@@ -110,6 +110,34 @@ Move pickWeakMove(SearchContext& searchContext) {
   return chosen;
 }
 
+InfoReport infoReport(const SearchContext& searchContext, const RootState& root, int depth,
+                      int previousDepth, const AspirationWindow& window, int64_t elapsed) {
+  InfoReport report;
+  report.elapsed = elapsed;
+  report.selectiveDepth = searchContext.selectiveDepth();
+  report.nodes = searchContext.totalNodes();
+  report.chess960 = searchContext.rootChess960;
+  const size_t shown = std::min(searchContext.shownLines(), root.moves.size());
+  for (size_t i = 0; i < shown; ++i) {
+    // Lines up to the current one have been searched in this iteration; the others still show
+    // the previous one, which at depth 1 does not exist.
+    const bool updated = i <= root.lineIndex;
+    if (!updated && depth == 1) continue;
+    const RootMove& rootMove = root.moves[i];
+    ReportedLine& line = report.lines.emplace_back();
+    line.depth = updated ? depth : previousDepth;
+    line.score = updated ? rootMove.score : rootMove.prevScore;
+    // Only the line just searched can have fallen out of its window.
+    if (i == root.lineIndex) {
+      line.alpha = window.alpha;
+      line.beta = window.beta;
+    }
+    for (int j = 0; j < RootMove::LineCapacity && rootMove.line[j] != NoMove; ++j)
+      line.moves.push_back(rootMove.line[j]);
+  }
+  return report;
+}
+
 void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   SearchContext& searchContext = *worker.context;
   RootState& rootState = worker.rootState();
@@ -193,15 +221,8 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
 
         const int64_t elapsed = leadsTheSearch ? searchContext.elapsed() : 0;
         if (leadsTheSearch && (exact || elapsed > ReportBoundsAfter)) {
-          InfoReport report;
-          report.depth = depth;
-          report.previousDepth = previousDepth;
-          report.alpha = window.alpha;
-          report.beta = window.beta;
-          report.elapsed = elapsed;
-          report.selectiveDepth = searchContext.selectiveDepth();
-          report.nodes = searchContext.totalNodes();
-          searchContext.reporter->lines(searchContext, report);
+          searchContext.reporter->lines(
+              infoReport(searchContext, rootState, depth, previousDepth, window, elapsed));
         }
 
         if (exact) break;

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/search_reporter.h"
 
 class Position;
+struct RootState;
 struct SearchContext;
 struct SearchWorker;
 
@@ -45,13 +47,9 @@ struct AspirationWindow {
   Value delta = InitialDelta;
 };
 
-// What one "info" report needs beyond the root moves and the line being searched.
-struct InfoReport {
-  int depth = 0;                 // the iteration in plies
-  int previousDepth = 0;         // the last completed one, shown for lines not yet searched
-  Value alpha = -InfiniteValue;  // the window of the line being searched
-  Value beta = InfiniteValue;
-  int64_t elapsed = 0;           // milliseconds since the search started
-  int selectiveDepth = 0;
-  uint64_t nodes = 0;
-};
+// The "info" report of an aspiration result at `depth` for the first shown lines of `root`:
+// the lines up to the one being searched with this iteration's depth and score, the line being
+// searched with its `window` (so that a failed search shows as a bound), the lines after it
+// with the score of `previousDepth` (none at depth 1, which has no earlier iteration).
+InfoReport infoReport(const SearchContext& searchContext, const RootState& root, int depth,
+                      int previousDepth, const AspirationWindow& window, int64_t elapsed);

@@ -321,8 +321,9 @@ void searchMoves(MoveLoop& node) {
     if (IsRoot && (worker.isMainThread || AtSplitPoint)) {
       searchContext.stop.firstRootMoveActive.store(moveCount == 1, std::memory_order_relaxed);
       if (worker.isMainThread && searchContext.elapsed() > CurrentMoveReportDelay)
-        searchContext.reporter->currentMove(searchContext, depth / OnePly, move,
-                                            moveCount + int(searchContext.root.lineIndex));
+        searchContext.reporter->currentMove(depth / OnePly, move,
+                                            moveCount + int(searchContext.root.lineIndex),
+                                            searchContext.rootChess960);
     }
 
     // 3. Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending are

@@ -100,5 +100,5 @@ void runSearch(SearchWorker& worker, Position& root) {
   //    has no second move.
   const RootMove& best = rootMoves[0];
   searchContext.stop.answering();
-  searchContext.reporter->bestMove(searchContext, best.line[0], best.line[1]);
+  searchContext.reporter->bestMove(best.line[0], best.line[1], searchContext.rootChess960);
 }

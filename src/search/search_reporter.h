@@ -5,13 +5,31 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/types.h"
 
 class Position;
-struct InfoReport;
-struct SearchContext;
 struct SearchLimits;
+
+// One line of an "info" report, as the search has it: the depth its score comes from, the
+// score, the window it was searched with (outside it the score is a bound), and its moves.
+struct ReportedLine {
+  int depth = 0;
+  Value score = 0;
+  Value alpha = -InfiniteValue;
+  Value beta = InfiniteValue;
+  std::vector<Move> moves;
+};
+
+// What one "info" report says: its lines in order, best first, and the search's figures.
+struct InfoReport {
+  std::vector<ReportedLine> lines;
+  int selectiveDepth = 0;
+  uint64_t nodes = 0;
+  int64_t elapsed = 0;    // milliseconds since the search started
+  bool chess960 = false;  // moves in Chess960 notation
+};
 
 class SearchReporter {
  public:
@@ -19,13 +37,13 @@ class SearchReporter {
 
   // The root move being searched, once the search has run for a while; `moveNumber` counts
   // from 1 over all lines.
-  virtual void currentMove(const SearchContext& search, int depth, Move move, int moveNumber) = 0;
-  // An aspiration search's result: the lines of the first multiPV root moves as they stand.
-  virtual void lines(const SearchContext& search, const InfoReport& report) = 0;
+  virtual void currentMove(int depth, Move move, int moveNumber, bool chess960) = 0;
+  // An aspiration search's result: the lines shown, as they stand.
+  virtual void lines(const InfoReport& report) = 0;
   // The root has no move to search: the side to move is mated, or it is a draw.
   virtual void nothingToSearch(bool mated) = 0;
   // The answer, after any hold: the move to play and the expected reply (NoMove for none).
-  virtual void bestMove(const SearchContext& search, Move best, Move ponder) = 0;
+  virtual void bestMove(Move best, Move ponder, bool chess960) = 0;
 
   // The search log's records for the file `logFile`, given only while the log is switched on,
   // with the nodes of all the search's threads so far. The positions are left as they were.
@@ -41,10 +59,10 @@ class SearchReporter {
 // Listens to nothing: the reporter of an engine nobody has given one.
 class SilentReporter : public SearchReporter {
  public:
-  void currentMove(const SearchContext&, int, Move, int) override {}
-  void lines(const SearchContext&, const InfoReport&) override {}
+  void currentMove(int, Move, int, bool) override {}
+  void lines(const InfoReport&) override {}
   void nothingToSearch(bool) override {}
-  void bestMove(const SearchContext&, Move, Move) override {}
+  void bestMove(Move, Move, bool) override {}
   void searchStarted(const std::string&, const Position&, const SearchLimits&) override {}
   void iterationFinished(const std::string&, Position&, int, Value, int64_t, uint64_t,
                          const Move*) override {}

@@ -7,13 +7,8 @@
 
 #include "search/search_reporter.h"
 
-struct InfoReport;
-struct SearchContext;
-
-// The "info" lines for the first multiPV root moves, one per line joined by "\n", without a
-// final line end: lines up to the one being searched with this iteration's depth and score,
-// the ones after it with the previous iteration's (skipped at depth 1, which has none).
-std::string infoText(const SearchContext& searchContext, const InfoReport& report);
+// The "info" lines of a report, one per line joined by "\n", without a final line end.
+std::string infoText(const InfoReport& report);
 
 class UciReporter : public SearchReporter {
  public:
@@ -21,10 +16,10 @@ class UciReporter : public SearchReporter {
   // under the output lock); the search log goes to the file the search names.
   explicit UciReporter(std::function<void(const std::string&)> write);
 
-  void currentMove(const SearchContext& search, int depth, Move move, int moveNumber) override;
-  void lines(const SearchContext& search, const InfoReport& report) override;
+  void currentMove(int depth, Move move, int moveNumber, bool chess960) override;
+  void lines(const InfoReport& report) override;
   void nothingToSearch(bool mated) override;
-  void bestMove(const SearchContext& search, Move best, Move ponder) override;
+  void bestMove(Move best, Move ponder, bool chess960) override;
   void searchStarted(const std::string& logFile, const Position& root,
                      const SearchLimits& limits) override;
   void iterationFinished(const std::string& logFile, Position& root, int depth, Value value,

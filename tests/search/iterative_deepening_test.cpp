@@ -120,17 +120,14 @@ TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAt
   state->root.moves = {rootMove({E4, E5, NF3}, 198, 150), rootMove({D4, NF6}, 60, 99),
                rootMove({NF3}, -InfiniteValue, 20), rootMove({C4}, -InfiniteValue, 10)};
   state->root.lineIndex = 1;
+  state->selectiveDepth = [] { return 11; };
+  uint64_t nodes = 123456;
+  state->totalNodes = [&nodes] { return nodes; };
 
-  InfoReport report;
-  report.depth = 7;
-  report.previousDepth = 6;
-  report.alpha = 60;  // line 2 failed low
-  report.beta = 92;
-  report.elapsed = 999;
-  report.selectiveDepth = 11;
-  report.nodes = 123456;
-
-  EXPECT_EQ(infoText(*state, report),
+  AspirationWindow window;
+  window.alpha = 60;  // line 2 failed low
+  window.beta = 92;
+  EXPECT_EQ(infoText(infoReport(*state, state->root, 7, 6, window, 999)),
             "info depth 7 seldepth 11 score cp 100 nodes 123456 nps 123456 time 1000 "
             "multipv 1 pv e2e4 e7e5 g1f3\n"
             "info depth 7 seldepth 11 score cp 30 upperbound nodes 123456 nps 123456 "
@@ -141,12 +138,10 @@ TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAt
   // Depth 1 has no earlier result to show; the time is never 0; a mate-in-one bound.
   state->root.moves[0].score = mateIn(1);
   state->root.lineIndex = 0;
-  report.depth = 1;
-  report.alpha = -InfiniteValue;
-  report.beta = mateIn(1);
-  report.elapsed = 0;
-  report.nodes = 7;
-  EXPECT_EQ(infoText(*state, report),
+  window.alpha = -InfiniteValue;
+  window.beta = mateIn(1);
+  nodes = 7;
+  EXPECT_EQ(infoText(infoReport(*state, state->root, 1, 0, window, 0)),
             "info depth 1 seldepth 11 score mate 1 lowerbound nodes 7 nps 7000 time 1 "
             "multipv 1 pv e2e4 e7e5 g1f3");
 }
@@ -154,12 +149,12 @@ TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAt
 TEST_F(IterativeDeepeningTest, InfoLinesPrintCastlingInTheRootsNotation) {
   const Move castle = makeCastlingMove(SqE1, SqH1);
   state->root.moves = {rootMove({castle}, 0)};
-  InfoReport report;
-  report.depth = 2;
-  state->rootChess960 = false;
-  EXPECT_NE(infoText(*state, report).find(" pv e1g1"), std::string::npos);
-  state->rootChess960 = true;
-  EXPECT_NE(infoText(*state, report).find(" pv e1h1"), std::string::npos);
+  for (const bool chess960 : {false, true}) {
+    state->rootChess960 = chess960;
+    const std::string text =
+        infoText(infoReport(*state, state->root, 2, 1, AspirationWindow(), 10));
+    EXPECT_NE(text.find(chess960 ? " pv e1h1" : " pv e1g1"), std::string::npos) << text;
+  }
 }
 
 TEST_F(IterativeDeepeningTest, WeakMovesComeFromTheSearchedLinesAboveTheFirstBlunder) {
