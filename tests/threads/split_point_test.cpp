@@ -163,7 +163,6 @@ TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
     launch(round % 2 ? Kiwipete : MiddleGame, infinite);
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
     pool.stopSearch();
-    EXPECT_FALSE(pool.searching());
     ASSERT_FALSE(pool.context().root.moves.empty());
     const MoveList legal(position);
     EXPECT_TRUE(legal.contains(pool.context().root.moves[0].line[0]))

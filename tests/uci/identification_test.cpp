@@ -23,10 +23,10 @@ TEST(IdentificationTest, BuildStampIsYearMonthDay) {
 
 TEST(IdentificationTest, StartUpLineAndUciIdentity) {
   // The stamp depends on the build day, so only its shape is pinned.
-  EXPECT_TRUE(quenmoor_test::isIdentificationLine(engineInfo(false))) << engineInfo(false);
-  EXPECT_FALSE(quenmoor_test::isIdentificationLine(
-      "Quenmoor  12a914 64bit SSE4.2 by the Quenmoor developers"));
-  std::string stamp = engineInfo(false).substr(10, 6);
+  const std::string line = engineInfo(false);
+  std::string stamp = line.substr(10, 6);
+  EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << line;
+  EXPECT_EQ(line, "Quenmoor  " + stamp + " 64bit SSE4.2 by the Quenmoor developers");
   EXPECT_EQ(engineInfo(true),
             "Quenmoor  " + stamp + " 64bit SSE4.2\nid author the Quenmoor developers");
 }
