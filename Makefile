@@ -2,10 +2,10 @@
 # `make run ARGS="perft 5"` builds and starts the engine; `make test` builds everything and runs
 # every test; `make asan` and `make tsan` run the suite under the sanitizers.
 # `make pgo` builds the profile-guided engine in build/pgo (see the pgo rule).
-# `make install` builds the engine alone and installs it under PREFIX (/usr/local), inside
-# DESTDIR when that is set; `make uninstall` (with the same DESTDIR) removes what the last
-# install put there; `make package` builds the Debian package in its own build directory,
-# build/package/quenmoor_<stamp>_amd64.deb.
+# `make install` builds the engine and its library alone and installs them under PREFIX
+# (/usr/local), inside DESTDIR when that is set; `make uninstall` (with the same DESTDIR) removes
+# what the last install put there; `make package` builds the Debian package of the engine in
+# its own build directory, build/package/quenmoor_<stamp>_amd64.deb.
 # WERROR=ON turns warnings into errors (CI sets it); JOBS sets the parallelism; LTO=ON adds
 # link-time optimisation to any of the builds.
 # `make wasm` builds the WebAssembly engine with Emscripten into build/wasm (see the wasm rule).
@@ -89,11 +89,12 @@ pgo-pass:
 	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor >/dev/null
 
-# Install and package need only the engine and its manual page, so GoogleTest is not needed.
-# CMake lists every file it installed in install_manifest.txt, which uninstall reads.
+# Install needs only the engine, its manual page and the library, and the package only the
+# first two, so GoogleTest is not needed. CMake lists every file it installed in
+# install_manifest.txt, which uninstall reads.
 install:
 	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor quenmoor_manual
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor quenmoor_manual quenmoor_library
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 uninstall:

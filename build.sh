@@ -16,9 +16,10 @@
 # The tools are Debian's make, cmake, g++, (for the tests) libgtest-dev, (for fuzzing) clang,
 # (for the package) dpkg-dev and file, and (for WebAssembly) emscripten, which brings Node.js.
 # As root they are installed with apt-get; otherwise the script prints the one line that
-# installs them and stops. The tests also drive the engine through polyglot, and CI checks the
-# package's manual page with groff: as root these are installed with the rest; without them
-# that test or check is skipped.
+# installs them and stops. The tests also drive the engine through polyglot, CI checks the
+# package's manual page with groff and links programs with the installed library through
+# pkg-config: as root these are installed with the rest; without them that test or check is
+# skipped (or, for pkg-config, done with the paths written out).
 # Once they are there, all the work is make's: see the Makefile for JOBS and the rest.
 set -eu
 cd "$(dirname "$0")"
@@ -59,6 +60,10 @@ case $target in
     have file || missing="$missing file"
     # CI checks the manual page with groff.
     have groff || optional="$optional groff-base"
+    ;;
+  install)
+    # CI builds programs against the installed library through its pkg-config file.
+    have pkg-config || optional="$optional pkg-config"
     ;;
   fuzz)
     have clang++ || missing="$missing clang"

@@ -1,5 +1,7 @@
 # Installing and packaging the engine: `make install`, `make uninstall` and `make package` (see
-# the Makefile) run what is set up here. Only the engine and its documents are installed.
+# the Makefile) run what is set up here. The install puts in the engine with its documents
+# (the "engine" component) and the library for host programs with its headers and pkg-config
+# file (the "library" component); the Debian package holds the engine alone.
 
 # The build date, which the identification line turns into the build stamp and the package
 # takes as its version. One date serves both: it is read once, at configure time, in UTC, and
@@ -30,6 +32,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/build_date.h CONTENT
 " @ONLY)
 set(QUENMOOR_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 target_include_directories(quenmoor_core PRIVATE ${QUENMOOR_GENERATED_DIR})
+target_include_directories(quenmoor_library PRIVATE ${QUENMOOR_GENERATED_DIR})
 
 # The manual page, dated with the build date (written at configure time, beside the stamp,
 # and rewritten only when it changes), then compressed as man finds it and as Debian ships it
@@ -45,13 +48,29 @@ add_custom_target(quenmoor_manual ALL DEPENDS ${quenmoor_manual})
 # A link in bin beside the engine in games, for shells whose PATH has no games directory.
 file(CREATE_LINK ../games/quenmoor ${CMAKE_BINARY_DIR}/quenmoor_bin_link SYMBOLIC)
 
-install(TARGETS quenmoor RUNTIME DESTINATION games)
-install(FILES ${CMAKE_BINARY_DIR}/quenmoor_bin_link DESTINATION bin RENAME quenmoor)
-install(FILES ${quenmoor_manual} DESTINATION share/man/man6)
+install(TARGETS quenmoor RUNTIME DESTINATION games COMPONENT engine)
+install(FILES ${CMAKE_BINARY_DIR}/quenmoor_bin_link DESTINATION bin RENAME quenmoor
+        COMPONENT engine)
+install(FILES ${quenmoor_manual} DESTINATION share/man/man6 COMPONENT engine)
 # The documents, with the settings that let polyglot run the engine for xboard-protocol programs.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/COPYING
               ${CMAKE_SOURCE_DIR}/dist/copyright ${CMAKE_SOURCE_DIR}/dist/quenmoor.ini
-        DESTINATION share/doc/quenmoor)
+        DESTINATION share/doc/quenmoor COMPONENT engine)
+
+# The library: the static archive, the two public headers, and quenmoor.pc, which names the
+# prefix given at install time (`cmake --install --prefix`), so it is written then.
+install(TARGETS quenmoor_library ARCHIVE DESTINATION lib COMPONENT library)
+install(FILES ${CMAKE_SOURCE_DIR}/include/quenmoor/engine.h
+              ${CMAKE_SOURCE_DIR}/include/quenmoor/quenmoor.h
+        DESTINATION include/quenmoor COMPONENT library)
+set(quenmoor_pkg_config_template ${CMAKE_SOURCE_DIR}/dist/quenmoor.pc.in)
+set(quenmoor_pkg_config ${CMAKE_BINARY_DIR}/quenmoor.pc)
+install(CODE "
+  set(QUENMOOR_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(QUENMOOR_VERSION \"${QUENMOOR_BUILD_STAMP}\")
+  configure_file(\"${quenmoor_pkg_config_template}\" \"${quenmoor_pkg_config}\" @ONLY)
+" COMPONENT library)
+install(FILES ${quenmoor_pkg_config} DESTINATION lib/pkgconfig COMPONENT library)
 
 # The Debian package, quenmoor_<stamp>_amd64.deb, of the same files under /usr.
 set(CPACK_GENERATOR DEB)
@@ -76,4 +95,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "polyglot, xboard | scid")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
+# The program alone, in one package named after the project: the library is for `make
+# install`. The package step builds what it packs itself (see the Makefile), so packing does not
+# build everything first.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL engine)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)

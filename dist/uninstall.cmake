@@ -1,7 +1,8 @@
 # Removes what the last `make install` installed: every file and link listed in the manifest
-# that CMake wrote then, under the same DESTDIR (the manifest leaves it out), and the
-# documentation folder once it is empty. Folders that other packages share (bin, games, the
-# manual's) stay.
+# that CMake wrote then, under the same DESTDIR (the manifest leaves it out), and the engine's
+# own folders (the documentation's and the headers', both named quenmoor) once they are empty.
+# Folders that other packages share (bin, games, lib, lib/pkgconfig, include, the manual's)
+# stay.
 #   DESTDIR=... cmake -DMANIFEST=build/release/install_manifest.txt -P dist/uninstall.cmake
 if(NOT DEFINED MANIFEST OR NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: no install manifest (${MANIFEST}); run make install first")
@@ -17,15 +18,20 @@ foreach(path IN LISTS installed)
   get_filename_component(folder "${path}" DIRECTORY)
   get_filename_component(folder_name "${folder}" NAME)
   if(folder_name STREQUAL "quenmoor")
-    set(documentation_folder "${folder}")
+    list(APPEND own_folders "${folder}")
   endif()
 endforeach()
 
-if(DEFINED documentation_folder AND IS_DIRECTORY "${documentation_folder}")
-  file(GLOB left "${documentation_folder}/*")
-  if(NOT left)
-    file(REMOVE_RECURSE "${documentation_folder}")
-    message(STATUS "Removing ${documentation_folder}")
-  endif()
+if(DEFINED own_folders)
+  list(REMOVE_DUPLICATES own_folders)
 endif()
+foreach(folder IN LISTS own_folders)
+  if(IS_DIRECTORY "${folder}")
+    file(GLOB left "${folder}/*")
+    if(NOT left)
+      file(REMOVE_RECURSE "${folder}")
+      message(STATUS "Removing ${folder}")
+    endif()
+  endif()
+endforeach()
 file(REMOVE "${MANIFEST}")

@@ -11,7 +11,6 @@
 #include "book/book.h"
 #include "fuzz_support.h"
 #include "movegen/movegen.h"
-#include "uci/engine.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ const char* const ProbedFens[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  startEngineForFuzzing();
+  fuzzEngine();
   static const std::string fileName = "fuzz_book_" + std::to_string(getpid()) + ".bin";
   {
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);

@@ -1,5 +1,5 @@
 // Bytes from the fuzzer as lines of input to the engine's own command loop. The loop reads
-// them from standard input until "quit" or the end of the input and then returns, so one
+// them from its input stream until "quit" or the end of the input and then returns, so one
 // process runs input after input; between inputs everything the loop may have changed outside
 // itself (options, weights, the debug log, the table, the records, the signals) goes back to
 // its start-up state.
@@ -16,10 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <set>
 #include <sstream>
-#include <streambuf>
 #include <string>
 
 #include "board/position.h"
@@ -27,7 +25,6 @@
 #include "search/search_limits.h"
 #include "search/search_context.h"
 #include "search/tt.h"
-#include "uci/engine.h"
 #include "uci/evaluation_options.h"
 #include "uci/options.h"
 #include "uci/setup.h"
@@ -38,30 +35,6 @@ namespace {
 
 // Deep enough to run every part of the counter, shallow enough to stay in milliseconds.
 constexpr int MaxPerftDepth = 2;
-
-// Both buffers live for the whole process: the debug log wraps whatever buffers the streams
-// have when it is first switched on, and must never be left holding a dead one.
-std::stringbuf& inputBuffer() {
-  static std::stringbuf buffer;
-  return buffer;
-}
-std::stringbuf& outputBuffer() {
-  static std::stringbuf buffer;
-  return buffer;
-}
-
-// A buffer that forgets everything, for the benchmark's report on standard error.
-class NullBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-};
-
-void redirectStreams() {
-  static NullBuffer discarded;
-  std::cin.rdbuf(&inputBuffer());
-  std::cout.rdbuf(&outputBuffer());
-  std::cerr.rdbuf(&discarded);
-}
 
 std::string firstWord(const std::string& line) {
   std::istringstream words(line);
@@ -118,14 +91,15 @@ std::string boundedLine(const std::string& line) {
 // The loop has returned, so no search runs: option changes it held back run first, while the
 // options they refer to still exist.
 void resetEngineState() {
-  Threads.runDeferredActions();
-  Options["Use Debug Log"].assign("false");
+  UciSession& engine = fuzzEngine();
+  ThreadPool& pool = engine.pool();
+  pool.runDeferredActions();
+  engine.options()["Use Debug Log"].assign("false");
   resetOptionsForFuzzing();
-  initEvaluation();
-  Threads.applyThreadSettings(threadSettings(Options));
-  Threads.context().table.resize(FuzzHashMegabytes);
-  setupStates.reset();
-  Threads.context().reset();
+  pool.applyThreadSettings(threadSettings(engine.options()));
+  pool.context().table.resize(FuzzHashMegabytes);
+  engine.loopPosition().reset();
+  pool.context().reset();
   writtenFiles().insert("SearchLog.txt");
   writtenFiles().insert("io_log.txt");
   for (const std::string& name : writtenFiles()) std::remove(name.c_str());
@@ -167,21 +141,20 @@ void checkBestMoves(const std::string& lines, const std::string& output, const s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  startEngineForFuzzing();
-  static const bool redirected = (redirectStreams(), true);
-  (void)redirected;
+  UciSession& engine = fuzzEngine();
   const std::string input(reinterpret_cast<const char*>(data), size);
 
   std::string lines;
   std::istringstream reader(input);
   for (std::string line; std::getline(reader, line);) lines += boundedLine(line) + '\n';
 
-  inputBuffer().str(lines);
-  outputBuffer().str("");
-  std::cin.clear();
-  commandLoop("");
+  // The loop's stream ended with the last input; it reads the new one from the start.
+  fuzzInput().str(lines);
+  fuzzOutput().str("");
+  fuzzInputStream().clear();
+  engine.commandLoop();
 
-  const std::string output = outputBuffer().str();
+  const std::string output = fuzzOutput().str();
   // Replaying one input by hand: QUENMOOR_FUZZ_ECHO=1 shows the lines sent and the replies.
   static const bool echo = std::getenv("QUENMOOR_FUZZ_ECHO") != nullptr;
   if (echo) std::fprintf(stderr, "%s---\n%s", lines.c_str(), output.c_str());

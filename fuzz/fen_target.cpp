@@ -15,7 +15,7 @@
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "search/search.h"
-#include "uci/engine.h"
+#include "uci/uci.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ void checkAccepted(Position& position, const std::string& input) {
 
   // 3. The evaluation of any position the reader takes is defined behaviour.
   Value margin;
-  (void)evaluate(position, margin, Threads.mainThread().evaluationCaches());
+  (void)evaluate(position, margin, fuzzEngine().pool().mainThread().evaluationCaches());
 
   // 4. Moves, then a short game, from a generator seeded by the text itself.
   std::mt19937_64 random(std::hash<std::string>{}(input));
@@ -188,7 +188,7 @@ void checkAccepted(Position& position, const std::string& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  startEngineForFuzzing();
+  fuzzEngine();
   const std::string input(reinterpret_cast<const char*>(data), size);
 
   for (bool chess960 : {false, true}) {

@@ -3,29 +3,62 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <sstream>
 
+#include <istream>
+#include <ostream>
+#include <streambuf>
+
 #include "board/position.h"
-#include "threads/thread_pool.h"
 #include "uci/options.h"
 #include "uci/uci.h"
 
-void resetOptionsForFuzzing() {
-  initOptions(Options, FuzzProcessorCount);
-  attachOptionActions(FuzzHashMegabytes);
+namespace {
+
+// A buffer that forgets everything, for the benchmark's report on the error stream.
+class NullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+}  // namespace
+
+std::stringbuf& fuzzInput() {
+  static std::stringbuf buffer;
+  return buffer;
 }
 
-void startEngineForFuzzing() {
-  static std::once_flag started;
-  std::call_once(started, [] {
-    // 1. Every option at its default, with the change actions the engine attaches; the table
-    //    stays small whatever "Hash" says.
-    resetOptionsForFuzzing();
+std::istream& fuzzInputStream() {
+  static std::istream input(&fuzzInput());
+  return input;
+}
 
-    // 2. The tables in dependency order, the weights, the threads, the table.
-    startEngine(FuzzHashMegabytes);
-  });
+std::stringbuf& fuzzOutput() {
+  static std::stringbuf buffer;
+  return buffer;
+}
+
+UciSession& fuzzEngine() {
+  // The streams outlive the engine, which writes to them until it is destroyed at exit.
+  std::istream& input = fuzzInputStream();
+  static std::ostream output(&fuzzOutput());
+  static NullBuffer discarded;
+  static std::ostream errors(&discarded);
+  // Every option at its default for a small machine; the table stays small whatever "Hash"
+  // says.
+  static UciSession engine(input, output, errors, [] {
+    SessionSettings settings;
+    settings.processors = FuzzProcessorCount;
+    settings.hashLimitMegabytes = FuzzHashMegabytes;
+    return settings;
+  }());
+  return engine;
+}
+
+void resetOptionsForFuzzing() {
+  UciSession& engine = fuzzEngine();
+  initOptions(engine.options(), FuzzProcessorCount);
+  engine.attachOptionActions();
 }
 
 void fuzzFailure(const std::string& what, const std::string& input) {

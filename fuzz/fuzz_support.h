@@ -1,25 +1,33 @@
-// What every fuzz target shares: the engine's start-up without its command loop, a failure
-// report that libFuzzer records as a crash (the input is saved), and a field-by-field
-// comparison of two positions through the public accessors.
+// What every fuzz target shares: one engine made as the program makes its own, without running
+// its command loop, a failure report that libFuzzer records as a crash (the input is saved),
+// and a field-by-field comparison of two positions through the public accessors.
 #pragma once
 
+#include <iosfwd>
+#include <sstream>
 #include <string>
 
 class Position;
+class UciSession;
 
-// Builds the tables, options, evaluation weights, main search thread and a small
-// transposition table, once per process, in the order the engine's own start-up uses.
-// "Hash" changes are held at a few megabytes so that no input can make the fuzzer allocate
-// gigabytes.
-void startEngineForFuzzing();
+// The engine's streams: its input, which a target fills before it runs the command loop, and
+// its standard output. What it writes on its error stream is dropped.
+std::stringbuf& fuzzInput();
+std::istream& fuzzInputStream();
+std::stringbuf& fuzzOutput();
+
+// The engine, made once per process on the first call with the tables, options, threads and a
+// small transposition table, in the order of the program's own start-up. "Hash" changes are
+// held at a few megabytes so that no input can make the fuzzer allocate gigabytes.
+UciSession& fuzzEngine();
 
 // The size the fuzzers give the transposition table, and the most any "Hash" value may ask.
 inline constexpr int FuzzHashMegabytes = 4;
 // The processor count the option defaults are built for: "Threads" starts at 2.
 inline constexpr unsigned FuzzProcessorCount = 2;
 
-// Every option at its default for FuzzProcessorCount, with the change actions the engine
-// attaches at start-up ("Hash" held at FuzzHashMegabytes). No action runs.
+// Every option of the engine at its default for FuzzProcessorCount, with the change actions
+// the engine attaches at start-up ("Hash" held at FuzzHashMegabytes). No action runs.
 void resetOptionsForFuzzing();
 
 // Prints what broke and aborts; libFuzzer then keeps the input as a crash artefact.

@@ -18,7 +18,6 @@
 #include "fuzz_support.h"
 #include "search/search_limits.h"
 #include "search/time_manager.h"
-#include "uci/engine.h"
 #include "uci/options.h"
 #include "uci/settings.h"
 #include "uci/setup.h"
@@ -39,7 +38,7 @@ int nextCount(std::istream& words) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  startEngineForFuzzing();
+  fuzzEngine();
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::istringstream lines(input);
   std::string goText, settingsText;
@@ -47,11 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::getline(lines, settingsText);
 
   // 1. The options at their defaults, then the values given.
-  initOptions(Options, processorCount());
+  static OptionRegistry options;
+  initOptions(options, processorCount());
   std::istringstream settings(settingsText);
   for (const char* name : TimeOptions) {
     std::string value;
-    if (settings >> value) Options[name].assign(value);
+    if (settings >> value) options[name].assign(value);
   }
   const int gamePly = nextCount(settings);
   const int changes = nextCount(settings);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const GoRequest request = parseGo(start, goWords);
 
   // 3. Both budgets within the clock, the optimum within the maximum.
-  const TimeSettings timeSettings = searchSettings(Options).time;
+  const TimeSettings timeSettings = searchSettings(options).time;
   TimeManager manager;
   manager.start(request.limits, gamePly, us, timeSettings);
   const int available = manager.availableTime();

@@ -324,6 +324,7 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationCaches caches,
                   EvaluationBreakdown* breakdown, Color rootSide) {
   const Color stm = pos.sideToMove();
   EvalContext context;
+  context.weights = &caches.weights;
   context.margin[White] = context.margin[Black] = 0;
   context.rootSide = rootSide;
 
@@ -358,7 +359,7 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationCaches caches,
   Score mobility[2];
   score += evaluatePieces<White>(pos, context, mobility[White], breakdown)
          - evaluatePieces<Black>(pos, context, mobility[Black], breakdown);
-  score += applyWeight(mobility[White] - mobility[Black], mobilityWeight);
+  score += applyWeight(mobility[White] - mobility[Black], context.weights->mobility);
 
   // 6. King safety; each side's danger is also its margin.
   const Score king[2] = {kingTerm<White>(pos, context), kingTerm<Black>(pos, context)};
@@ -385,7 +386,7 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationCaches caches,
     space[White] = spaceCount<White>(pos, context);
     space[Black] = spaceCount<Black>(pos, context);
     score += makeScore(material->spaceMultiplier * (space[White] - space[Black])
-                           * midgameValue(spaceWeight) / 256,
+                           * midgameValue(context.weights->space) / 256,
                        0);
   }
 
@@ -412,12 +413,12 @@ Value evaluateAll(const Position& pos, Value& margin, EvaluationCaches caches,
     terms[White][TotalTerm] = score;
     for (Color c : {White, Black}) {
       terms[c][KingSafetyTerm] = king[c];
-      terms[c][MobilityTerm] = applyWeight(mobility[c], mobilityWeight);
+      terms[c][MobilityTerm] = applyWeight(mobility[c], context.weights->mobility);
       terms[c][ThreatTerm] = threats[c];
       terms[c][PassedPawnTerm] = passed[c];
       // Weighted before packing: with many minor pieces the raw product outgrows a half.
       terms[c][SpaceTerm] = makeScore(
-          material->spaceMultiplier * space[c] * midgameValue(spaceWeight) / 256, 0);
+          material->spaceMultiplier * space[c] * midgameValue(context.weights->space) / 256, 0);
       breakdown->margin[c] = context.margin[c];
     }
     breakdown->phase = phase;

@@ -11,15 +11,17 @@
 class MaterialTable;
 class PawnTable;
 class Position;
+struct EvaluationWeights;
 
 // What an evaluation goes through besides the position: a material table (with its endgame
-// registry) and a pawn table, and the side to move at the root of the search it serves, whose
-// own king is weighed by the "Cowardice" danger row, the other king by the "Aggressiveness"
-// row. Probing writes the caches' records, so a pair serves one thread at a time; each search
-// thread evaluates through its own.
+// registry) and a pawn table, the weights of the engine it serves, and the side to move at the
+// root of that engine's search, whose own king is weighed by the "Cowardice" danger row, the
+// other king by the "Aggressiveness" row. Probing writes the caches' records, so a pair serves
+// one thread at a time; each search thread evaluates through its own.
 struct EvaluationCaches {
   MaterialTable& material;
   PawnTable& pawns;
+  const EvaluationWeights& weights;
   Color rootSide = White;
 };
 
@@ -33,4 +35,4 @@ Value evaluate(const Position& pos, Value& margin, EvaluationCaches caches);
 // king weighed as the root side's: the final value printed equals evaluate() of the position
 // with the side to move as the root side. Works on caches of its own,
 // so it leaves every search thread's alone.
-std::string traceEvaluation(const Position& pos);
+std::string traceEvaluation(const Position& pos, const EvaluationWeights& weights);

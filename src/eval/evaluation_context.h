@@ -11,6 +11,7 @@ struct PawnRecord;
 
 // Built on the stack for every evaluation; nothing survives the call.
 struct EvalContext {
+  const EvaluationWeights* weights;
   const MaterialRecord* material;
   // Not const: the king shelter is cached in the record on first use.
   PawnRecord* pawns;
@@ -43,7 +44,7 @@ template <Color Us> void setupKingZone(const Position& pos, EvalContext& context
 // attack sets of both colours complete.
 template <Color Us> Score kingTerm(const Position& pos, EvalContext& context);
 
-// Us's passed pawns, weighted by passedWeight; needs the attack sets complete.
+// Us's passed pawns, weighted by the passed-pawn weight; needs the attack sets complete.
 template <Color Us> Score passedTerm(const Position& pos, const EvalContext& context);
 // The race of unstoppable passers when a side has no pieces left: an end-game bonus for the
 // side that queens clearly first, from White's point of view. Zero when both sides have pieces.

@@ -114,7 +114,7 @@ Score kingTerm(const Position& pos, EvalContext& context) {
 
   // 8. The danger table weighs the root side's own king and the enemy king differently.
   units = std::clamp(units, 0, MaxDangerUnits);
-  const Score danger = KingDanger[Us == context.rootSide ? 1 : 0][units];
+  const Score danger = context.weights->kingDanger[Us == context.rootSide ? 1 : 0][units];
   context.margin[Us] += midgameValue(danger);
   return shelter - danger;
 }

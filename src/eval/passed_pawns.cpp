@@ -155,7 +155,7 @@ Score passedTerm(const Position& pos, const EvalContext& context) {
 
     sum += makeScore(midgame, endgame);
   }
-  return applyWeight(sum, passedWeight);
+  return applyWeight(sum, context.weights->passedPawns);
 }
 
 Score unstoppableTerm(const Position& pos, const EvalContext& context) {

@@ -55,13 +55,13 @@ void writeRow(std::ostream& out, const char* label, EvaluationTerm term,
 
 }  // namespace
 
-std::string traceEvaluation(const Position& pos) {
+std::string traceEvaluation(const Position& pos, const EvaluationWeights& weights) {
   // The side to move's own king is weighed as the root side's, whatever a running search
   // uses. Fresh caches give the same records as warm ones.
   MaterialTable material;
   PawnTable pawns;
   const EvaluationBreakdown breakdown =
-      evaluateWithBreakdown(pos, {material, pawns, pos.sideToMove()});
+      evaluateWithBreakdown(pos, {material, pawns, weights, pos.sideToMove()});
 
   std::ostringstream out;
   out << std::fixed << std::setprecision(2);

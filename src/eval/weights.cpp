@@ -2,30 +2,11 @@
 
 #include <algorithm>
 
-Score mobilityWeight = WeightDefaults::Mobility;
-Score passedWeight = WeightDefaults::PassedPawns;
-Score spaceWeight = WeightDefaults::Space;
-Score ownKingWeight = WeightDefaults::OwnKing;
-Score enemyKingWeight = WeightDefaults::EnemyKing;
-Score KingDanger[2][KingDangerSize];
-
 namespace {
 
 constexpr int DangerCap = 1280;
 constexpr int DangerStepLimit = 30;
 constexpr double DangerQuadraticFactor = 0.4;
-
-void buildKingDanger() {
-  for (int units = 0; units < KingDangerSize; ++units) {
-    int danger = units < KingDangerUnits ? dangerCurve(units) : 0;
-    KingDanger[1][units] = makeScore(midgameValue(ownKingWeight) * danger / 256, 0);
-    KingDanger[0][units] = makeScore(midgameValue(enemyKingWeight) * danger / 256, 0);
-  }
-}
-
-// The tables hold the built-in weights before the options are first read, so code that
-// evaluates without going through start-up sees the engine's standard weights.
-[[maybe_unused]] const bool DefaultDangerBuilt = (buildKingDanger(), true);
 
 }  // namespace
 
@@ -42,22 +23,30 @@ Score weightFromPercentages(int midgamePercent, int endgamePercent, Score builtI
   return applyWeight(makeScore(midgamePercent * 256 / 100, endgamePercent * 256 / 100), builtIn);
 }
 
-void setEvaluationWeights(const WeightPercentages& p) {
-  mobilityWeight =
-      weightFromPercentages(p.mobilityMidgame, p.mobilityEndgame, WeightDefaults::Mobility);
-  passedWeight =
-      weightFromPercentages(p.passedMidgame, p.passedEndgame, WeightDefaults::PassedPawns);
-  spaceWeight = weightFromPercentages(p.space, p.space, WeightDefaults::Space);
-  ownKingWeight = weightFromPercentages(p.cowardice, p.cowardice, WeightDefaults::OwnKing);
-  enemyKingWeight =
-      weightFromPercentages(p.aggressiveness, p.aggressiveness, WeightDefaults::EnemyKing);
-
+EvaluationWeights::EvaluationWeights(const WeightPercentages& p)
+    : mobility(weightFromPercentages(p.mobilityMidgame, p.mobilityEndgame,
+                                     WeightDefaults::Mobility)),
+      passedPawns(weightFromPercentages(p.passedMidgame, p.passedEndgame,
+                                        WeightDefaults::PassedPawns)),
+      space(weightFromPercentages(p.space, p.space, WeightDefaults::Space)),
+      ownKing(weightFromPercentages(p.cowardice, p.cowardice, WeightDefaults::OwnKing)),
+      enemyKing(weightFromPercentages(p.aggressiveness, p.aggressiveness,
+                                      WeightDefaults::EnemyKing)) {
   // When analysing, neither side is "ours": weigh the danger to both kings alike.
   if (p.analyseMode) {
-    Score average = makeScore((midgameValue(ownKingWeight) + midgameValue(enemyKingWeight)) / 2,
-                              (endgameValue(ownKingWeight) + endgameValue(enemyKingWeight)) / 2);
-    ownKingWeight = enemyKingWeight = average;
+    const Score average = makeScore((midgameValue(ownKing) + midgameValue(enemyKing)) / 2,
+                                    (endgameValue(ownKing) + endgameValue(enemyKing)) / 2);
+    ownKing = enemyKing = average;
   }
 
-  buildKingDanger();
+  for (int units = 0; units < KingDangerSize; ++units) {
+    const int danger = units < KingDangerUnits ? dangerCurve(units) : 0;
+    kingDanger[1][units] = makeScore(midgameValue(ownKing) * danger / 256, 0);
+    kingDanger[0][units] = makeScore(midgameValue(enemyKing) * danger / 256, 0);
+  }
+}
+
+const EvaluationWeights& builtInWeights() {
+  static const EvaluationWeights weights;
+  return weights;
 }

@@ -2,10 +2,9 @@
 //
 // Each weight is a Score whose halves are the built-in middle-game and end-game weights scaled
 // by the user's percentages (100 = the built-in value). The evaluation multiplies its raw
-// mobility, passed-pawn and space terms by these with applyWeight(). The tables hold their
-// built-in values from program start; setEvaluationWeights() rebuilds them, always between
-// searches, so the search reads them without locks. Reading the percentages from the options
-// is the protocol's business (uci/evaluation_options.h).
+// mobility, passed-pawn and space terms by these with applyWeight(). Every engine holds its
+// own, handed to the evaluation with its caches. Reading the percentages from the options is
+// the protocol's business (uci/evaluation_options.h).
 #pragma once
 
 #include "board/types.h"
@@ -23,16 +22,6 @@ inline constexpr Score EnemyKing = makeScore(259, 0);
 inline constexpr int KingDangerSize = 128;
 inline constexpr int KingDangerUnits = 100;
 
-extern Score mobilityWeight;
-extern Score passedWeight;
-extern Score spaceWeight;       // only the middle-game half is used
-extern Score ownKingWeight;     // danger to the king of the side the search is for
-extern Score enemyKingWeight;   // danger to the other king
-
-// KingDanger[1][units] is the middle-game penalty for the king of the search's root colour,
-// KingDanger[0][units] for the other king; both end-game halves are zero.
-extern Score KingDanger[2][KingDangerSize];
-
 // The user's percentages of the built-in weights; the defaults reproduce them.
 struct WeightPercentages {
   int mobilityMidgame = 100;
@@ -45,8 +34,25 @@ struct WeightPercentages {
   bool analyseMode = false;  // neither side is ours: weigh both kings' danger alike
 };
 
-// Sets the five weights from the percentages and rebuilds KingDanger.
-void setEvaluationWeights(const WeightPercentages& percentages);
+// One engine's weights: the five scaled weights and the king-danger table built from them.
+// An engine rebuilds its own between searches, so its threads read them without locks.
+struct EvaluationWeights {
+  // The built-in weights.
+  EvaluationWeights() : EvaluationWeights(WeightPercentages()) {}
+  explicit EvaluationWeights(const WeightPercentages& percentages);
+
+  Score mobility;
+  Score passedPawns;
+  Score space;      // only the middle-game half is used
+  Score ownKing;    // danger to the king of the side the search is for
+  Score enemyKing;  // danger to the other king
+  // kingDanger[1][units] is the middle-game penalty for the king of the search's root colour,
+  // kingDanger[0][units] for the other king; both end-game halves are zero.
+  Score kingDanger[2][KingDangerSize];
+};
+
+// The built-in weights, for an evaluation that serves no engine.
+const EvaluationWeights& builtInWeights();
 
 // A built-in weight with each half scaled by its percentage, truncating toward zero.
 Score weightFromPercentages(int midgamePercent, int endgamePercent, Score builtIn);

@@ -17,4 +17,5 @@ void SearchContext::reset() {
   history.clear();
   skillGenerator = RandomGenerator();
   book.reset();
+  weights = EvaluationWeights();
 }

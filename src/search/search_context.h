@@ -16,6 +16,7 @@
 #include "board/random.h"
 #include "board/types.h"
 #include "book/book.h"
+#include "eval/weights.h"
 #include "search/history.h"
 #include "search/search_limits.h"
 #include "search/search_reporter.h"
@@ -39,6 +40,8 @@ struct SearchContext {
 
   // The engine's transposition table, shared by all its threads.
   TranspositionTable table;
+  // The engine's evaluation weights, from its options; rebuilt only between searches.
+  EvaluationWeights weights;
   SearchLimits limits;  // of the running search, copied in by its launch
   // The moves "searchmoves" restricts the root to; empty for every legal move.
   std::vector<Move> searchMoves;

@@ -105,5 +105,6 @@ void runSearch(SearchWorker& worker, Position& root) {
   // 7. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
   //    has no second move.
   const RootMove& best = RootMoves[0];
+  searchContext.stop.answering();
   searchContext.reporter->bestMove(searchContext, best.line[0], best.line[1]);
 }

@@ -14,6 +14,7 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "eval/weights.h"
 #include "search/history.h"
 #include "search/node_counter.h"
 #include "search/search_context.h"
@@ -82,7 +83,8 @@ struct SearchWorker {
   // The caches the evaluation of this worker's positions goes through, weighing king safety
   // for the side to move at the root of its search.
   EvaluationCaches evaluationCaches() {
-    return {materialTable, pawnTable, context ? context->rootColor : White};
+    if (!context) return {materialTable, pawnTable, builtInWeights(), White};
+    return {materialTable, pawnTable, context->weights, context->rootColor};
   }
 
   // The split points this worker owns, used strictly as a stack: the newest live one is entry

@@ -7,6 +7,7 @@ void StopControl::start(bool ponder, bool infinite) {
   complete = false;
   rootFailLow = false;
   stopRequested = false;
+  answerGiven = false;
   firstIterationDone = false;
   firstRootMoveActive = false;
   infiniteSearch = infinite;

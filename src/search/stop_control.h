@@ -70,6 +70,11 @@ class StopControl {
   // Waits until the answer is released. The search entry calls it once thinking has ended.
   void awaitRelease();
 
+  // The search entry is writing its "bestmove": nothing is left to wait for but its thread,
+  // which parks within moments without anyone's help.
+  void answering() { answerGiven.store(true, std::memory_order_release); }
+  bool answered() const { return answerGiven.load(std::memory_order_acquire); }
+
   // Set by the root search while it searches its first move; read by the timer.
   std::atomic<bool> firstRootMoveActive{false};
 
@@ -91,6 +96,7 @@ class StopControl {
   std::atomic<bool> complete{false};
   std::atomic<bool> rootFailLow{false};
   std::atomic<bool> stopRequested{false};
+  std::atomic<bool> answerGiven{false};
   std::atomic<bool> firstIterationDone{false};
   // Under decisionLock.
   bool infiniteSearch = false;

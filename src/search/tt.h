@@ -64,6 +64,16 @@ struct alignas(64) TableCluster {
 static_assert(sizeof(TableEntry) == 16, "four entries must fill one cache line");
 static_assert(sizeof(TableCluster) == 64, "a cluster is one cache line");
 
+// How a resize ended. When the memory asked for cannot be had, a table that already had an
+// array falls back, emptied, to its earlier size if that can be had again, else to the largest
+// power of two of clusters, down to four megabytes, that can. A first sizing has nothing to fall
+// back to.
+enum class ResizeOutcome {
+  AsAsked,   // the table has the size asked for
+  FellBack,  // the table has a smaller (or its earlier) size: clusterCount() says which
+  NoTable,   // nothing could be had: the table has no array, and must not be probed
+};
+
 class TranspositionTable {
  public:
   TranspositionTable() = default;
@@ -73,20 +83,27 @@ class TranspositionTable {
 
   // Sizes the table to the largest power of two of clusters that fits into the megabytes.
   // Keeps the contents when the cluster count does not change; otherwise the new table is
-  // empty. When the memory cannot be had the process reports it and ends with status 1.
-  void resize(int megabytes);
+  // empty, and every one of its pages is already provided by the system when this returns, so
+  // that no search pays for first touches. Big tables are faulted in by several threads at
+  // once. Reports nothing itself: the caller tells the user what the outcome means.
+  ResizeOutcome resize(int megabytes);
 
   // The cluster count resize chooses: the largest power of two of 64-byte clusters within the
   // megabytes, at least one and at most 2^27 (beyond that the index bits would reach the key
   // bits kept in the entries).
   static uint64_t clusterCountFor(int megabytes);
 
-  // Empties every entry; the generation is kept. A new or cleared table reads as all zero
-  // at once, but the system provides its pages only as they are first touched.
+  // The most bytes the array may take; a resize beyond it fails as if the system had refused
+  // the memory. No bound unless set; an array already held is not affected until the next
+  // resize.
+  void limitMemory(size_t bytes) { memoryLimit_ = bytes; }
+
+  // Empties every entry; the generation is kept. The array is written with zeros in place
+  // (by several threads when it is big), so its pages stay provided.
   void clear();
 
-  // Has the system provide every page of the table now, so that a timed run does not pay for
-  // first touches. The contents stay as they are.
+  // Has the system provide every page of the table that it does not already, without changing
+  // the contents. Cheap when all are present, as they are after every resize and clear.
   void prefault();
 
   // Starts a new search: entries stored from now on outrank those of earlier searches.
@@ -122,8 +139,13 @@ class TranspositionTable {
   void touch(TableEntry* entry) const { entry->setGeneration(generation()); }
 
  private:
+  // Releases the array, then obtains one of `count` clusters, all zero with its pages
+  // provided; false, with no array held, when that memory cannot be had.
+  bool replaceArray(uint64_t count);
+
   TableCluster* clusters_ = nullptr;
   uint64_t clusterCount_ = 0;
+  size_t memoryLimit_ = SIZE_MAX;
   std::atomic<uint8_t> generation_{0};
 };
 

@@ -52,15 +52,10 @@ class SleepingThread {
   std::atomic<bool> exitRequested{false};
 
  protected:
-  // Starts the operating-system thread on `loop`. When the system refuses, the message names
-  // `threadNumber` and the process ends with status 1 at once: the threads already running
-  // must not be destroyed while they may still be inside their loops.
+  // Starts the operating-system thread on `loop`; false when the system refuses it (then
+  // nothing runs). Reporting the refusal is the owner's business.
   template <typename Loop>
-  void start(Loop loop, std::size_t threadNumber);
-
-  // Reports a thread that cannot be made and ends the process with status 1, skipping every
-  // destructor (they would join threads that are still running).
-  [[noreturn]] static void creationFailed(std::size_t threadNumber);
+  bool start(Loop loop, std::size_t threadNumber);
 
  private:
   std::condition_variable wakeCondition;
@@ -78,7 +73,8 @@ class SearchThread : public SleepingThread, public SearchWorker {
   ~SearchThread() override { destroy(); }
 
   // A search thread with its operating-system thread running `loop`. `poolIndex` is the
-  // number of threads the pool held before this one.
+  // number of threads the pool held before this one. Null when the system gives no thread, or
+  // no memory for the thread's caches.
   static std::unique_ptr<SearchThread> create(RunLoop loop, std::size_t poolIndex,
                                               ThreadPool& pool);
 
@@ -106,7 +102,8 @@ class SearchThread : public SleepingThread, public SearchWorker {
 // its time is spent. An interval of 0 means no search is timed: it sleeps until roused.
 class TimerThread : public SleepingThread {
  public:
-  // The timer of `pool`'s searches with its operating-system thread running.
+  // The timer of `pool`'s searches with its operating-system thread running; null when the
+  // system gives no thread.
   static std::unique_ptr<TimerThread> create(ThreadPool& pool);
   ~TimerThread() override { destroy(); }
 
@@ -115,12 +112,13 @@ class TimerThread : public SleepingThread {
 };
 
 template <typename Loop>
-void SleepingThread::start(Loop loop, std::size_t threadNumber) {
+bool SleepingThread::start(Loop loop, std::size_t threadNumber) {
   try {
     if (refuseCreation && refuseCreation(threadNumber))
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     osThread = std::thread(loop);
+    return true;
   } catch (...) {
-    creationFailed(threadNumber);
+    return false;
   }
 }

@@ -30,6 +30,7 @@ void SharedTableSearch::startHelpers(int timerInterval) {
   {
     std::lock_guard<std::mutex> guard(helpersLock);
     helpersRunning = int(pool.size()) - 1;
+    helpersMayDeepen = false;
   }
 
   // 3. Off they go, each on its work at once.
@@ -40,6 +41,7 @@ void SharedTableSearch::stopHelpers() {
   // The main thread is done thinking, whatever ended it (a stop, a limit, its own rules, the
   // depth limit), so the helpers are too.
   pool.context().stop.limitReached();
+  releaseHelpers();
   {
     std::unique_lock<std::mutex> lock(helpersLock);
     helpersDone.wait(lock, [this] { return helpersRunning == 0; });
@@ -47,7 +49,17 @@ void SharedTableSearch::stopHelpers() {
   pool.parkHelpers();
 }
 
+void SharedTableSearch::releaseHelpers() {
+  {
+    std::lock_guard<std::mutex> guard(helpersLock);
+    helpersMayDeepen = true;
+  }
+  helpersReleased.notify_all();
+}
+
 int SharedTableSearch::nextDepth(SearchWorker& worker, int completed) {
+  const bool firstIterationDone = worker.isMainThread && completed == 1;
+  if (firstIterationDone) releaseHelpers();
   if (completed > 0) searchingAt[completed].fetch_sub(1, std::memory_order_relaxed);
 
   // The main thread goes one ply deeper every time; a helper skips each depth that half of the
@@ -63,6 +75,10 @@ int SharedTableSearch::nextDepth(SearchWorker& worker, int completed) {
 }
 
 void SharedTableSearch::work(SearchThread& helper) {
+  {
+    std::unique_lock<std::mutex> lock(helpersLock);
+    helpersReleased.wait(lock, [this] { return helpersMayDeepen; });
+  }
   iterativeDeepening(helper, rootCopies[helper.poolIndex].position);
 
   // Idle again before the count says so: the next search's start finds it ready for work.

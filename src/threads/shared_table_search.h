@@ -4,6 +4,10 @@
 // as table entries that cut its tree short and order its moves. The main thread alone decides
 // when to stop, reports, and answers with its own result.
 //
+// The helpers start once the main thread has completed its first iteration, which a stop cannot
+// cut short (search/stop_control.h): until then a stop is held back, and helpers searching on
+// meanwhile could overrun a node limit by far more than that iteration needs.
+//
 // The helpers spread over the depths: a thread about to start an iteration skips every depth
 // that half of the pool or more is already searching, so that the threads do not all repeat
 // the same iteration, and the deeper entries they leave come early.
@@ -47,8 +51,15 @@ class SharedTableSearch : public ParallelStrategy {
   std::vector<RootCopy> rootCopies;
   // How many threads search each depth right now.
   std::array<std::atomic<int>, MaxPly + 2> searchingAt{};
-  // The helpers still in their deepening loops, and the signal that the last one has left.
+  // Lets the helpers start deepening, once the main thread has completed its first iteration
+  // or the search is over.
+  void releaseHelpers();
+
+  // Under helpersLock: the helpers still in their deepening loops, with the signal that the
+  // last one has left, and whether they may start, with its signal.
   std::mutex helpersLock;
   std::condition_variable helpersDone;
   int helpersRunning = 0;
+  std::condition_variable helpersReleased;
+  bool helpersMayDeepen = false;
 };

@@ -152,15 +152,20 @@ void clockLoop(TimerThread& timer, ThreadPool& pool) {
 // ---------------------------------------------------------------------------------------------
 // The pool
 
-void ThreadPool::init(const ThreadSettings& settings) {
-  if (mainSearchThread) return;
+std::optional<std::size_t> ThreadPool::init(const ThreadSettings& settings) {
+  if (mainSearchThread) return std::nullopt;
   searchContext.selectiveDepth = [this] { return selectiveDepth(); };
   searchContext.totalNodes = [this] { return nodesSearched(); };
+  // The timer and the main search thread are both number 0: the first made in the pool.
   timerThread = TimerThread::create(*this);
-  threads.push_back(SearchThread::create(RunLoop::SearchDriver, 0, *this));
-  mainSearchThread = threads.front().get();
-  applyThreadSettings(settings);
+  if (!timerThread) return 0;
+  std::unique_ptr<SearchThread> main = SearchThread::create(RunLoop::SearchDriver, 0, *this);
+  if (!main) return 0;
+  mainSearchThread = main.get();
+  threads.push_back(std::move(main));
+  const std::optional<std::size_t> refused = applyThreadSettings(settings);
   awaitIdle();
+  return refused;
 }
 
 void ThreadPool::exit() {
@@ -173,7 +178,7 @@ void ThreadPool::exit() {
   timerThread.reset();
 }
 
-void ThreadPool::applyThreadSettings(const ThreadSettings& settings) {
+std::optional<std::size_t> ThreadPool::applyThreadSettings(const ThreadSettings& settings) {
   activeStrategy = settings.mode == ParallelMode::SharedTable
                        ? static_cast<ParallelStrategy*>(&sharedTable)
                        : static_cast<ParallelStrategy*>(&splitPoints);
@@ -182,13 +187,22 @@ void ThreadPool::applyThreadSettings(const ThreadSettings& settings) {
   sleepingThreads = settings.sleepingThreads;
 
   const std::size_t wanted = std::size_t(std::max(1, settings.threads));
-  while (threads.size() < wanted)
-    threads.push_back(SearchThread::create(RunLoop::Worker, threads.size(), *this));
+  std::optional<std::size_t> refused;
+  while (threads.size() < wanted) {
+    std::unique_ptr<SearchThread> thread =
+        SearchThread::create(RunLoop::Worker, threads.size(), *this);
+    if (!thread) {
+      refused = threads.size();
+      break;
+    }
+    threads.push_back(std::move(thread));
+  }
   while (threads.size() > wanted) {
     threads.back()->destroy();
     threads.pop_back();
   }
   for (const auto& thread : threads) thread->parallel = activeStrategy;
+  return refused;
 }
 
 SearchThread* ThreadPool::memberOf(const SearchWorker& worker) const {
@@ -227,6 +241,11 @@ void ThreadPool::ponderhit() {
 }
 
 void ThreadPool::runWhenIdle(std::function<void()> action) {
+  // An interface changes options right after "bestmove", while the main search thread may still
+  // be on its way to park: that search needs nobody to end, so it is waited for, and the action
+  // runs now rather than inside the next "go". A search still thinking or holding its answer
+  // gets the action once it is over.
+  if (searching() && searchContext.stop.answered()) awaitIdle();
   if (searching()) deferredActions.push_back(std::move(action));
   else action();
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <condition_variable>
+#include <optional>
 #include <vector>
 
 #include "board/position.h"
@@ -44,14 +45,19 @@ struct ThreadSettings {
 class ThreadPool {
  public:
   // Creates the timer, then the main search thread, then as many further search threads as
-  // `settings` ask. Needs the bitboards and the keys.
-  void init(const ThreadSettings& settings);
+  // `settings` ask. Needs the bitboards and the keys. Returns the number of the first thread
+  // the system would not give (the timer counts as 0, like the main search thread), nullopt
+  // when every one was made. Without its timer or main search thread the pool cannot search;
+  // without a further thread it searches with the threads it has.
+  std::optional<std::size_t> init(const ThreadSettings& settings);
   // Destroys the search threads in pool order, then the timer.
   void exit();
 
   // Takes the split settings and grows or shrinks the pool to the thread count (the newest
-  // threads go first). Only while no search runs.
-  void applyThreadSettings(const ThreadSettings& settings);
+  // threads go first). Only while no search runs. Returns the number of a thread the system
+  // would not give, after which the pool keeps the threads made before it; nullopt when the
+  // pool has its count.
+  std::optional<std::size_t> applyThreadSettings(const ThreadSettings& settings);
 
   // How the threads share the next search; every search thread's ParallelSearch.
   ParallelStrategy& strategy() { return *activeStrategy; }
@@ -95,9 +101,10 @@ class ThreadPool {
   // Whether a search is running (from its launch until its "bestmove" is out).
   bool searching() const;
 
-  // Runs an option's change action now when no search runs, otherwise once the search is
-  // over: actions that would disturb a search (resizing the pool or the table, new evaluation
-  // weights) must not run under it, nor make the command loop wait. Command loop only.
+  // Runs an option's change action now when no search runs or the running one has answered,
+  // otherwise once the search is over: actions that would disturb a search (resizing the pool
+  // or the table, new evaluation weights) must not run under it, nor make the command loop wait
+  // for a search. Command loop only.
   void runWhenIdle(std::function<void()> action);
   // Runs the actions held back by runWhenIdle if the search they waited for is over.
   void runDeferredActions();

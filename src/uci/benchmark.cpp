@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,10 +12,10 @@
 #include "movegen/movegen.h"
 #include "search/search_state.h"
 #include "search/tt.h"
-#include "uci/engine.h"
 #include "uci/options.h"
-#include "uci/setup.h"
+#include "uci/output.h"
 #include "uci/settings.h"
+#include "uci/uci.h"
 
 namespace {
 
@@ -46,22 +44,31 @@ const char* const BenchmarkPositions[] = {
 
 // Nodes a search of one benchmark position took: the search runs on the thread pool like any
 // "go" (its "info" and "bestmove" lines included), and its nodes are those of all its threads.
-uint64_t searchNodes(const Position& position, const SearchLimits& limits) {
-  Threads.launchSearch(position, limits, {}, searchSettings(Options));
-  Threads.awaitIdle();
-  return Threads.nodesSearched();
+uint64_t searchNodes(UciSession& session, const Position& position, const SearchLimits& limits) {
+  ThreadPool& pool = session.pool();
+  pool.launchSearch(position, limits, {}, searchSettings(session.options()));
+  pool.awaitIdle();
+  return pool.nodesSearched();
 }
 
-[[noreturn]] void unableToOpen(const std::string& name) {
-  std::cerr << "Unable to open file " << name << std::endl;
-  std::exit(EXIT_FAILURE);
+// Writes one line of the report on the engine's error stream. A text that starts with a
+// newline makes the empty line before it.
+template <typename... Parts>
+void reportLine(Output& output, const Parts&... parts) {
+  std::ostringstream line;
+  (line << ... << parts);
+  output.writeErrorLine(line.str());
 }
 
 }  // namespace
 
 std::span<const char* const> benchmarkPositions() { return BenchmarkPositions; }
 
-void benchmark(const Position& current, std::istream& arguments, std::ostream& report) {
+void benchmark(UciSession& session, const Position& current, std::istream& arguments) {
+  ThreadPool& pool = session.pool();
+  OptionRegistry& options = session.options();
+  Output& report = session.output();
+
   // 1. The arguments; a missing word and every word after it take their defaults.
   std::string hashText = "128", threadsText = "1", limitText = "12", positionsText = "default",
               limitType = "depth";
@@ -74,17 +81,19 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
 
   // A running search is stopped (and answers) first: the options below must not change under
   // it, and one without a natural end would never let the benchmark start.
-  Threads.stopSearch();
-  Threads.runDeferredActions();
+  pool.stopSearch();
+  pool.runDeferredActions();
 
   // 2. The options take the usual checks and change actions; the table starts empty in any
-  //    case, so every run searches alike.
-  Options["Hash"].assign(hashText);
-  Options["Threads"].assign(threadsText);
-  Threads.context().table.clear();
+  //    case, so every run searches alike. A table or thread that could not be had leaves an
+  //    engine that cannot search any more.
+  options["Hash"].assign(hashText);
+  options["Threads"].assign(threadsText);
+  if (session.stopped()) return;
+  pool.context().table.clear();
   // An empty table's pages are only obtained when first touched; the searches would pay for
   // that inside the timed run, so they are obtained now. A count never probes the table.
-  if (limitType != "perft") Threads.context().table.prefault();
+  if (limitType != "perft") pool.context().table.prefault();
 
   // 3. The limit, read as the C library reads a leading number.
   const int limit = leadingNumber(limitText);
@@ -103,23 +112,29 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
     // A directory opens like a file but cannot be read: that is a failure too, not an empty
     // list.
     std::ifstream file(positionsText);
-    if (!file) unableToOpen(positionsText);
-    for (std::string line; std::getline(file, line);)
-      if (!line.empty()) fens.push_back(line);
-    if (file.bad()) unableToOpen(positionsText);
+    bool readable = file.is_open();
+    if (readable) {
+      for (std::string line; std::getline(file, line);)
+        if (!line.empty()) fens.push_back(line);
+      readable = !file.bad();
+    }
+    if (!readable) {
+      session.fault(Fault::UnreadableFile, "Unable to open file " + positionsText);
+      return;
+    }
   }
 
   // 5. Run every position and add up the nodes.
-  const bool chess960 = Options["UCI_Chess960"].asInt() != 0;
+  const bool chess960 = options["UCI_Chess960"].asInt() != 0;
   const int64_t start = nowMilliseconds();
   uint64_t nodes = 0;
   for (size_t i = 0; i < fens.size(); ++i) {
-    report << "\nPosition: " << i + 1 << "/" << fens.size() << std::endl;
+    reportLine(report, "\nPosition: ", i + 1, "/", fens.size());
 
     // A position that cannot be searched is named and passed over.
     Position position;
     if (FenStatus status = position.setFromFen(fens[i], chess960); !status) {
-      report << "Skipped, " << status.reason << std::endl;
+      reportLine(report, "Skipped, ", status.reason);
       continue;
     }
 
@@ -130,33 +145,30 @@ void benchmark(const Position& current, std::istream& arguments, std::ostream& r
       // before they are turned into half-plies.
       const Depth depth = std::clamp(limit, 0, MaxPerftPlies) * OnePly;
       const uint64_t count = perft(position, depth);
-      report << "\nPerft " << limit << " leaf nodes: " << count << std::endl;
+      reportLine(report, "\nPerft ", limit, " leaf nodes: ", count);
       nodes += count;
     } else {
-      nodes += searchNodes(position, limits);
+      nodes += searchNodes(session, position, limits);
     }
   }
 
   // 6. Totals; the extra millisecond keeps the speed finite.
   const int64_t elapsed = nowMilliseconds() - start + 1;
-  report << "\n==========================="
-         << "\nTotal time (ms) : " << elapsed
-         << "\nNodes searched  : " << nodes
-         << "\nNodes/second    : " << nodes * 1000 / uint64_t(elapsed) << std::endl;
+  reportLine(report, "\n===========================",
+             "\nTotal time (ms) : ", elapsed,
+             "\nNodes searched  : ", nodes,
+             "\nNodes/second    : ", nodes * 1000 / uint64_t(elapsed));
 }
 
-void benchmark(const Position& current, std::istream& arguments) {
-  benchmark(current, arguments, std::cerr);
-}
-
-bool perftCommand(const Position& current, std::istream& arguments) {
+bool perftCommand(UciSession& session, const Position& current, std::istream& arguments) {
   std::string depth;
   if (!(arguments >> depth)) return false;
   // The numbers the options read as, not their texts: a spin keeps a value such as "16 x" as
   // given, and the extra words would take the places of the depth and the position file.
-  std::istringstream line(std::to_string(Options["Hash"].asInt()) + " " +
-                          std::to_string(Options["Threads"].asInt()) + " " + depth +
+  OptionRegistry& options = session.options();
+  std::istringstream line(std::to_string(options["Hash"].asInt()) + " " +
+                          std::to_string(options["Threads"].asInt()) + " " + depth +
                           " current perft");
-  benchmark(current, line);
+  benchmark(session, current, line);
   return true;
 }

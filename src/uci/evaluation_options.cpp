@@ -1,17 +1,16 @@
 #include "uci/evaluation_options.h"
 
-#include "eval/weights.h"
 #include "uci/options.h"
 
-void initEvaluation() {
+EvaluationWeights weightsFromOptions(OptionRegistry& options) {
   WeightPercentages percentages;
-  percentages.mobilityMidgame = Options["Mobility (Middle Game)"].asInt();
-  percentages.mobilityEndgame = Options["Mobility (Endgame)"].asInt();
-  percentages.passedMidgame = Options["Passed Pawns (Middle Game)"].asInt();
-  percentages.passedEndgame = Options["Passed Pawns (Endgame)"].asInt();
-  percentages.space = Options["Space"].asInt();
-  percentages.cowardice = Options["Cowardice"].asInt();
-  percentages.aggressiveness = Options["Aggressiveness"].asInt();
-  percentages.analyseMode = Options["UCI_AnalyseMode"].asInt() != 0;
-  setEvaluationWeights(percentages);
+  percentages.mobilityMidgame = options["Mobility (Middle Game)"].asInt();
+  percentages.mobilityEndgame = options["Mobility (Endgame)"].asInt();
+  percentages.passedMidgame = options["Passed Pawns (Middle Game)"].asInt();
+  percentages.passedEndgame = options["Passed Pawns (Endgame)"].asInt();
+  percentages.space = options["Space"].asInt();
+  percentages.cowardice = options["Cowardice"].asInt();
+  percentages.aggressiveness = options["Aggressiveness"].asInt();
+  percentages.analyseMode = options["UCI_AnalyseMode"].asInt() != 0;
+  return EvaluationWeights(percentages);
 }

@@ -2,7 +2,10 @@
 // option registry and handed to the evaluation (eval/weights.h), which does the arithmetic.
 #pragma once
 
-// Reads the options and rebuilds the weights and king-danger tables. Runs at start-up and as
-// the change action of each of those options, always between searches. The registry must
-// have been built (initOptions) first.
-void initEvaluation();
+#include "eval/weights.h"
+
+class OptionRegistry;
+
+// The weights and king-danger tables the options ask for. An engine's change action of each of
+// those options makes its own weights from them, always between searches.
+EvaluationWeights weightsFromOptions(OptionRegistry& options);

@@ -7,10 +7,6 @@
 #include <istream>
 #include <thread>
 
-#include "uci/debug_log.h"
-
-OptionRegistry Options;
-
 namespace {
 
 // The transposition table's default and largest size in megabytes. The WebAssembly engine
@@ -25,19 +21,8 @@ constexpr int32_t HashDefaultMegabytes = 32;
 constexpr int32_t HashMaximumMegabytes = 8192;
 #endif
 
-// Guards every option's current value. Held only for the copy in or out of the text, never
-// while a change action runs (actions read other options).
-std::mutex& valueLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 bool equalNoCase(const std::string& a, const std::string& b) {
   return !LessNoCase()(a, b) && !LessNoCase()(b, a);
-}
-
-void switchDebugLogOption(const EngineOption& useDebugLog) {
-  switchDebugLog(useDebugLog.asInt() != 0);
 }
 
 }  // namespace
@@ -99,8 +84,11 @@ int EngineOption::asInt() const {
   return value == "true" ? 1 : 0;
 }
 
+// The value lock is held only for the copy in or out of the text, never while a change action
+// runs (actions read other options).
 std::string EngineOption::asText() const {
-  std::lock_guard<std::mutex> guard(valueLock());
+  if (!valueLock.mutex) return currentText;
+  std::lock_guard<std::mutex> guard(*valueLock.mutex);
   return currentText;
 }
 
@@ -124,7 +112,8 @@ bool EngineOption::assign(const std::string& value) {
 
   // 4. Stored exactly as given: a spin keeps any letters after its number.
   if (typeName != "button") {
-    std::lock_guard<std::mutex> guard(valueLock());
+    std::unique_lock<std::mutex> guard;
+    if (valueLock.mutex) guard = std::unique_lock<std::mutex>(*valueLock.mutex);
     currentText = stored;
   }
 
@@ -150,7 +139,9 @@ EngineOption& OptionRegistry::operator[](const std::string& name) {
   if (found != options.end()) return found->second;
   EngineOption option;
   option.listingIndex = options.size();
-  return options.emplace(name, std::move(option)).first->second;
+  EngineOption& stored = options.emplace(name, std::move(option)).first->second;
+  stored.valueLock.mutex = &valueLock;
+  return stored;
 }
 
 bool OptionRegistry::contains(const std::string& name) const {
@@ -161,7 +152,7 @@ bool OptionRegistry::contains(const std::string& name) const {
 void OptionRegistry::add(const std::string& name, EngineOption option) {
   std::lock_guard<std::mutex> guard(mapLock);
   option.listingIndex = options.size();
-  options.insert_or_assign(name, std::move(option));
+  options.insert_or_assign(name, std::move(option)).first->second.valueLock.mutex = &valueLock;
 }
 
 bool OptionRegistry::setChangeAction(const std::string& name, OptionAction action) {
@@ -176,7 +167,7 @@ std::vector<std::pair<std::string, EngineOption>> OptionRegistry::inListingOrder
   std::vector<std::pair<std::string, EngineOption>> listing;
   {
     std::lock_guard<std::mutex> mapGuard(mapLock);
-    std::lock_guard<std::mutex> valueGuard(valueLock());
+    std::lock_guard<std::mutex> valueGuard(valueLock);
     listing.assign(options.begin(), options.end());
   }
   std::stable_sort(listing.begin(), listing.end(), [](const auto& a, const auto& b) {
@@ -207,10 +198,10 @@ void initOptions(OptionRegistry& registry, unsigned processors) {
   const int32_t threads = int32_t(std::min(processors, 32u));
 
   registry.clear();
-  // The order of these lines is the order the "uci" reply lists them in. Actions owned by
-  // modules above the registry (the threads, the transposition table, the evaluation weights)
-  // are attached with setChangeAction.
-  registry.add("Use Debug Log", EngineOption::check(false, switchDebugLogOption));
+  // The order of these lines is the order the "uci" reply lists them in. The actions (the
+  // debug log, the threads, the transposition table, the evaluation weights) are the engine's,
+  // which attaches them with setChangeAction.
+  registry.add("Use Debug Log", EngineOption::check(false));
   registry.add("Use Search Log", EngineOption::check(false));
   registry.add("Search Log Filename", EngineOption::text("SearchLog.txt"));
   registry.add("Book File", EngineOption::text("book.bin"));

@@ -1,13 +1,15 @@
 // The option registry: every setting a UCI interface can see and change, with its type,
-// default, bounds, current value and the action that runs when it changes.
+// default, bounds, current value and the action that runs when it changes. Each engine has
+// its own (uci/uci.h).
 //
 // Other modules read options by name, mostly once per search:
-//     int megabytes = Options["Hash"].asInt();
+//     int megabytes = options["Hash"].asInt();
 // and attach their change actions once at start-up, after the registry is built:
-//     Options.setChangeAction("Hash", [](const EngineOption& o) { resizeTable(o.asInt()); });
+//     options.setChangeAction("Hash", [](const EngineOption& o) { resizeTable(o.asInt()); });
 //
-// Current values are guarded by one small lock, so a search thread reading an option while the
-// command loop changes it sees either the old or the new text, never a torn one.
+// The current values of a registry's options are guarded by one small lock of the registry's,
+// so a search thread reading an option while the command loop changes it sees either the old
+// or the new text, never a torn one.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +67,17 @@ class EngineOption {
  private:
   friend class OptionRegistry;
 
+  // The lock over the current value: the registry's, for an option stored in one. A copy is an
+  // option of its own, outside any registry, and needs none.
+  class ValueLock {
+   public:
+    ValueLock() = default;
+    ValueLock(const ValueLock&) {}
+    ValueLock& operator=(const ValueLock&) { return *this; }
+    std::mutex* mutex = nullptr;
+  };
+
+  ValueLock valueLock;
   std::string defaultText;
   std::string currentText;
   std::string typeName = "button";
@@ -102,10 +115,10 @@ class OptionRegistry {
 
  private:
   mutable std::mutex mapLock;
+  // Every option's current value; taken after mapLock when both are held.
+  mutable std::mutex valueLock;
   std::map<std::string, EngineOption, LessNoCase> options;
 };
-
-extern OptionRegistry Options;
 
 // The choices of "Parallel Search": threads share nodes at split points, or every thread
 // deepens on its own from the root and they share the table.
@@ -113,7 +126,8 @@ inline constexpr const char* SplitPointsChoice = "Split Points";
 inline constexpr const char* SharedTableChoice = "Shared Table";
 
 // Fills the registry with all engine options at their defaults, replacing whatever it held.
-// The processor count sets the defaults of "Threads" and "Min Split Depth". No action runs.
+// The processor count sets the defaults of "Threads" and "Min Split Depth". No action runs,
+// and none is attached: the actions act on an engine, which attaches them itself.
 void initOptions(OptionRegistry& registry, unsigned processorCount);
 
 // The number of logical processors, at least 1.

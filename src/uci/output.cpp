@@ -1,30 +1,32 @@
 #include "uci/output.h"
 
-#include <iostream>
-#include <mutex>
+#include <ostream>
 
-namespace {
+Output::Output(std::ostream& standardOutput, std::ostream& errors)
+    : standardOutput(standardOutput), errors(errors) {}
 
-// Made on first use, which the language makes safe against two threads arriving at once.
-std::mutex& outputLock() {
-  static std::mutex lock;
-  return lock;
+std::ostream& Output::syncOut() {
+  outputLock.lock();
+  return standardOutput;
 }
 
-}  // namespace
+void Output::syncEnd(std::ostream&) { outputLock.unlock(); }
 
-std::ostream& syncOut() {
-  outputLock().lock();
-  return std::cout;
-}
-
-void syncEnd(std::ostream&) { outputLock().unlock(); }
-
-OutputGuard::OutputGuard() : out(syncOut()) {}
-
-OutputGuard::~OutputGuard() { syncEnd(out); }
-
-void writeLine(std::string_view text) {
-  OutputGuard guard;
+void Output::writeLine(std::string_view text) {
+  OutputGuard guard(*this);
   guard.stream() << text << std::endl;
 }
+
+void Output::writeErrorLine(std::string_view text) {
+  std::lock_guard<std::mutex> guard(outputLock);
+  errors << text << std::endl;
+}
+
+void Output::flush() {
+  OutputGuard guard(*this);
+  guard.stream().flush();
+}
+
+OutputGuard::OutputGuard(Output& output) : output(output), out(output.syncOut()) {}
+
+OutputGuard::~OutputGuard() { output.syncEnd(out); }

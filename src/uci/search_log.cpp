@@ -52,8 +52,10 @@ class Log : public std::ofstream {
   }
 };
 
-bool searchLogOn() { return Options["Use Search Log"].asInt() != 0; }
-std::string searchLogName() { return Options["Search Log Filename"].asText(); }
+bool searchLogOn(OptionRegistry& options) { return options["Use Search Log"].asInt() != 0; }
+std::string searchLogName(OptionRegistry& options) {
+  return options["Search Log Filename"].asText();
+}
 
 // Makes a move the way the search does, with its check information.
 void makeLoggedMove(Position& position, Move m, UndoInfo& record) {
@@ -126,28 +128,29 @@ std::string searchLogLine(Position& position, int depth, Value value, int64_t mi
   return text.str();
 }
 
-void logSearchHeader(const Position& root, const SearchLimits& limits) {
-  if (!searchLogOn()) return;
+void logSearchHeader(OptionRegistry& options, const Position& root, const SearchLimits& limits) {
+  if (!searchLogOn(options)) return;
   const Color us = root.sideToMove();
-  Log log(searchLogName());
+  Log log(searchLogName(options));
   log << "\nSearching: " << root.toFen() << "\ninfinite: " << limits.infinite
       << " ponder: " << limits.ponder
       << " time: " << limits.time[us] << " increment: " << limits.increment[us]
       << " moves to go: " << limits.movesToGo << "\n";
 }
 
-void logIteration(Position& root, int depth, Value value, int64_t elapsed, uint64_t nodes,
-                  const Move* line) {
-  if (!searchLogOn()) return;
-  Log log(searchLogName());
+void logIteration(OptionRegistry& options, Position& root, int depth, Value value,
+                  int64_t elapsed, uint64_t nodes, const Move* line) {
+  if (!searchLogOn(options)) return;
+  Log log(searchLogName(options));
   log << searchLogLine(root, depth, value, elapsed, nodes, line) << "\n";
 }
 
-void logSearchFooter(Position& root, int64_t elapsed, uint64_t nodes, const Move* line) {
-  if (!searchLogOn()) return;
+void logSearchFooter(OptionRegistry& options, Position& root, int64_t elapsed, uint64_t nodes,
+                     const Move* line) {
+  if (!searchLogOn(options)) return;
   // One more millisecond, so that the speed of an instant search is still a number.
   const uint64_t milliseconds = uint64_t(elapsed + 1);
-  Log log(searchLogName());
+  Log log(searchLogName(options));
   log << "Nodes: " << nodes << "\nNodes/second: " << nodes * MillisecondsPerSecond / milliseconds
       << "\nBest move: " << sanMove(root, line[0]);
   // The ponder move is named in the position after the best move.

@@ -12,25 +12,27 @@
 
 #include "board/types.h"
 
+class OptionRegistry;
 class Position;
 struct SearchLimits;
 
-// The three writes below do nothing while "Use Search Log" is off; they read it and "Search Log
-// Filename" at every call.
+// The three writes below do nothing while the engine's "Use Search Log" is off; they read it
+// and "Search Log Filename" from `options` at every call.
 
 // An empty line, "Searching: " with the FEN, then the limits and the clock of the side to move.
-void logSearchHeader(const Position& root, const SearchLimits& limits);
+void logSearchHeader(OptionRegistry& options, const Position& root, const SearchLimits& limits);
 
 // One completed iteration: depth in plies, value, milliseconds since the start, the
 // search's nodes so far and the line (up to its first NoMove) in short algebraic notation. The
 // value and the line are those of the same root move, the first, even when several lines are
 // searched. The position is left as it was.
-void logIteration(Position& root, int depth, Value value, int64_t elapsed, uint64_t nodes,
-                  const Move* line);
+void logIteration(OptionRegistry& options, Position& root, int depth, Value value,
+                  int64_t elapsed, uint64_t nodes, const Move* line);
 
 // Nodes, speed, best move and ponder move, with `elapsed` the milliseconds since the search
 // started. The position is left as it was.
-void logSearchFooter(Position& root, int64_t elapsed, uint64_t nodes, const Move* line);
+void logSearchFooter(OptionRegistry& options, Position& root, int64_t elapsed, uint64_t nodes,
+                     const Move* line);
 
 // ---- The text of the log's fields ----------------------------------------------------------
 

@@ -4,12 +4,12 @@
 #include <sstream>
 
 #include "movegen/notation.h"
-#include "uci/engine.h"
-#include "uci/options.h"
-#include "uci/output.h"
-#include "uci/settings.h"
 
-std::unique_ptr<StateStack> setupStates;
+void LoopPosition::reset() {
+  // The position leaves the records before they go.
+  position.setFromFen(StartFen, false);
+  setupStates.reset();
+}
 
 std::optional<std::string> setUpPosition(Position& position, std::unique_ptr<StateStack>& states,
                                          std::istream& arguments, bool chess960) {
@@ -44,12 +44,6 @@ std::optional<std::string> setUpPosition(Position& position, std::unique_ptr<Sta
   return std::nullopt;
 }
 
-void positionCommand(Position& position, std::istream& arguments) {
-  const bool chess960 = Options["UCI_Chess960"].asInt() != 0;
-  if (std::optional<std::string> refusal = setUpPosition(position, setupStates, arguments, chess960))
-    writeLine("info string " + *refusal);
-}
-
 GoRequest parseGo(const Position& position, std::istream& arguments) {
   GoRequest request;
   SearchLimits& limits = request.limits;
@@ -78,11 +72,6 @@ GoRequest parseGo(const Position& position, std::istream& arguments) {
   // A mate in no moves, or fewer, is nothing to look for: such a "go" is a plain one.
   if (limits.mate < 0) limits.mate = 0;
   return request;
-}
-
-void goCommand(const Position& position, std::istream& arguments) {
-  GoRequest request = parseGo(position, arguments);
-  Threads.launchSearch(position, request.limits, request.searchMoves, searchSettings(Options));
 }
 
 std::string boardDiagram(const Position& position) {

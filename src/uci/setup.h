@@ -18,9 +18,15 @@
 // before.
 using StateStack = std::deque<UndoInfo>;
 
-// The records behind the command loop's position. A search works on copies of them, so they
-// stay the loop's own until the next "position" replaces them.
-extern std::unique_ptr<StateStack> setupStates;
+// The command loop's position with the records of the moves "position" played on it. A search
+// works on copies of both, so they stay the loop's own until the next "position" replaces them.
+struct LoopPosition {
+  Position position;
+  std::unique_ptr<StateStack> setupStates;
+
+  // Back to the start position, without records. Needs the keys.
+  void reset();
+};
 
 // Sets the position from the rest of a "position" line: "startpos" or "fen <fields>",
 // optionally followed by "moves" and moves in UCI text. The moves are played up to the first
@@ -30,10 +36,6 @@ extern std::unique_ptr<StateStack> setupStates;
 std::optional<std::string> setUpPosition(Position& position, std::unique_ptr<StateStack>& states,
                                          std::istream& arguments, bool chess960);
 
-// The "position" command on the loop's position and setupStates, in the notation the
-// "UCI_Chess960" option selects. A refused FEN is answered "info string <reason>".
-void positionCommand(Position& position, std::istream& arguments);
-
 struct GoRequest {
   SearchLimits limits;
   std::vector<Move> searchMoves;  // restricts the root moves when not empty
@@ -42,10 +44,6 @@ struct GoRequest {
 // Reads the rest of a "go" line. A number that cannot be read ends the reading, its field
 // taking 0 (or the nearest 32-bit bound when it is too large); unknown words are skipped.
 GoRequest parseGo(const Position& position, std::istream& arguments);
-
-// The "go" command: reads the limits and launches the search of the loop's position. Returns at
-// once; the search answers with its own "info" and "bestmove" lines.
-void goCommand(const Position& position, std::istream& arguments);
 
 // The board diagram of the "d" command with the FEN and the key, without the final newline.
 std::string boardDiagram(const Position& position);

@@ -1,7 +1,11 @@
 #include "uci/uci.h"
 
 #include <algorithm>
-#include <iostream>
+#include <cstdlib>
+#include <istream>
+#include <mutex>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -15,15 +19,12 @@
 #include "search/tables.h"
 #include "search/tt.h"
 #include "uci/benchmark.h"
-#include "uci/engine.h"
 #include "uci/evaluation_options.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/setup.h"
 #include "uci/settings.h"
 #include "uci/uci_reporter.h"
-
-ThreadPool Threads;
 
 namespace {
 
@@ -43,98 +44,107 @@ constexpr std::string_view TargetText = sizeof(void*) == 8 ? " 64bit" : " 32bit"
 #endif
 
 // ---------------------------------------------------------------------------------------------
-// Command handlers. Each takes the words after the command; returning false makes the loop
-// answer the line as an unknown command (for instance when a required argument is missing).
+// Command handlers. Each takes the session and the words after the command; returning false
+// makes the loop answer the line as an unknown command (for instance when a required argument
+// is missing).
 
-// The loop's position, owned by the main search thread; the undo records of the moves that
-// "position" played on it live in setupStates.
-struct LoopState {
-  Position position;
+using CommandHandler = bool (*)(UciSession&, std::istringstream& arguments);
 
-  LoopState() { position.setFromFen(StartFen, false); }
-};
-
-using CommandHandler = bool (*)(LoopState&, std::istringstream& arguments);
-
-bool stopCommand(LoopState&, std::istringstream&) {
+bool stopCommand(UciSession& session, std::istringstream&) {
   // Every search thread unwinds once the first iteration is complete, a held search is
   // released, and its "bestmove" is out before the loop reads on.
-  Threads.stopSearch();
+  session.pool().stopSearch();
   return true;
 }
 
-bool quitCommand(LoopState&, std::istringstream&) {
+bool quitCommand(UciSession& session, std::istringstream&) {
   // The engine ends: the search answers at once with whatever it has.
-  Threads.abortSearch();
+  session.pool().abortSearch();
   return true;
 }
 
-bool ponderHitCommand(LoopState&, std::istringstream&) {
+bool ponderHitCommand(UciSession& session, std::istringstream&) {
   // The opponent played the move the engine was pondering on, so the search now runs on the
   // clock. A search that already finished while pondering only waited for this word to give
   // its "bestmove".
-  Threads.ponderhit();
+  session.pool().ponderhit();
   return true;
 }
 
-bool newGameCommand(LoopState&, std::istringstream&) { return true; }
+bool newGameCommand(UciSession&, std::istringstream&) { return true; }
 
-bool isReadyCommand(LoopState&, std::istringstream&) {
+bool isReadyCommand(UciSession& session, std::istringstream&) {
   // Answered at once, even while a search runs: the interface only wants to know that the
   // engine is listening.
-  writeLine("readyok");
+  session.output().writeLine("readyok");
   return true;
 }
 
-bool setOptionCommand(LoopState&, std::istringstream& arguments) {
-  SetOptionRequest request = setOption(Options, arguments);
-  if (!request.known) writeLine("No such option: " + request.name);
+bool setOptionCommand(UciSession& session, std::istringstream& arguments) {
+  SetOptionRequest request = setOption(session.options(), arguments);
+  if (!request.known) session.output().writeLine("No such option: " + request.name);
   return true;
 }
 
-bool uciCommand(LoopState&, std::istringstream&) {
-  writeLine(uciReply());
+bool uciCommand(UciSession& session, std::istringstream&) {
+  session.output().writeLine(uciReply(session.options()));
   return true;
 }
 
-bool positionCommand(LoopState& state, std::istringstream& arguments) {
-  positionCommand(state.position, arguments);
+bool positionCommand(UciSession& session, std::istringstream& arguments) {
+  // In the notation "UCI_Chess960" selects; a refused FEN says why and changes nothing.
+  LoopPosition& board = session.loopPosition();
+  const bool chess960 = session.options()["UCI_Chess960"].asInt() != 0;
+  if (std::optional<std::string> refusal =
+          setUpPosition(board.position, board.setupStates, arguments, chess960))
+    session.output().writeLine("info string " + *refusal);
   return true;
 }
 
-bool goCommand(LoopState& state, std::istringstream& arguments) {
-  goCommand(state.position, arguments);
+bool goCommand(UciSession& session, std::istringstream& arguments) {
+  // The running search answers first, and option changes held back for it apply; when they
+  // leave the engine without its table there is nothing to search with. Then the search of
+  // the loop's position starts and the loop reads on while it runs.
+  ThreadPool& pool = session.pool();
+  pool.stopSearch();
+  pool.runDeferredActions();
+  if (session.stopped()) return true;
+  const Position& position = session.loopPosition().position;
+  GoRequest request = parseGo(position, arguments);
+  pool.launchSearch(position, request.limits, request.searchMoves,
+                    searchSettings(session.options()));
   return true;
 }
 
-bool diagramCommand(LoopState& state, std::istringstream&) {
-  writeLine(boardDiagram(state.position));
+bool diagramCommand(UciSession& session, std::istringstream&) {
+  session.output().writeLine(boardDiagram(session.loopPosition().position));
   return true;
 }
 
-bool flipCommand(LoopState& state, std::istringstream&) {
-  state.position.mirror();
+bool flipCommand(UciSession& session, std::istringstream&) {
+  session.loopPosition().position.mirror();
   return true;
 }
 
-bool evalCommand(LoopState& state, std::istringstream&) {
+bool evalCommand(UciSession& session, std::istringstream&) {
   // The breakdown evaluates through caches of its own, never those a running search uses.
-  writeLine(traceEvaluation(state.position));
+  session.output().writeLine(
+      traceEvaluation(session.loopPosition().position, session.pool().context().weights));
   return true;
 }
 
-bool keyCommand(LoopState& state, std::istringstream&) {
-  writeLine(keysText(state.position));
+bool keyCommand(UciSession& session, std::istringstream&) {
+  session.output().writeLine(keysText(session.loopPosition().position));
   return true;
 }
 
-bool benchCommand(LoopState& state, std::istringstream& arguments) {
-  benchmark(state.position, arguments);
+bool benchCommand(UciSession& session, std::istringstream& arguments) {
+  benchmark(session, session.loopPosition().position, arguments);
   return true;
 }
 
-bool perftCommand(LoopState& state, std::istringstream& arguments) {
-  return perftCommand(state.position, arguments);
+bool perftCommand(UciSession& session, std::istringstream& arguments) {
+  return perftCommand(session, session.loopPosition().position, arguments);
 }
 
 struct Command {
@@ -160,24 +170,6 @@ constexpr Command Commands[] = {
     {"bench", benchCommand},
     {"perft", perftCommand},
 };
-
-// Runs one line; returns its first word.
-std::string execute(LoopState& state, const std::string& line) {
-  std::istringstream arguments(line);
-  std::string token;
-  arguments >> token;
-
-  // Option changes held back while the last search ran take effect before anything else.
-  Threads.runDeferredActions();
-
-  for (const Command& command : Commands)
-    if (command.name == token) {
-      if (command.handler(state, arguments)) return token;
-      break;
-    }
-  writeLine("Unknown command: " + line);
-  return token;
-}
 
 }  // namespace
 
@@ -212,10 +204,10 @@ std::string engineInfo(bool forUci) {
   return info;
 }
 
-std::string uciReply() {
+std::string uciReply(const OptionRegistry& options) {
   std::string reply = "id name " + engineInfo(true) + "\n";
   // Each option line starts with a newline, so an empty line follows "id author".
-  for (const auto& [name, option] : Options.inListingOrder()) {
+  for (const auto& [name, option] : options.inListingOrder()) {
     reply += "\noption name " + name + " type " + option.type();
     if (option.type() != "button") reply += " default " + option.defaultValue();
     if (option.type() == "spin")
@@ -232,69 +224,177 @@ std::string joinArguments(int argc, const char* const argv[]) {
   return line;
 }
 
-void commandLoop(const std::string& firstCommandLine) {
-  LoopState state;
+void buildEngineTables() {
+  static std::once_flag built;
+  std::call_once(built, [] {
+    // 1. Attack tables, then the hashing keys and placement scores, which use them.
+    initBitboards();
+    initKeys();
+
+    // 2. Exact king-and-pawn-versus-king knowledge, then the search's reduction and pruning
+    //    tables.
+    buildKpkBitbase();
+    initSearchTables();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The session
+
+UciSession::UciSession(std::istream& input, std::ostream& output, std::ostream& errors,
+                       SessionSettings sessionSettings)
+    : input(input),
+      settings(std::move(sessionSettings)),
+      out(output, errors),
+      debugLog(input, out),
+      reporter([this](const std::string& text) { out.writeLine(text); }, &registry) {
+  // 1. No search thread exists yet; the identification line comes first.
+  out.writeLine(engineInfo(false));
+
+  // 2. Every option at its default; no change action runs. The actions that would pull the
+  //    table, the threads or the weights from under a running search wait until it has ended.
+  initOptions(registry, settings.processors);
+  attachOptionActions();
+
+  // 3. Every table in dependency order, once for the process. The engine's evaluation weights
+  //    already hold the values of the default options.
+  buildEngineTables();
+
+  // 4. The timer, the main search thread (owner of the loop's position and its caches), then
+  //    the further search threads "Threads" asks for. The searches report in the protocol.
+  threads.context().reporter = &reporter;
+  if (std::optional<std::size_t> refused = threads.init(threadSettings(registry))) {
+    fault(*refused == 0 ? Fault::EngineThread : Fault::HelperThread,
+          "Failed to create thread number " + std::to_string(*refused));
+    if (stopped()) return;
+  }
+
+  // 5. The transposition table.
+  resizeTable(std::min(registry["Hash"].asInt(), settings.hashLimitMegabytes));
+
+  // 6. The loop's position: the start position, without records.
+  board.reset();
+}
+
+UciSession::~UciSession() {
+  threads.abortSearch();
+  threads.exit();
+}
+
+std::string UciSession::execute(const std::string& line) {
+  std::istringstream arguments(line);
+  std::string token;
+  arguments >> token;
+
+  // Option changes held back while the last search ran take effect before anything else. One
+  // that leaves the session stopped leaves nothing to run the line with.
+  threads.runDeferredActions();
+  if (stopped()) return token;
+
+  for (const Command& command : Commands)
+    if (command.name == token) {
+      if (command.handler(*this, arguments)) return token;
+      break;
+    }
+  out.writeLine("Unknown command: " + line);
+  return token;
+}
+
+void UciSession::commandLoop(const std::string& firstCommandLine) {
   std::string line, token;
 
-  while (token != "quit") {
+  while (token != "quit" && !stopped()) {
     // 1. The command-line arguments, when given, are the only command. End of input, or a
     // failed read, ends the engine just as "quit" does.
     if (!firstCommandLine.empty())
       line = firstCommandLine;
-    else if (!std::getline(std::cin, line))
+    else if (!std::getline(input, line))
       line = "quit";
 
     // 2. Dispatch on the first word.
-    token = execute(state, line);
+    token = execute(line);
 
     // 3. A command given on the command line runs once; then the engine shuts down after
     // waiting for any search it started.
     if (!firstCommandLine.empty()) {
-      Threads.awaitIdle();
+      threads.awaitIdle();
       break;
     }
   }
 }
 
-void attachOptionActions(int hashLimitMegabytes) {
-  Options.setChangeAction("Hash", [hashLimitMegabytes](const EngineOption& o) {
-    Threads.runWhenIdle([&o, hashLimitMegabytes] {
-      Threads.context().table.resize(std::min(o.asInt(), hashLimitMegabytes));
+void UciSession::fault(Fault kind, const std::string& message) {
+  const bool threadFault = kind == Fault::HelperThread || kind == Fault::EngineThread;
+  if (settings.failureMode == FailureMode::EndProcess) {
+    // 1. What was written so far is out, the debug log's copy included.
+    out.flush();
+    out.writeErrorLine(message);
+    // 2. A thread fault skips every destructor: they would join threads that may still be
+    //    inside their loops. Otherwise the debug log closes its file first, as it would at
+    //    any exit.
+    if (threadFault) std::_Exit(EXIT_FAILURE);
+    debugLog.switchLog(false);
+    std::exit(EXIT_FAILURE);
+  }
+
+  // In a host program only the engine stops, and only when it has nothing to search with.
+  const bool cannotGoOn = kind == Fault::EngineThread || kind == Fault::TableMemory;
+  if (cannotGoOn && !stoppedByFault.exchange(true, std::memory_order_acq_rel) &&
+      settings.stopped)
+    settings.stopped();
+  out.writeErrorLine(message);
+}
+
+void UciSession::resizeTable(int megabytes) {
+  TranspositionTable& table = threads.context().table;
+  const size_t earlierBytes = table.sizeInBytes();
+  const ResizeOutcome outcome = table.resize(megabytes);
+  if (outcome == ResizeOutcome::AsAsked) return;
+  const std::string failed =
+      "Failed to allocate " + std::to_string(megabytes) + "MB for transposition table";
+  if (outcome == ResizeOutcome::NoTable) {
+    fault(Fault::TableMemory, failed + ".");
+    return;
+  }
+
+  // The engine goes on with the table it could get, and says so in one line. "Hash" takes
+  // that size, so that it reads as what the table holds; the change action this runs finds
+  // the size already held and does nothing.
+  const bool keptEarlierSize = table.sizeInBytes() == earlierBytes;
+  const int heldMegabytes = int(table.sizeInBytes() >> 20);
+  out.writeLine("info string " + failed + "; " + (keptEarlierSize ? "keeping " : "using ") +
+                std::to_string(heldMegabytes) + "MB");
+  registry["Hash"].assign(std::to_string(heldMegabytes));
+}
+
+void UciSession::applyThreadOptions() {
+  if (std::optional<std::size_t> refused = threads.applyThreadSettings(threadSettings(registry)))
+    fault(Fault::HelperThread, "Failed to create thread number " + std::to_string(*refused));
+}
+
+void UciSession::attachOptionActions() {
+  const int hashLimitMegabytes = settings.hashLimitMegabytes;
+  registry.setChangeAction("Use Debug Log", [this](const EngineOption& o) {
+    debugLog.switchLog(o.asInt() != 0);
+  });
+  registry.setChangeAction("Hash", [this, hashLimitMegabytes](const EngineOption& o) {
+    threads.runWhenIdle([this, &o, hashLimitMegabytes] {
+      resizeTable(std::min(o.asInt(), hashLimitMegabytes));
     });
   });
-  Options.setChangeAction("Clear Hash", [](const EngineOption&) {
-    Threads.runWhenIdle([] { Threads.context().table.clear(); });
+  registry.setChangeAction("Clear Hash", [this](const EngineOption&) {
+    threads.runWhenIdle([this] { threads.context().table.clear(); });
   });
   for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
                            "Use Sleeping Threads", "Parallel Search"})
-    Options.setChangeAction(name, [](const EngineOption&) {
-      Threads.runWhenIdle([] { Threads.applyThreadSettings(threadSettings(Options)); });
+    registry.setChangeAction(name, [this](const EngineOption&) {
+      threads.runWhenIdle([this] { applyThreadOptions(); });
     });
   for (const char* name : {"Mobility (Middle Game)", "Mobility (Endgame)",
                            "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
                            "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
-    Options.setChangeAction(name, [](const EngineOption&) { Threads.runWhenIdle(initEvaluation); });
-}
-
-void startEngine(int hashMegabytes) {
-  // 1. Attack tables, then the hashing keys and placement scores, which use them.
-  initBitboards();
-  initKeys();
-
-  // 2. Exact king-and-pawn-versus-king knowledge, then the search's reduction and pruning
-  //    tables.
-  buildKpkBitbase();
-  initSearchTables();
-
-  // 3. The evaluation weights from their options.
-  initEvaluation();
-
-  // 4. The timer, the main search thread (owner of the loop's position and its caches), then
-  //    the further search threads "Threads" asks for. The searches report in the protocol.
-  static UciReporter protocolReporter;
-  Threads.context().reporter = &protocolReporter;
-  Threads.init(threadSettings(Options));
-
-  // 5. The transposition table; a failed allocation ends the process with a message.
-  Threads.context().table.resize(hashMegabytes);
+    registry.setChangeAction(name, [this](const EngineOption&) {
+      threads.runWhenIdle(
+          [this] { threads.context().weights = weightsFromOptions(registry); });
+    });
 }

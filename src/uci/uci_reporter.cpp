@@ -8,7 +8,6 @@
 #include "movegen/notation.h"
 #include "search/iterative_deepening.h"
 #include "search/search_context.h"
-#include "uci/output.h"
 #include "uci/search_log.h"
 
 std::string infoText(const SearchContext& searchContext, const InfoReport& report) {
@@ -48,9 +47,9 @@ std::string infoText(const SearchContext& searchContext, const InfoReport& repor
   return text;
 }
 
-UciReporter::UciReporter(std::function<void(const std::string&)> write) : write(std::move(write)) {}
-
-void UciReporter::defaultWrite(const std::string& line) { writeLine(line); }
+UciReporter::UciReporter(std::function<void(const std::string&)> write,
+                         OptionRegistry* logOptions)
+    : write(std::move(write)), logOptions(logOptions) {}
 
 void UciReporter::currentMove(const SearchContext& search, int depth, Move move,
                               int moveNumber) {
@@ -75,15 +74,15 @@ void UciReporter::bestMove(const SearchContext& search, Move best, Move ponder) 
 }
 
 void UciReporter::searchStarted(const Position& root, const SearchLimits& limits) {
-  logSearchHeader(root, limits);
+  if (logOptions) logSearchHeader(*logOptions, root, limits);
 }
 
 void UciReporter::iterationFinished(Position& root, int depth, Value value, int64_t elapsed,
                                     uint64_t nodes, const Move* line) {
-  logIteration(root, depth, value, elapsed, nodes, line);
+  if (logOptions) logIteration(*logOptions, root, depth, value, elapsed, nodes, line);
 }
 
 void UciReporter::searchFinished(Position& root, int64_t elapsed, uint64_t nodes,
                                  const Move* line) {
-  logSearchFooter(root, elapsed, nodes, line);
+  if (logOptions) logSearchFooter(*logOptions, root, elapsed, nodes, line);
 }

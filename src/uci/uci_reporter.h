@@ -1,5 +1,5 @@
 // The protocol's side of the search's reports: "info" lines, "currmove" lines, "bestmove" and
-// the search log's records, each line written whole under the output lock.
+// the search log's records.
 #pragma once
 
 #include <functional>
@@ -7,6 +7,7 @@
 
 #include "search/search_reporter.h"
 
+class OptionRegistry;
 struct InfoReport;
 struct SearchContext;
 
@@ -17,9 +18,11 @@ std::string infoText(const SearchContext& searchContext, const InfoReport& repor
 
 class UciReporter : public SearchReporter {
  public:
-  // Every protocol line goes to `write`, standard output under the output lock unless a test
-  // gives another.
-  explicit UciReporter(std::function<void(const std::string&)> write = defaultWrite);
+  // Every protocol text goes to `write`, which an engine points at its output (each text whole
+  // under the output lock); the search log follows the options of `logOptions`, and there is
+  // none without them.
+  explicit UciReporter(std::function<void(const std::string&)> write,
+                       OptionRegistry* logOptions = nullptr);
 
   void currentMove(const SearchContext& search, int depth, Move move, int moveNumber) override;
   void lines(const SearchContext& search, const InfoReport& report) override;
@@ -32,7 +35,6 @@ class UciReporter : public SearchReporter {
                       const Move* line) override;
 
  private:
-  static void defaultWrite(const std::string& line);
-
   std::function<void(const std::string&)> write;
+  OptionRegistry* logOptions;
 };

@@ -214,10 +214,10 @@ TEST_F(EvaluationTest, BishopsSeeThroughQueensAndRooksThroughRooks) {
   // Bishop a1 behind the b2 queen reaches c3..h8: 6 safe squares (b2 is our own). The queen
   // attacks 23 squares, 22 of them safe (a1 is our own).
   EXPECT_EQ(breakdownOf("6k1/7p/8/8/8/8/1Q6/B6K w - - 0 1").terms[White][MobilityTerm],
-            applyWeight(makeScore(57 + 20, 52 + 35), mobilityWeight));
+            applyWeight(makeScore(57 + 20, 52 + 35), builtInWeights().mobility));
   // Doubled rooks: a1 sees a2..a8 and b1..g1 (12 safe), a2 sees a1, a3..a8 and b2..h2 (13).
   EXPECT_EQ(breakdownOf("6k1/7p/8/8/8/8/R7/R6K w - - 0 1").terms[White][MobilityTerm],
-            applyWeight(makeScore(29 + 30, 116 + 117), mobilityWeight));
+            applyWeight(makeScore(29 + 30, 116 + 117), builtInWeights().mobility));
 }
 
 TEST_F(EvaluationTest, PiecesAttackedByPawnsArePenalised) {
@@ -264,10 +264,10 @@ TEST_F(EvaluationTest, SpaceCountsSafeCentreSquaresAndThoseBehindPawnsTwice) {
     const EvaluationBreakdown b = breakdownOf(c.fen);
     ASSERT_EQ(worker->materialTable.probe(at(c.fen))->spaceMultiplier, c.multiplier) << c.fen;
     EXPECT_EQ(b.terms[White][SpaceTerm],
-              applyWeight(makeScore(c.multiplier * c.white, 0), spaceWeight))
+              applyWeight(makeScore(c.multiplier * c.white, 0), builtInWeights().space))
         << c.fen;
     EXPECT_EQ(b.terms[Black][SpaceTerm],
-              applyWeight(makeScore(c.multiplier * c.black, 0), spaceWeight))
+              applyWeight(makeScore(c.multiplier * c.black, 0), builtInWeights().space))
         << c.fen;
   }
 
@@ -275,7 +275,7 @@ TEST_F(EvaluationTest, SpaceCountsSafeCentreSquaresAndThoseBehindPawnsTwice) {
   // behind the pawns, 44 * 44 * 24 = 46464 before the weight, more than a packed half holds.
   const char* crowded = "kbnbnbnb/ppnbnbpp/nbnbnbnb/nbPPPPn1/8/BNBNBNB1/BNBNBNBN/KNBNBNBN w - - 0 1";
   EXPECT_EQ(breakdownOf(crowded).terms[White][SpaceTerm],
-            makeScore(1936 * 24 * midgameValue(spaceWeight) / 256, 0));
+            makeScore(1936 * 24 * midgameValue(builtInWeights().space) / 256, 0));
 }
 
 // -------------------------------------------------------------------------------------------
@@ -308,7 +308,7 @@ TEST_F(EvaluationTest, OppositeColouredBishopsScaleTheEndgameDown) {
 // The attack units behind a danger value, for danger below the cap.
 int unitsOf(int row, Value danger) {
   for (int units = 0; units < KingDangerUnits; ++units)
-    if (midgameValue(KingDanger[row][units]) == danger) return units;
+    if (midgameValue(builtInWeights().kingDanger[row][units]) == danger) return units;
   return -1;
 }
 
@@ -356,7 +356,7 @@ TEST_F(EvaluationTest, TheRootSidesKingIsWeighedByItsOwnRow) {
   EXPECT_LT(asRoot, asOther);
   const int units = unitsOf(1, asRoot);
   ASSERT_GT(units, 0);
-  EXPECT_EQ(asOther, midgameValue(KingDanger[0][units]));
+  EXPECT_EQ(asOther, midgameValue(builtInWeights().kingDanger[0][units]));
 }
 
 TEST_F(EvaluationTest, ContactChecksCountDoubleForTheSideToMove) {
@@ -397,15 +397,15 @@ TEST_F(EvaluationTest, AttackUnitsAddUpAttackersHitsUnguardedSquaresAndChecks) {
     const Score shelter = worker->pawnTable.probe(pos)->kingShelter(pos, Black);
     const int units = c.units - midgameValue(shelter) / 32;
     ASSERT_GT(units, 0) << c.fen;
-    EXPECT_EQ(b.margin[Black], midgameValue(KingDanger[0][units])) << c.fen;
-    EXPECT_EQ(b.terms[Black][KingSafetyTerm], shelter - KingDanger[0][units]) << c.fen;
+    EXPECT_EQ(b.margin[Black], midgameValue(builtInWeights().kingDanger[0][units])) << c.fen;
+    EXPECT_EQ(b.terms[Black][KingSafetyTerm], shelter - builtInWeights().kingDanger[0][units]) << c.fen;
   }
 }
 
 TEST_F(EvaluationTest, AttackUnitsAreCappedAtTheEndOfTheTable) {
   // Everything White has is around the black king in the middle of the board.
   const EvaluationBreakdown b = breakdownOf("8/p1N1N2p/1Q3R2/2B1k3/3RB3/8/8/4K3 b - - 0 1");
-  EXPECT_EQ(b.margin[Black], midgameValue(KingDanger[0][99]));
+  EXPECT_EQ(b.margin[Black], midgameValue(builtInWeights().kingDanger[0][99]));
   EXPECT_EQ(b.margin[Black], 1295);
 }
 
@@ -439,7 +439,7 @@ TEST_F(EvaluationTest, PassedPawnTermsFollowRankKingsAndPath) {
   for (const Case& c : cases) {
     const EvaluationBreakdown b = breakdownOf(c.fen);
     EXPECT_EQ(b.terms[White][PassedPawnTerm],
-              applyWeight(makeScore(c.midgame, c.endgame), passedWeight))
+              applyWeight(makeScore(c.midgame, c.endgame), builtInWeights().passedPawns))
         << c.fen;
   }
 }
@@ -586,7 +586,7 @@ TEST_F(EvaluationTest, FreshCachesEvaluateLikeWarmOnes) {
     const Position pos = at(fen);
     Value marginWarm = -1, marginFresh = -1;
     evaluate(pos, marginWarm, caches());
-    EXPECT_EQ(evaluate(pos, marginFresh, {material, pawns}), evaluate(pos, marginWarm, caches()))
+    EXPECT_EQ(evaluate(pos, marginFresh, {material, pawns, builtInWeights()}), evaluate(pos, marginWarm, caches()))
         << fen;
     EXPECT_EQ(marginFresh, marginWarm) << fen;
   }

@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "eval/bitbase.h"
 #include "eval/evaluate.h"
+#include "eval/weights.h"
 #include "support/positions.h"
 
 namespace {
@@ -49,7 +50,8 @@ const char* const UnsplitRows[] = {"Material, PST, Tempo", "Material imbalance",
                                    "Unstoppable pawns", "Total"};
 
 TEST_F(TraceTest, StartPositionShowsOnlyTheTempo) {
-  const std::string text = traceEvaluation(at("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+  const std::string text = traceEvaluation(
+      at("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), builtInWeights());
 
   EXPECT_EQ(text.substr(0, Header.size()), Header);
   EXPECT_EQ(rowOf(text, "Material, PST, Tempo"),
@@ -81,7 +83,7 @@ TEST_F(TraceTest, StartPositionShowsOnlyTheTempo) {
 
 TEST_F(TraceTest, ValueEndgamePrintsZeroRowsAndNoFooter) {
   // King and knight against king: the evaluator decides, no term is computed.
-  const std::string text = traceEvaluation(at("8/8/3k4/8/8/3NK3/8/8 w - - 0 1"));
+  const std::string text = traceEvaluation(at("8/8/3k4/8/8/3NK3/8/8 w - - 0 1"), builtInWeights());
   EXPECT_EQ(text.substr(0, Header.size()), Header);
   for (const char* label : SplitRows)
     EXPECT_EQ(rowOf(text, label).substr(20), " |  0.00  0.00 |  0.00  0.00 |  +0.00  +0.00 ")
@@ -95,7 +97,7 @@ TEST_F(TraceTest, ValueEndgamePrintsZeroRowsAndNoFooter) {
 }
 
 TEST_F(TraceTest, PawnEndingIsBlendedFromTheEndGameAlone) {
-  const std::string text = traceEvaluation(at("8/5k2/2p3p1/8/3P4/1P3K2/8/8 w - - 0 1"));
+  const std::string text = traceEvaluation(at("8/5k2/2p3p1/8/3P4/1P3K2/8/8 w - - 0 1"), builtInWeights());
   EXPECT_NE(text.find("\nScaling:   0.00% MG, 100.00% * 100.00% EG.\n"), std::string::npos);
 }
 
@@ -114,7 +116,8 @@ TEST_F(TraceTest, ScalingLineGivesPhaseAndScaleAsPercentages) {
       {"7k/8/4P3/8/8/8/8/2b1KB2 w - - 0 1", "\nScaling:   0.00% MG, 100.00% *  12.50% EG.\n"},
   };
   for (const Case& c : cases)
-    EXPECT_NE(traceEvaluation(at(c.fen)).find(c.line), std::string::npos) << c.fen;
+    EXPECT_NE(traceEvaluation(at(c.fen), builtInWeights()).find(c.line), std::string::npos)
+        << c.fen;
 }
 
 TEST_F(TraceTest, FinalValueIsTheEvaluationAndTheSideToMoveIsTheRoot) {
@@ -127,7 +130,7 @@ TEST_F(TraceTest, FinalValueIsTheEvaluationAndTheSideToMoveIsTheRoot) {
   for (const char* fen : fens) {
     const Position pos = at(fen);
     // The breakdown weighs the side to move's king as the root side's.
-    const std::string text = traceEvaluation(pos);
+    const std::string text = traceEvaluation(pos, builtInWeights());
 
     // Evaluated with the same root, the value printed is the evaluation from White's side.
     EvaluationCaches sideToMoveAsRoot = caches();
@@ -151,9 +154,9 @@ TEST_F(TraceTest, MirroredPositionSwapsTheColourColumns) {
   };
   for (const char* fen : fens) {
     Position pos = at(fen);
-    const std::string original = traceEvaluation(pos);
+    const std::string original = traceEvaluation(pos, builtInWeights());
     pos.mirror();
-    const std::string mirrored = traceEvaluation(pos);
+    const std::string mirrored = traceEvaluation(pos, builtInWeights());
 
     for (const char* label : SplitRows) {
       const std::string a = rowOf(original, label);

@@ -6,11 +6,9 @@ namespace {
 
 class EvaluationWeightsTest : public ::testing::Test {
  protected:
-  void SetUp() override { setEvaluationWeights({}); }
-  void TearDown() override { setEvaluationWeights({}); }
-
   WeightPercentages percentages;
-  void apply() { setEvaluationWeights(percentages); }
+  EvaluationWeights weights;
+  void apply() { weights = EvaluationWeights(percentages); }
 };
 
 void expectScore(Score s, int midgame, int endgame) {
@@ -19,30 +17,30 @@ void expectScore(Score s, int midgame, int endgame) {
 }
 
 TEST_F(EvaluationWeightsTest, DefaultPercentagesGiveTheBuiltInWeights) {
-  expectScore(mobilityWeight, 252, 344);
-  expectScore(passedWeight, 216, 266);
-  expectScore(spaceWeight, 46, 0);
-  expectScore(ownKingWeight, 247, 0);
-  expectScore(enemyKingWeight, 259, 0);
+  expectScore(weights.mobility, 252, 344);
+  expectScore(weights.passedPawns, 216, 266);
+  expectScore(weights.space, 46, 0);
+  expectScore(weights.ownKing, 247, 0);
+  expectScore(weights.enemyKing, 259, 0);
 }
 
 TEST_F(EvaluationWeightsTest, PercentagesScaleEachHalfWithTruncation) {
   percentages.mobilityMidgame = 50;  // 128/256 of 252
   apply();
-  expectScore(mobilityWeight, 126, 344);
+  expectScore(weights.mobility, 126, 344);
   percentages.mobilityMidgame = 0;
   apply();
-  expectScore(mobilityWeight, 0, 344);
+  expectScore(weights.mobility, 0, 344);
   percentages.mobilityEndgame = 33;  // 33 * 256 / 100 = 84; 84 * 344 / 256 = 112.875
   apply();
-  expectScore(mobilityWeight, 0, 112);
+  expectScore(weights.mobility, 0, 112);
 
   percentages.space = 200;
   percentages.passedMidgame = 1;    // 2 * 216 / 256 = 1.69
   percentages.passedEndgame = 199;  // 509 * 266 / 256 = 528.9
   apply();
-  expectScore(spaceWeight, 92, 0);
-  expectScore(passedWeight, 1, 528);
+  expectScore(weights.space, 92, 0);
+  expectScore(weights.passedPawns, 1, 528);
 
   EXPECT_EQ(weightFromPercentages(200, 33, makeScore(100, 100)), makeScore(200, 32));
 }
@@ -51,20 +49,20 @@ TEST_F(EvaluationWeightsTest, AnalyseModeWeighsBothKingsAlike) {
   percentages.cowardice = 150;      // 384 * 247 / 256 = 370.5
   percentages.aggressiveness = 50;  // 128 * 259 / 256 = 129.5
   apply();
-  expectScore(ownKingWeight, 370, 0);
-  expectScore(enemyKingWeight, 129, 0);
-  EXPECT_NE(KingDanger[0][50], KingDanger[1][50]);
+  expectScore(weights.ownKing, 370, 0);
+  expectScore(weights.enemyKing, 129, 0);
+  EXPECT_NE(weights.kingDanger[0][50], weights.kingDanger[1][50]);
 
   percentages.analyseMode = true;
   apply();
-  expectScore(ownKingWeight, 249, 0);
-  expectScore(enemyKingWeight, 249, 0);
+  expectScore(weights.ownKing, 249, 0);
+  expectScore(weights.enemyKing, 249, 0);
   for (int units = 0; units < KingDangerSize; ++units)
-    ASSERT_EQ(KingDanger[0][units], KingDanger[1][units]) << units;
+    ASSERT_EQ(weights.kingDanger[0][units], weights.kingDanger[1][units]) << units;
 
   percentages.analyseMode = false;
   apply();
-  expectScore(ownKingWeight, 370, 0);
+  expectScore(weights.ownKing, 370, 0);
 }
 
 TEST_F(EvaluationWeightsTest, DangerCurveRisesQuadraticallyThenLinearlyToItsCap) {
@@ -80,21 +78,21 @@ TEST_F(EvaluationWeightsTest, DangerCurveRisesQuadraticallyThenLinearlyToItsCap)
 }
 
 TEST_F(EvaluationWeightsTest, KingDangerTablesFollowTheCurveAndWeights) {
-  EXPECT_EQ(KingDanger[1][99], makeScore(1235, 0));
-  EXPECT_EQ(KingDanger[0][99], makeScore(1295, 0));
+  EXPECT_EQ(weights.kingDanger[1][99], makeScore(1235, 0));
+  EXPECT_EQ(weights.kingDanger[0][99], makeScore(1295, 0));
   for (int r = 0; r < 2; ++r) {
-    EXPECT_EQ(KingDanger[r][0], 0);
-    EXPECT_EQ(KingDanger[r][1], 0);
+    EXPECT_EQ(weights.kingDanger[r][0], 0);
+    EXPECT_EQ(weights.kingDanger[r][1], 0);
     for (int units = KingDangerUnits; units < KingDangerSize; ++units)
-      EXPECT_EQ(KingDanger[r][units], 0) << units;
+      EXPECT_EQ(weights.kingDanger[r][units], 0) << units;
   }
-  EXPECT_EQ(KingDanger[1][2], 0);  // 247 / 256 truncates away
-  EXPECT_EQ(KingDanger[0][2], makeScore(1, 0));
+  EXPECT_EQ(weights.kingDanger[1][2], 0);  // 247 / 256 truncates away
+  EXPECT_EQ(weights.kingDanger[0][2], makeScore(1, 0));
 
   percentages.cowardice = 0;
   apply();
-  EXPECT_EQ(KingDanger[1][99], 0);
-  EXPECT_EQ(KingDanger[0][99], makeScore(1295, 0));
+  EXPECT_EQ(weights.kingDanger[1][99], 0);
+  EXPECT_EQ(weights.kingDanger[0][99], makeScore(1295, 0));
 }
 
 }  // namespace

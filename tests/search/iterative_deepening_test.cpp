@@ -15,15 +15,20 @@
 #include "search/search_limits.h"
 #include "search/search_context.h"
 #include "search/search_state.h"
-#include "uci/engine.h"
 #include "uci/uci_reporter.h"
 #include "search/stop_control.h"
 #include "search/tt.h"
 #include "support/engine_tables.h"
 #include "uci/options.h"
+#include "threads/thread_pool.h"
 #include "uci/settings.h"
 
 namespace {
+
+// The engine under test: a thread pool and the options it is set up from, made once for the
+// test program.
+ThreadPool pool;
+OptionRegistry options;
 
 constexpr Move E4 = makeMove(SqE2, SqE4);
 constexpr Move D4 = makeMove(SqD2, SqD4);
@@ -186,13 +191,13 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
  protected:
   static void SetUpTestSuite() {
     initEngineTables();
-    initOptions(Options, 1);
-    Threads.init(threadSettings(Options));
+    initOptions(options, 1);
+    pool.init(threadSettings(options));
   }
 
   // The pool's own state, which its main search thread searches with, as it was at start-up.
   void SetUp() override {
-    state = &Threads.context();
+    state = &pool.context();
     state->multiPV = state->pvLineCount = 1;
     state->skillLevel = 20;
     state->skillEnabled = false;
@@ -206,9 +211,9 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
   void setUp(const std::string& fen) {
     state->table.clear();
     state->history.clear();
-    Threads.mainThread().gains.clear();
+    pool.mainThread().gains.clear();
     ASSERT_TRUE(position.setFromFen(fen, false)) << fen;
-    Threads.mainThread().nodes.reset();
+    pool.mainThread().nodes.reset();
     state->rootColor = position.sideToMove();
     state->root.moves.clear();
     for (const ScoredMove& m : MoveList(position)) state->root.moves.emplace_back(m.move);
@@ -221,7 +226,7 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     state->limits.depth = depth;
     CollectedLines collected;
     state->reporter = &collected.reporter;
-    iterativeDeepening(Threads.mainThread(), position);
+    iterativeDeepening(pool.mainThread(), position);
     state->reporter = &state->silentReporter;
     return collected.lines;
   }
@@ -260,12 +265,12 @@ TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
   // of the search's own plain deepening: same score, line and node count.
   const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
   setUp(fen);
-  const FixedDepthResult plain = searchToDepth(Threads.mainThread(), position, 4);
+  const FixedDepthResult plain = searchToDepth(pool.mainThread(), position, 4);
 
   setUp(fen);
   search(4);
   EXPECT_EQ(state->root.moves[0].score, plain.score);
-  EXPECT_EQ(Threads.mainThread().nodes.value(), plain.nodes);
+  EXPECT_EQ(pool.mainThread().nodes.value(), plain.nodes);
   std::vector<Move> line;
   const RootMove& best = state->root.moves[0];
   for (int i = 0; best.line[i] != NoMove; ++i) line.push_back(best.line[i]);
@@ -296,7 +301,7 @@ TEST_F(FixedDepthSearchTest, AMateSearchEndsByItselfOnceItsMateIsFound) {
     state->limits.mate = c.mate;
     CollectedLines collected;
     state->reporter = &collected.reporter;
-    iterativeDeepening(Threads.mainThread(), position);
+    iterativeDeepening(pool.mainThread(), position);
     state->reporter = &state->silentReporter;
     // Nothing but the mate ended it: no clock, no depth limit, no stop from outside.
     ASSERT_FALSE(collected.lines.empty()) << c.fen;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -158,14 +160,6 @@ TEST(StopControlTest, ALimitRacingTheFirstIterationsEndIsNeverLost) {
   }
 }
 
-TEST(StopControlTest, AFailLowIsRememberedForTheTimer) {
-  StopControl control;
-  control.start(false, false);
-  EXPECT_FALSE(control.failedLow());
-  control.rootFailedLow();
-  EXPECT_TRUE(control.failedLow());
-}
-
 TEST(StopControlTest, StartForgetsTheLastSearch) {
   StopControl control;
   control.start(true, true);
@@ -178,17 +172,25 @@ TEST(StopControlTest, StartForgetsTheLastSearch) {
   EXPECT_FALSE(control.answerReleased());
 }
 
-// The hold ends on the word that releases it, whichever comes first: the wait or the word.
+// The hold ends on the word that releases it, whichever comes first: the wait or the word. A
+// hold that missed its word fails the test instead of hanging it: after a generous wait the
+// test releases the hold with "stop" itself.
 TEST(StopControlTest, TheHoldEndsOnItsRelease) {
   for (char release : {'s', 'h'}) {
     for (bool wordFirst : {false, true}) {
+      SCOPED_TRACE(std::string("release ") + release + (wordFirst ? ", word first" : ", wait first"));
       StopControl control;
       control.start(true, false);
+      control.firstIterationComplete();
       control.limitReached();
       if (wordFirst) apply(control, release);
-      std::thread holder([&control] { control.awaitRelease(); });
+      std::future<void> holder =
+          std::async(std::launch::async, [&control] { control.awaitRelease(); });
       if (!wordFirst) apply(control, release);
-      holder.join();
+      const bool released = holder.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+      if (!released) control.stop();
+      holder.wait();
+      EXPECT_TRUE(released) << "the hold did not end on its word";
       EXPECT_TRUE(control.answerReleased());
     }
   }

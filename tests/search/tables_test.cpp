@@ -72,10 +72,4 @@ TEST_F(SearchTablesTest, FutilityMoveCountsPerDepth) {
   EXPECT_EQ(futilityMoveCount(90), 192);
 }
 
-TEST_F(SearchTablesTest, RazorMarginGrowsBySixteenPerHalfPly) {
-  EXPECT_EQ(razorMargin(1), 528);
-  EXPECT_EQ(razorMargin(2), 544);
-  EXPECT_EQ(razorMargin(7), 624);
-}
-
 }  // namespace

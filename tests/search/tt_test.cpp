@@ -1,6 +1,7 @@
 #include "search/tt.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/address_space.h"
 
 namespace {
 
@@ -214,26 +217,85 @@ bool everyByteIsZero(const TranspositionTable& table) {
   return std::all_of(bytes, bytes + table.sizeInBytes(), [](unsigned char b) { return b == 0; });
 }
 
-TEST_F(TranspositionTableTest, NewAndClearedTablesAreZeroInEveryByte) {
-  // The memory is not written when the table is made or cleared; it must read as zero anyway,
-  // and obtaining its pages ahead of a search must not change that.
+// How many of the table's small pages the system holds for it right now.
+size_t presentPages(const TranspositionTable& table) {
+  constexpr size_t PageSize = 4096;
+  std::vector<unsigned char> present((table.sizeInBytes() + PageSize - 1) / PageSize);
+  void* start = const_cast<TableCluster*>(table.clusterOf(0));
+  if (mincore(start, table.sizeInBytes(), present.data()) != 0) return 0;
+  return size_t(std::count_if(present.begin(), present.end(),
+                              [](unsigned char page) { return (page & 1) != 0; }));
+}
+
+size_t pageCount(const TranspositionTable& table) { return table.sizeInBytes() / 4096; }
+
+TEST_F(TranspositionTableTest, NewAndClearedTablesAreEmptyWithEveryPagePresent) {
+  // A search right after a resize or a clear must not wait for the system to find and zero
+  // the table's pages, so they are all there already, and read as zero.
+  EXPECT_EQ(presentPages(table), pageCount(table));
+  EXPECT_TRUE(everyByteIsZero(table));
+
+  fillEveryCluster(table);
+  table.clear();
+  EXPECT_EQ(presentPages(table), pageCount(table));
+  EXPECT_TRUE(everyByteIsZero(table));
+
+  // Big enough to be faulted in and cleared by several threads.
+  fillEveryCluster(table);
+  table.resize(64);
+  EXPECT_EQ(presentPages(table), pageCount(table));
   EXPECT_TRUE(everyByteIsZero(table));
   fillEveryCluster(table);
   table.clear();
   EXPECT_TRUE(everyByteIsZero(table));
+  EXPECT_EQ(presentPages(table), pageCount(table));
 
-  fillEveryCluster(table);
-  table.resize(SmallTableMegabytes * 2);
-  EXPECT_TRUE(everyByteIsZero(table));
-  table.prefault();
-  EXPECT_TRUE(everyByteIsZero(table));
-
-  // Obtaining the pages keeps whatever the table holds.
+  // Faulting in again keeps whatever the table holds.
   const Key key = keyFor(0xBEEF, 12345);
   table.store(key, 9, LowerBound, 10, 0x0333, 11, 12);
   table.prefault();
   ASSERT_NE(table.probe(key), nullptr);
   EXPECT_EQ(table.probe(key)->value(), 9);
+}
+
+// Sizes a table within a memory limit after an earlier size, in megabytes (0: none).
+struct LimitedResize {
+  const char* name;
+  int earlier;
+  size_t limitMegabytes;
+  int asked;
+  ResizeOutcome outcome;
+  int heldMegabytes;
+};
+
+TEST(TranspositionTableFallback, ARefusedSizeFallsBackToTheEarlierOrTheLargestThatFits) {
+  const LimitedResize cases[] = {
+      {"within the limit", 4, 16, 16, ResizeOutcome::AsAsked, 16},
+      {"the earlier size again", 8, 16, 64, ResizeOutcome::FellBack, 8},
+      {"a smaller size within the limit", 16, 16, 8, ResizeOutcome::AsAsked, 8},
+      {"earlier size refused too: largest power of two below it", 32, 12, 64,
+       ResizeOutcome::FellBack, 8},
+      {"an odd limit rounds down to a power of two", 64, 47, 1024, ResizeOutcome::FellBack, 32},
+      {"nothing down to four megabytes", 16, 3, 64, ResizeOutcome::NoTable, 0},
+      {"a first sizing has nothing to fall back to", 0, 16, 64, ResizeOutcome::NoTable, 0},
+  };
+  for (const LimitedResize& c : cases) {
+    TranspositionTable table;
+    const Key key = keyFor(0xFACE, 1);
+    if (c.earlier > 0) {
+      ASSERT_EQ(table.resize(c.earlier), ResizeOutcome::AsAsked) << c.name;
+      table.store(key, 3, ExactBound, 4, 0x0444, 5, 6);
+    }
+
+    table.limitMemory(c.limitMegabytes << 20);
+    EXPECT_EQ(table.resize(c.asked), c.outcome) << c.name;
+    EXPECT_EQ(table.sizeInBytes(), size_t(c.heldMegabytes) << 20) << c.name;
+    if (table.clusterCount() == 0) continue;
+    // A table that fell back is a new one: empty, with its pages present.
+    EXPECT_EQ(table.probe(key), nullptr) << c.name;
+    EXPECT_TRUE(everyByteIsZero(table)) << c.name;
+    EXPECT_EQ(presentPages(table), pageCount(table)) << c.name;
+  }
 }
 
 TEST_F(TranspositionTableTest, GenerationWrapsAndTouchAdoptsIt) {
@@ -285,16 +347,24 @@ rlim_t currentAddressSpace() {
   return kilobytes * 1024;
 }
 
-void resizeWithinTightAddressSpace(int megabytes) {
+// Runs in a child: the limit holds for the whole process. Reports the outcomes of a resize the
+// system refuses, after an earlier size and as a first sizing, and ends.
+void resizeWithinTightAddressSpace() {
   const rlim_t limit = currentAddressSpace() + (rlim_t(256) << 20);
   const rlimit tight{limit, limit};
   setrlimit(RLIMIT_AS, &tight);
-  TranspositionTable table;
-  table.resize(megabytes);
-  std::exit(0);  // not reached when the allocation fails
+  TranspositionTable table, fresh;
+  const bool earlierObtained = table.resize(SmallTableMegabytes) == ResizeOutcome::AsAsked;
+  const bool fellBack = table.resize(8192) == ResizeOutcome::FellBack &&
+                        table.clusterCount() == TranspositionTable::clusterCountFor(4);
+  const bool freshRefused = fresh.resize(8192) == ResizeOutcome::NoTable;
+  std::fprintf(stderr, "earlier %d, fell back %d, first sizing refused %d\n", earlierObtained,
+               fellBack, freshRefused);
+  std::fflush(stderr);
+  std::_Exit(0);
 }
 
-TEST(TranspositionTableDeathTest, FailedAllocationEndsTheProcessWithStatusOne) {
+TEST(TranspositionTableDeathTest, SystemRefusalFallsBackOrReportsNoTable) {
   // The child is a fresh run of this program. Sanitizer allocators abort on a failed
   // allocation unless told to report it, as the ordinary allocator does.
   for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
@@ -303,8 +373,8 @@ TEST(TranspositionTableDeathTest, FailedAllocationEndsTheProcessWithStatusOne) {
     setenv(name, (options + "allocator_may_return_null=1").c_str(), 1);
   }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(resizeWithinTightAddressSpace(8192), ::testing::ExitedWithCode(1),
-              "Failed to allocate 8192MB for transposition table\\.\n");
+  EXPECT_EXIT(resizeWithinTightAddressSpace(), ::testing::ExitedWithCode(0),
+              "earlier 1, fell back 1, first sizing refused 1\n");
 }
 
 }  // namespace

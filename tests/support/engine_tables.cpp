@@ -1,18 +1,7 @@
 #include "support/engine_tables.h"
 
-#include <mutex>
+#include "uci/uci.h"
 
-#include "board/bitboard.h"
-#include "board/keys.h"
-#include "eval/bitbase.h"
-#include "search/tables.h"
-
-void initEngineTables() {
-  static std::once_flag built;
-  std::call_once(built, [] {
-    initBitboards();
-    initKeys();
-    buildKpkBitbase();
-    initSearchTables();
-  });
-}
+// The engines' own start-up builds them through the same once-only call, so a test that makes
+// engines never has them rebuilt under a running search.
+void initEngineTables() { buildEngineTables(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "eval/weights.h"
 #include "search/search_context.h"
 #include "search/search_limits.h"
 #include "search/search_settings.h"
@@ -50,9 +51,15 @@ TEST(EngineIndependenceTest, TwoEnginesSearchingAtOnceSearchAsEachAlone) {
     engine->init(ThreadSettings());
     engine->context().table.resize(4);
   }
+  // The second engine weighs mobility and its own king differently: its searches are its own.
+  WeightPercentages percentages;
+  percentages.mobilityMidgame = 60;
+  percentages.cowardice = 150;
+  second.context().weights = EvaluationWeights(percentages);
 
-  const std::vector<Outcome> alone = searchAll(first);
-  ASSERT_EQ(alone.size(), benchmarkPositions().size());
+  const std::vector<Outcome> alone[2] = {searchAll(first), searchAll(second)};
+  ASSERT_EQ(alone[0].size(), benchmarkPositions().size());
+  EXPECT_NE(alone[0], alone[1]) << "the weights must make a difference";
 
   std::vector<Outcome> together[2];
   std::thread a([&] { together[0] = searchAll(first); });
@@ -60,15 +67,30 @@ TEST(EngineIndependenceTest, TwoEnginesSearchingAtOnceSearchAsEachAlone) {
   a.join();
   b.join();
 
-  for (const std::vector<Outcome>& outcomes : together) {
-    ASSERT_EQ(outcomes.size(), alone.size());
-    for (size_t i = 0; i < alone.size(); ++i) {
-      EXPECT_EQ(outcomes[i].nodes, alone[i].nodes) << benchmarkPositions()[i];
-      EXPECT_EQ(outcomes[i].move, alone[i].move) << benchmarkPositions()[i];
+  for (int engine = 0; engine < 2; ++engine) {
+    ASSERT_EQ(together[engine].size(), alone[engine].size());
+    for (size_t i = 0; i < alone[engine].size(); ++i) {
+      EXPECT_EQ(together[engine][i].nodes, alone[engine][i].nodes) << benchmarkPositions()[i];
+      EXPECT_EQ(together[engine][i].move, alone[engine][i].move) << benchmarkPositions()[i];
     }
   }
   first.exit();
   second.exit();
+}
+
+// With one thread there is nobody to share the work with: both parallel modes are the same
+// search, node for node.
+TEST(EngineIndependenceTest, OneThreadSearchesAlikeInEitherParallelMode) {
+  initEngineTables();
+  ThreadPool engine;
+  ThreadSettings settings;
+  engine.init(settings);
+  engine.context().table.resize(4);
+  const std::vector<Outcome> splitPoints = searchAll(engine);
+  settings.mode = ParallelMode::SharedTable;
+  engine.applyThreadSettings(settings);
+  EXPECT_EQ(searchAll(engine), splitPoints);
+  engine.exit();
 }
 
 }  // namespace

@@ -27,11 +27,15 @@
 #include "search/tt.h"
 #include "support/engine_process.h"
 #include "support/engine_tables.h"
-#include "uci/engine.h"
 #include "uci/options.h"
 #include "uci/settings.h"
 
 namespace {
+
+// The engine under test: a thread pool and the options it is set up from, made once for the
+// test program.
+ThreadPool pool;
+OptionRegistry options;
 
 using namespace std::chrono_literals;
 
@@ -42,21 +46,21 @@ class SplitPointTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     initEngineTables();
-    initOptions(Options, 4);
-    Threads.context().table.resize(16);
-    Threads.init(ThreadSettings());
+    initOptions(options, 4);
+    pool.context().table.resize(16);
+    pool.init(ThreadSettings());
   }
-  static void TearDownTestSuite() { Threads.exit(); }
+  static void TearDownTestSuite() { pool.exit(); }
 
   void TearDown() override { configure({1, 4, 5, true}); }
 
-  static void configure(const ThreadSettings& settings) { Threads.applyThreadSettings(settings); }
+  static void configure(const ThreadSettings& settings) { pool.applyThreadSettings(settings); }
 
   // Launches a search of `fen` on the pool with a fresh table.
   void launch(const char* fen, const SearchLimits& limits) {
     ASSERT_TRUE(position.setFromFen(fen, false));
-    Threads.context().table.clear();
-    Threads.launchSearch(position, limits, {}, searchSettings(Options));
+    pool.context().table.clear();
+    pool.launchSearch(position, limits, {}, searchSettings(options));
   }
 
   // Searches `fen` to `depth` plies on the pool and waits for the end.
@@ -64,15 +68,15 @@ class SplitPointTest : public ::testing::Test {
     SearchLimits limits;
     limits.depth = depth;
     launch(fen, limits);
-    Threads.awaitIdle();
+    pool.awaitIdle();
   }
 
   // Between searches every helper sleeps in its park with nothing owned or joined, and every
   // split point is empty.
   static void expectPoolAtRest() {
-    for (std::size_t i = 0; i < Threads.size(); ++i) {
+    for (std::size_t i = 0; i < pool.size(); ++i) {
       SCOPED_TRACE("thread " + std::to_string(i));
-      const SearchThread& thread = Threads.thread(i);
+      const SearchThread& thread = pool.thread(i);
       EXPECT_FALSE(thread.busy.load());
       EXPECT_TRUE(thread.parked.load());
       EXPECT_EQ(thread.ownedSplitCount.load(), 0);
@@ -83,7 +87,7 @@ class SplitPointTest : public ::testing::Test {
 
   static uint64_t helperSplitMoves() {
     uint64_t moves = 0;
-    for (std::size_t i = 1; i < Threads.size(); ++i) moves += Threads.thread(i).splitMovesSearched;
+    for (std::size_t i = 1; i < pool.size(); ++i) moves += pool.thread(i).splitMovesSearched;
     return moves;
   }
 
@@ -124,11 +128,11 @@ TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
                      std::to_string(setting.sleepingThreads) + " shared table " +
                      std::to_string(setting.mode == ParallelMode::SharedTable));
         searchToEnd(c.fen, c.depth);
-        EXPECT_EQ(uciMove(Threads.context().root.moves[0].line[0], false), c.move);
+        EXPECT_EQ(uciMove(pool.context().root.moves[0].line[0], false), c.move);
         if (c.mateMoves)
-          EXPECT_EQ(Threads.context().root.moves[0].score, mateIn(2 * c.mateMoves));
+          EXPECT_EQ(pool.context().root.moves[0].score, mateIn(2 * c.mateMoves));
         else
-          EXPECT_GT(Threads.context().root.moves[0].score, QueenValueMidgame);
+          EXPECT_GT(pool.context().root.moves[0].score, QueenValueMidgame);
         expectPoolAtRest();
       }
     }
@@ -148,7 +152,7 @@ TEST_F(SplitPointTest, SplitsHappenAndEveryNodeReachesTheRoot) {
 
   configure({1, 4, 5, true});
   searchToEnd(Kiwipete, 7);
-  EXPECT_EQ(Threads.mainThread().splitMovesSearched.load(), 0u);
+  EXPECT_EQ(pool.mainThread().splitMovesSearched.load(), 0u);
   expectPoolAtRest();
 }
 
@@ -163,11 +167,11 @@ TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
     configure({threadCounts[round % 4], 4, 8, round % 8 < 4, mode});
     launch(round % 2 ? Kiwipete : MiddleGame, infinite);
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
-    Threads.stopSearch();
-    EXPECT_FALSE(Threads.searching());
-    ASSERT_FALSE(Threads.context().root.moves.empty());
+    pool.stopSearch();
+    EXPECT_FALSE(pool.searching());
+    ASSERT_FALSE(pool.context().root.moves.empty());
     const MoveList legal(position);
-    EXPECT_TRUE(legal.contains(Threads.context().root.moves[0].line[0]))
+    EXPECT_TRUE(legal.contains(pool.context().root.moves[0].line[0]))
         << "the answer is a legal move";
     expectPoolAtRest();
   }
@@ -179,11 +183,11 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   // The test thread searches in the main search thread's name while that thread is parked.
   // First with the helpers parked: no split can happen, which gives the reference.
   configure({4, 4, 8, true});
-  SearchThread& main = Threads.mainThread();
+  SearchThread& main = pool.mainThread();
   auto fixedDepth = [this, &main] {
     EXPECT_TRUE(position.setFromFen(MiddleGame, false));
-    Threads.context().table.clear();
-    Threads.context().history.clear();
+    pool.context().table.clear();
+    pool.context().history.clear();
     return searchToDepth(main, position, 8);
   };
   const FixedDepthResult alone = fixedDepth();
@@ -191,14 +195,14 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   // Now the helpers are free, but every split point of the owner is in use: each split
   // returns at once and the node goes on with its own moves, node for node as before.
   auto setHelpersParked = [](bool parked) {
-    for (std::size_t i = 1; i < Threads.size(); ++i) {
-      std::lock_guard<std::mutex> guard(Threads.thread(i).threadLock);
-      Threads.thread(i).parked = parked;
+    for (std::size_t i = 1; i < pool.size(); ++i) {
+      std::lock_guard<std::mutex> guard(pool.thread(i).threadLock);
+      pool.thread(i).parked = parked;
     }
   };
   setHelpersParked(false);
   main.ownedSplitCount = SearchWorker::MaxSplitPointsPerThread;
-  EXPECT_TRUE(Threads.anyWorkerFree(main)) << "a split would be tried";
+  EXPECT_TRUE(pool.anyWorkerFree(main)) << "a split would be tried";
   const FixedDepthResult full = fixedDepth();
   main.ownedSplitCount = 0;
   setHelpersParked(true);
@@ -213,7 +217,7 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
   // A worker two split points below a refuted one: the same deep search without the refutation
   // takes many times the nodes.
   SearchWorker worker;
-  worker.searchFor(Threads.context());
+  worker.searchFor(pool.context());
   SplitPoint refuted, between;
   between.parentSplit = &refuted;
   worker.currentSplit = &between;
@@ -223,9 +227,9 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
     Position pos;
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false));
     worker.nodes.reset();
-    Threads.context().table.clear();
-    Threads.context().history.clear();
-    Threads.context().stop.start(false, false);
+    pool.context().table.clear();
+    pool.context().history.clear();
+    pool.context().stop.start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
     stack[0].moveMade = NullMove;
     search<PvNode>(worker, pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);

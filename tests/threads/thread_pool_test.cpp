@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "movegen/movegen.h"
@@ -17,34 +18,38 @@
 #include "search/search_state.h"
 #include "search/tt.h"
 #include "support/engine_tables.h"
-#include "uci/engine.h"
 #include "uci/options.h"
 #include "uci/setup.h"
 #include "uci/settings.h"
 
 namespace {
 
+// The engine under test: a thread pool and the options it is set up from, made once for the
+// test program.
+ThreadPool pool;
+OptionRegistry options;
+
 class ThreadPoolTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     initEngineTables();
-    initOptions(Options, 4);
-    Options["Threads"].assign("1");
-    Threads.context().table.resize(4);
-    Threads.init(threadSettings(Options));
+    initOptions(options, 4);
+    options["Threads"].assign("1");
+    pool.context().table.resize(4);
+    pool.init(threadSettings(options));
   }
-  static void TearDownTestSuite() { Threads.exit(); }
+  static void TearDownTestSuite() { pool.exit(); }
 
   void SetUp() override { ASSERT_TRUE(position.setFromFen(StartFen, false)); }
 
   // Starts a search of `position`.
   void launch(SearchLimits limits, const std::vector<Move>& searchMoves = {}) {
-    Threads.launchSearch(position, limits, searchMoves, searchSettings(Options));
+    pool.launchSearch(position, limits, searchMoves, searchSettings(options));
   }
 
   void stop() {
-    Threads.stopSearch();
-    EXPECT_FALSE(Threads.searching());
+    pool.stopSearch();
+    EXPECT_FALSE(pool.searching());
   }
 
   Position position;
@@ -58,18 +63,18 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
   // Growing, shrinking past several threads at once, and ignored values that leave the size.
   const Case cases[] = {{"4", 4}, {"2", 2}, {"7", 7}, {"1", 1}, {"0", 1}, {"33", 1}, {"3", 3}};
   for (const Case& c : cases) {
-    Options["Threads"].assign(c.threads);
-    Threads.applyThreadSettings(threadSettings(Options));
-    EXPECT_EQ(Threads.size(), c.size) << c.threads;
+    options["Threads"].assign(c.threads);
+    pool.applyThreadSettings(threadSettings(options));
+    EXPECT_EQ(pool.size(), c.size) << c.threads;
   }
 
-  Options["Min Split Depth"].assign("5");
-  Options["Max Threads per Split Point"].assign("6");
-  Options["Use Sleeping Threads"].assign("false");
-  Threads.applyThreadSettings(threadSettings(Options));
-  EXPECT_EQ(Threads.minimumSplitDepth(), 10);
-  EXPECT_EQ(Threads.maxThreadsPerSplitPoint(), 6);
-  EXPECT_FALSE(Threads.useSleepingThreads());
+  options["Min Split Depth"].assign("5");
+  options["Max Threads per Split Point"].assign("6");
+  options["Use Sleeping Threads"].assign("false");
+  pool.applyThreadSettings(threadSettings(options));
+  EXPECT_EQ(pool.minimumSplitDepth(), 10);
+  EXPECT_EQ(pool.maxThreadsPerSplitPoint(), 6);
+  EXPECT_FALSE(pool.useSleepingThreads());
 
   // The mode, by any case of its name; other texts leave it.
   struct ModeCase {
@@ -83,32 +88,32 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
                             {"", ParallelMode::SharedTable},
                             {"Split Points", ParallelMode::SplitPoints}};
   for (const ModeCase& c : modes) {
-    Options["Parallel Search"].assign(c.value);
-    Threads.applyThreadSettings(threadSettings(Options));
-    EXPECT_EQ(Threads.mode(), c.mode) << c.value;
+    options["Parallel Search"].assign(c.value);
+    pool.applyThreadSettings(threadSettings(options));
+    EXPECT_EQ(pool.mode(), c.mode) << c.value;
   }
 
   // Searches run with helpers present, sleeping or not.
   SearchLimits depthOne;
   depthOne.depth = 1;
   launch(depthOne);
-  Threads.awaitIdle();
-  Options["Use Sleeping Threads"].assign("true");
-  Options["Threads"].assign("1");
-  Threads.applyThreadSettings(threadSettings(Options));
+  pool.awaitIdle();
+  options["Use Sleeping Threads"].assign("true");
+  options["Threads"].assign("1");
+  pool.applyThreadSettings(threadSettings(options));
   launch(depthOne);
-  Threads.awaitIdle();
-  EXPECT_EQ(Threads.size(), 1u);
+  pool.awaitIdle();
+  EXPECT_EQ(pool.size(), 1u);
 }
 
 TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   SearchLimits limits;
   limits.depth = 1;
-  const std::vector<RootMove>& rootMoves = Threads.context().root.moves;
+  const std::vector<RootMove>& rootMoves = pool.context().root.moves;
 
   // Every legal move, in generation order.
   launch(limits);
-  Threads.awaitIdle();
+  pool.awaitIdle();
   const MoveList legal(position);
   ASSERT_EQ(rootMoves.size(), size_t(legal.size()));
   for (int i = 0; i < legal.size(); ++i) {
@@ -120,17 +125,17 @@ TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   const std::vector<Move> wanted = {parseMove(position, "g1f3"), NoMove,
                                     parseMove(position, "e2e4")};
   launch(limits, wanted);
-  Threads.awaitIdle();
+  pool.awaitIdle();
   ASSERT_EQ(rootMoves.size(), 2u);
   EXPECT_NE(std::find(rootMoves.begin(), rootMoves.end(), wanted[0]), rootMoves.end());
   EXPECT_NE(std::find(rootMoves.begin(), rootMoves.end(), wanted[2]), rootMoves.end());
-  EXPECT_EQ(Threads.rootPosition().toFen(), position.toFen());
+  EXPECT_EQ(pool.rootPosition().toFen(), position.toFen());
 
   // A list that matches nothing leaves no root move but the answer without one.
   launch(limits, {NoMove});
-  Threads.awaitIdle();
-  ASSERT_EQ(Threads.context().root.moves.size(), 1u);
-  EXPECT_EQ(Threads.context().root.moves[0].line[0], NoMove);
+  pool.awaitIdle();
+  ASSERT_EQ(pool.context().root.moves.size(), 1u);
+  EXPECT_EQ(pool.context().root.moves[0].line[0], NoMove);
 }
 
 TEST_F(ThreadPoolTest, TheSearchLooksBackOnlyThroughItsOwnRecords) {
@@ -143,9 +148,9 @@ TEST_F(ThreadPoolTest, TheSearchLooksBackOnlyThroughItsOwnRecords) {
   SearchLimits limits;
   limits.depth = 2;
   launch(limits);
-  Threads.awaitIdle();
+  pool.awaitIdle();
 
-  const Position& root = Threads.rootPosition();
+  const Position& root = pool.rootPosition();
   const UndoInfo* callerRecord = position.undoInfo();
   int earlier = 0;
   for (const UndoInfo* record = root.undoInfo()->prior; record; record = record->prior) {
@@ -161,22 +166,31 @@ TEST_F(ThreadPoolTest, TheSearchLooksBackOnlyThroughItsOwnRecords) {
 
 TEST_F(ThreadPoolTest, OptionChangesWaitForTheRunningSearch) {
   int applied = 0;
-  Threads.runWhenIdle([&applied] { ++applied; });
+  pool.runWhenIdle([&applied] { ++applied; });
   EXPECT_EQ(applied, 1) << "no search: at once";
 
   SearchLimits infinite;
   infinite.infinite = 1;
   launch(infinite);
-  EXPECT_TRUE(Threads.searching());
-  Threads.runWhenIdle([&applied] { applied += 10; });
-  Threads.runWhenIdle([&applied] { applied *= 2; });
-  Threads.runDeferredActions();
+  EXPECT_TRUE(pool.searching());
+  pool.runWhenIdle([&applied] { applied += 10; });
+  pool.runWhenIdle([&applied] { applied *= 2; });
+  pool.runDeferredActions();
   EXPECT_EQ(applied, 1) << "held while the search runs";
   stop();
-  Threads.runDeferredActions();
+  pool.runDeferredActions();
   EXPECT_EQ(applied, 22) << "in the order they came";
-  Threads.runDeferredActions();
+  pool.runDeferredActions();
   EXPECT_EQ(applied, 22) << "once";
+
+  // A search that is writing its answer needs nobody to end it: an action sent then, as an
+  // interface sends one right after "bestmove", runs at once instead of inside the next "go".
+  SearchLimits depthOne;
+  depthOne.depth = 1;
+  launch(depthOne);
+  while (!pool.context().stop.answered()) std::this_thread::yield();
+  pool.runWhenIdle([&applied] { ++applied; });
+  EXPECT_EQ(applied, 23) << "at once after the answer";
 }
 
 TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
@@ -190,10 +204,10 @@ TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
   depthOne.depth = 1;
   for (const SearchLimits& running : {infinite, deep}) {
     launch(running);
-    EXPECT_TRUE(Threads.searching());
+    EXPECT_TRUE(pool.searching());
     launch(depthOne);
-    Threads.awaitIdle();
-    EXPECT_FALSE(Threads.searching());
+    pool.awaitIdle();
+    EXPECT_FALSE(pool.searching());
   }
 }
 
@@ -203,7 +217,7 @@ TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
 TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
   ASSERT_TRUE(position.setFromFen("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", false));
   const Move mate = parseMove(position, "a1a8");
-  SearchContext& context = Threads.context();
+  SearchContext& context = pool.context();
 
   // A clock the test controls: it reads 0 when the search is launched and an hour later
   // whenever it is read again, so every time rule of the timer and of the deepening loop holds
@@ -232,13 +246,14 @@ TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
                         {"negative depth", negativeDepth, false}};
   for (const Case& c : cases) {
     clockReads = 0;
-    Threads.context().table.clear();
+    pool.context().table.clear();
     launch(c.limits);
-    if (c.stopAtOnce) Threads.stopSearch();
-    Threads.awaitIdle();
+    if (c.stopAtOnce) pool.stopSearch();
+    pool.awaitIdle();
     ASSERT_FALSE(context.root.moves.empty()) << c.name;
+    // The move, not its score: a stop that lands in the second iteration leaves the scores of
+    // that iteration's unfinished moves below every real one, and the first move in place.
     EXPECT_EQ(context.root.moves[0].line[0], mate) << c.name;
-    EXPECT_GE(context.root.moves[0].score, MateInMaxPlyValue) << c.name;
   }
   context.clock = nowMilliseconds;
 }

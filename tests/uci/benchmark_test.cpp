@@ -17,10 +17,12 @@
 #include "support/engine_process.h"
 #include "uci/options.h"
 #include "uci/setup.h"
+#include "uci/uci.h"
 #include "support/engine_tables.h"
 
 namespace {
 
+// An engine of the test's own, whose error stream, where the report goes, is a string.
 class BenchmarkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -28,19 +30,27 @@ class BenchmarkTest : public ::testing::Test {
     (void)ready;
   }
 
-  void SetUp() override {
-    initOptions(Options, 4);
-    ASSERT_TRUE(current.setFromFen(StartFen));
+  void SetUp() override { ASSERT_TRUE(current.setFromFen(StartFen)); }
+
+  static SessionSettings settings(FailureMode failureMode = FailureMode::EndProcess) {
+    SessionSettings sessionSettings;
+    sessionSettings.processors = 4;
+    sessionSettings.failureMode = failureMode;
+    return sessionSettings;
   }
 
+  // The report of a "bench" with these words.
   std::string bench(const std::string& line) {
     std::istringstream arguments(line);
-    std::ostringstream report;
-    benchmark(current, arguments, report);
+    report.str("");
+    benchmark(engine, current, arguments);
     return report.str();
   }
 
   Position current;
+  std::istringstream input;
+  std::ostringstream output, report;
+  UciSession engine{input, output, report, settings()};
 };
 
 // Splits a report into the text before the totals and the three totals, checking their frame
@@ -146,47 +156,67 @@ TEST_F(BenchmarkTest, PositionsFromAFile) {
 }
 
 TEST_F(BenchmarkTest, MissingFileEndsTheProcess) {
-  EXPECT_EXIT(bench("16 1 2 /nonexistent/positions.txt perft"), ::testing::ExitedWithCode(1),
-              "Unable to open file /nonexistent/positions.txt");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the fixture's engine has threads
+  EXPECT_EXIT(
+      {
+        // The program's own engine, whose report is standard error.
+        std::istringstream noInput;
+        std::ostringstream replies;
+        UciSession program(noInput, replies, std::cerr, settings());
+        std::istringstream arguments("16 1 2 /nonexistent/positions.txt perft");
+        benchmark(program, current, arguments);
+      },
+      ::testing::ExitedWithCode(1), "Unable to open file /nonexistent/positions.txt");
+}
+
+// Inside a host program the message is all: the benchmark runs nothing, and the engine reads on.
+TEST_F(BenchmarkTest, MissingFileInAHostProgramIsReportedAndNothingRuns) {
+  std::ostringstream replies, errors;
+  UciSession hosted(input, replies, errors, settings(FailureMode::Report));
+  std::istringstream arguments("16 1 2 /nonexistent/positions.txt perft");
+  benchmark(hosted, current, arguments);
+  EXPECT_EQ(errors.str(), "Unable to open file /nonexistent/positions.txt\n");
+  EXPECT_FALSE(hosted.stopped());
+  std::istringstream perft("16 1 1 current perft");
+  benchmark(hosted, current, perft);
+  EXPECT_NE(errors.str().find("Perft 1 leaf nodes: 20"), std::string::npos) << errors.str();
 }
 
 TEST_F(BenchmarkTest, HashAndThreadsAreAssignedWithTheirUsualChecks) {
+  OptionRegistry& options = engine.options();
   bench("64 2 1 current perft");
-  EXPECT_EQ(Options["Hash"].asInt(), 64);
-  EXPECT_EQ(Options["Threads"].asInt(), 2);
+  EXPECT_EQ(options["Hash"].asInt(), 64);
+  EXPECT_EQ(options["Threads"].asInt(), 2);
   bench("3 0 1 current perft");  // both below their minimum: ignored
-  EXPECT_EQ(Options["Hash"].asInt(), 64);
-  EXPECT_EQ(Options["Threads"].asInt(), 2);
+  EXPECT_EQ(options["Hash"].asInt(), 64);
+  EXPECT_EQ(options["Threads"].asInt(), 2);
+  EXPECT_EQ(engine.pool().size(), 2u);
 }
 
-TEST_F(BenchmarkTest, PerftCommandReportsOnStandardError) {
-  std::ostringstream captured;
-  std::streambuf* const saved = std::cerr.rdbuf(captured.rdbuf());
+TEST_F(BenchmarkTest, PerftCommandReportsOnTheErrorStream) {
   std::istringstream none(""), depth("3");
-  const bool withoutDepth = perftCommand(current, none);
-  const std::string afterNone = captured.str();
-  const bool withDepth = perftCommand(current, depth);
-  std::cerr.rdbuf(saved);
+  report.str("");
+  const bool withoutDepth = perftCommand(engine, current, none);
+  const std::string afterNone = report.str();
+  const bool withDepth = perftCommand(engine, current, depth);
 
   EXPECT_FALSE(withoutDepth);
   EXPECT_EQ(afterNone, "");
   EXPECT_TRUE(withDepth);
-  EXPECT_EQ(totalsOf(captured.str()).positions, "\nPosition: 1/1\n\nPerft 3 leaf nodes: 8902\n");
+  EXPECT_EQ(totalsOf(report.str()).positions, "\nPosition: 1/1\n\nPerft 3 leaf nodes: 8902\n");
 }
 
 TEST_F(BenchmarkTest, PerftCommandPassesTheOptionNumbersNotTheirTexts) {
   // A spin keeps "16 x" as given; read as text its extra word would become the depth and the
   // next one the position file, which cannot be opened and ends the process.
-  ASSERT_TRUE(Options["Hash"].assign("16 x"));
-  ASSERT_TRUE(Options["Threads"].assign("1 1 /nonexistent"));
-  std::ostringstream captured;
-  std::streambuf* const saved = std::cerr.rdbuf(captured.rdbuf());
+  ASSERT_TRUE(engine.options()["Hash"].assign("16 x"));
+  ASSERT_TRUE(engine.options()["Threads"].assign("1 1 /nonexistent"));
+  report.str("");
   std::istringstream depth("2");
-  const bool counted = perftCommand(current, depth);
-  std::cerr.rdbuf(saved);
+  const bool counted = perftCommand(engine, current, depth);
 
   EXPECT_TRUE(counted);
-  EXPECT_EQ(totalsOf(captured.str()).positions, "\nPosition: 1/1\n\nPerft 2 leaf nodes: 400\n");
+  EXPECT_EQ(totalsOf(report.str()).positions, "\nPosition: 1/1\n\nPerft 2 leaf nodes: 400\n");
 }
 
 // The benchmark's searches run on the real engine's threads, so these drive the binary. Its

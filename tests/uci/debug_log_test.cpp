@@ -1,9 +1,9 @@
 // The debug log must mirror the protocol traffic exactly: every line read, prefixed ">> ",
 // every line written, prefixed "<< ", in the order they happened.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -97,7 +97,7 @@ TEST(DebugLogTest, AnUnopenableLogFileLeavesTheEngineWorking) {
 
 // In the engine's own process: the command loop reads while a search thread prints. Each side's
 // characters go through the log one by one, and a line of one side must never be cut into a
-// line of the other.
+// line of the other. The engine's streams here are strings.
 TEST(DebugLogTest, LinesReadWhileAnotherThreadPrintsStayWhole) {
   constexpr int LineCount = 5000;
   auto command = [](int i) { return "setoption name Hash value " + std::to_string(i); };
@@ -110,33 +110,40 @@ TEST(DebugLogTest, LinesReadWhileAnotherThreadPrintsStayWhole) {
   const std::filesystem::path previousDirectory = std::filesystem::current_path();
   std::filesystem::current_path(directory.path());  // the log is named relative to it
 
-  // The logger keeps the buffers it first wrapped until the process ends.
-  static std::stringbuf input, output;
   std::string commands;
   for (int i = 0; i < LineCount; ++i) commands += command(i) + "\n";
-  input.str(commands);
-  std::streambuf* const standardInput = std::cin.rdbuf(&input);
-  std::streambuf* const standardOutput = std::cout.rdbuf(&output);
-
-  switchDebugLog(true);
-  ASSERT_TRUE(debugLogActive());
-  // Both sides start together, so that their characters meet in the log.
-  std::atomic<bool> started{false};
-  std::thread search([&] {
-    while (!started.load()) std::this_thread::yield();
-    for (int i = 0; i < LineCount; ++i) writeLine(reply(i));
-  });
-  std::vector<std::string> read;
-  started = true;
-  for (std::string line; std::getline(std::cin, line);) read.push_back(line);
-  search.join();
-  switchDebugLog(false);
-  std::cin.clear();
-  std::cin.rdbuf(standardInput);
-  std::cout.rdbuf(standardOutput);
+  std::istringstream input(commands);
+  std::ostringstream standardOutput, errors;
+  Output output(standardOutput, errors);
+  // The buffers the streams use, whichever they are: a string stream's own rdbuf() names its
+  // string buffer even while another one is in use.
+  std::istream& inputStream = input;
+  std::ostream& outputStream = standardOutput;
+  std::streambuf* const inputBuffer = inputStream.rdbuf();
+  std::streambuf* const outputBuffer = outputStream.rdbuf();
+  {
+    DebugLog log(input, output);
+    log.switchLog(true);
+    ASSERT_TRUE(log.active());
+    // Both sides start together, so that their characters meet in the log.
+    std::atomic<bool> started{false};
+    std::thread search([&] {
+      while (!started.load()) std::this_thread::yield();
+      for (int i = 0; i < LineCount; ++i) output.writeLine(reply(i));
+    });
+    std::vector<std::string> read;
+    started = true;
+    for (std::string line; std::getline(input, line);) read.push_back(line);
+    search.join();
+    EXPECT_EQ(read.size(), size_t(LineCount));
+  }
+  // The log is gone, and the streams have their own buffers back.
+  EXPECT_EQ(inputStream.rdbuf(), inputBuffer);
+  EXPECT_EQ(outputStream.rdbuf(), outputBuffer);
+  const std::string written = standardOutput.str();
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), LineCount);
   std::filesystem::current_path(previousDirectory);
 
-  EXPECT_EQ(read.size(), size_t(LineCount));
   std::istringstream logged(quenmoor_test::readFile(directory.file("io_log.txt")).value_or(""));
   int commandsSeen = 0, repliesSeen = 0;
   for (std::string line; std::getline(logged, line);) {

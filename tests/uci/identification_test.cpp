@@ -72,12 +72,12 @@ std::string expectedUciReply(const std::string& threads, const std::string& minS
 }
 
 TEST(IdentificationTest, UciReplyListsDefaultsNotCurrentValues) {
-  initOptions(Options, 4);
-  EXPECT_EQ(uciReply(), expectedUciReply("4", "4"));
-  initOptions(Options, 64);
-  ASSERT_TRUE(Options["Hash"].assign("64"));  // the listing shows defaults, not current values
-  EXPECT_EQ(uciReply(), expectedUciReply("32", "7"));
-  initOptions(Options, processorCount());
+  OptionRegistry options;
+  initOptions(options, 4);
+  EXPECT_EQ(uciReply(options), expectedUciReply("4", "4"));
+  initOptions(options, 64);
+  ASSERT_TRUE(options["Hash"].assign("64"));  // the listing shows defaults, not current values
+  EXPECT_EQ(uciReply(options), expectedUciReply("32", "7"));
 }
 
 }  // namespace

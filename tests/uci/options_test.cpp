@@ -4,31 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include "uci/evaluation_options.h"
 #include "uci/options.h"
 
 namespace {
 
 class OptionRegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override { initOptions(Options, 4); }
-  void TearDown() override {
-    initOptions(Options, processorCount());
-    initEvaluation();
-  }
+  void SetUp() override { initOptions(options, 4); }
 
   // Runs the words after "setoption" and returns the request it made.
-  static SetOptionRequest setoption(const std::string& arguments) {
+  SetOptionRequest setoption(const std::string& arguments) {
     std::istringstream words(arguments);
-    return setOption(Options, words);
+    return setOption(options, words);
   }
 
   // Counts the runs of a named option's change action.
   int& countActions(const std::string& name) {
-    Options.setChangeAction(name, [this](const EngineOption&) { ++actionRuns; });
+    options.setChangeAction(name, [this](const EngineOption&) { ++actionRuns; });
     return actionRuns;
   }
 
+  OptionRegistry options;
   int actionRuns = 0;
 };
 
@@ -43,7 +39,7 @@ TEST_F(OptionRegistryTest, ListsEveryOptionInCreationOrder) {
       "UCI_Chess960", "UCI_AnalyseMode"};
   std::vector<std::string> names;
   std::size_t index = 0;
-  for (const auto& [name, option] : Options.inListingOrder()) {
+  for (const auto& [name, option] : options.inListingOrder()) {
     names.push_back(name);
     EXPECT_EQ(option.index(), index++) << name;
   }
@@ -58,30 +54,30 @@ TEST_F(OptionRegistryTest, ProcessorCountSetsThreadDefaults) {
   };
   for (Case c : {Case{0, 1, 4}, Case{1, 1, 4}, Case{4, 4, 4}, Case{7, 7, 4}, Case{8, 8, 7},
                  Case{32, 32, 7}, Case{33, 32, 7}, Case{64, 32, 7}}) {
-    initOptions(Options, c.processors);
-    EXPECT_EQ(Options["Threads"].defaultValue(), std::to_string(c.threads)) << c.processors;
-    EXPECT_EQ(Options["Threads"].asInt(), c.threads) << c.processors;
-    EXPECT_EQ(Options["Min Split Depth"].asInt(), c.minSplitDepth) << c.processors;
+    initOptions(options, c.processors);
+    EXPECT_EQ(options["Threads"].defaultValue(), std::to_string(c.threads)) << c.processors;
+    EXPECT_EQ(options["Threads"].asInt(), c.threads) << c.processors;
+    EXPECT_EQ(options["Min Split Depth"].asInt(), c.minSplitDepth) << c.processors;
   }
 }
 
 TEST_F(OptionRegistryTest, NamesIgnoreCaseButCheckValuesDoNot) {
-  EXPECT_TRUE(Options.contains("hash"));
-  EXPECT_TRUE(Options.contains("CLEAR HASH"));
-  EXPECT_FALSE(Options.contains("Has"));
-  EXPECT_FALSE(Options.contains("Hash "));
+  EXPECT_TRUE(options.contains("hash"));
+  EXPECT_TRUE(options.contains("CLEAR HASH"));
+  EXPECT_FALSE(options.contains("Has"));
+  EXPECT_FALSE(options.contains("Hash "));
 
   EXPECT_TRUE(setoption("name HASH value 16").known);
-  EXPECT_EQ(Options["Hash"].asInt(), 16);
-  EXPECT_EQ(Options["hash"].asText(), "16");
+  EXPECT_EQ(options["Hash"].asInt(), 16);
+  EXPECT_EQ(options["hash"].asText(), "16");
 
   setoption("name ponder value TRUE");
-  EXPECT_EQ(Options["Ponder"].asText(), "true");
+  EXPECT_EQ(options["Ponder"].asText(), "true");
   setoption("name Ponder value false");
-  EXPECT_EQ(Options["Ponder"].asInt(), 0);
+  EXPECT_EQ(options["Ponder"].asInt(), 0);
   setoption("name Ponder value yes");
-  EXPECT_EQ(Options["Ponder"].asText(), "false");
-  EXPECT_EQ(Options.size(), 30u);  // lookups by any case found the existing entries
+  EXPECT_EQ(options["Ponder"].asText(), "false");
+  EXPECT_EQ(options.size(), 30u);  // lookups by any case found the existing entries
 }
 
 TEST_F(OptionRegistryTest, CaseInsensitiveOrderIsAlphabetical) {
@@ -107,40 +103,40 @@ TEST_F(OptionRegistryTest, SpinBoundsAreCheckedBeforeTheActionRuns) {
                  Case{"99999999999999999999", "8192", 2}, Case{"64MB", "64MB", 3},
                  Case{"+16", "+16", 4}}) {
     setoption(std::string("name Hash value ") + c.value);
-    EXPECT_EQ(Options["Hash"].asText(), c.stored) << c.value;
+    EXPECT_EQ(options["Hash"].asText(), c.stored) << c.value;
     EXPECT_EQ(runs, c.runs) << c.value;
   }
-  EXPECT_EQ(Options["Hash"].asInt(), 16);  // "+16" reads as its number
+  EXPECT_EQ(options["Hash"].asInt(), 16);  // "+16" reads as its number
   setoption("name Hash value 64MB");
-  EXPECT_EQ(Options["Hash"].asInt(), 64);  // trailing letters are kept but read as the number
+  EXPECT_EQ(options["Hash"].asInt(), 64);  // trailing letters are kept but read as the number
   EXPECT_EQ(setoption("name Threads value 40").known, true);
-  EXPECT_EQ(Options["Threads"].asInt(), 4);
+  EXPECT_EQ(options["Threads"].asInt(), 4);
 }
 
 TEST_F(OptionRegistryTest, EmptyValuesAreIgnoredExceptForButtons) {
   int& clearRuns = countActions("Clear Hash");
   setoption("name Search Log Filename");
   setoption("name Search Log Filename value");
-  EXPECT_EQ(Options["Search Log Filename"].asText(), "SearchLog.txt");
+  EXPECT_EQ(options["Search Log Filename"].asText(), "SearchLog.txt");
 
   setoption("name Clear Hash");
   EXPECT_EQ(clearRuns, 1);
   setoption("name Clear Hash value anything at all");
   EXPECT_EQ(clearRuns, 2);
-  EXPECT_EQ(Options["Clear Hash"].asText(), "");  // a button stores nothing
+  EXPECT_EQ(options["Clear Hash"].asText(), "");  // a button stores nothing
 }
 
 TEST_F(OptionRegistryTest, NameAndValueWordsAreRejoinedWithSingleBlanks) {
   SetOptionRequest request = setoption("name   Book    File   value   a    b  ");
   EXPECT_TRUE(request.known);
   EXPECT_EQ(request.name, "Book File");
-  EXPECT_EQ(Options["Book File"].asText(), "a b");
+  EXPECT_EQ(options["Book File"].asText(), "a b");
 
   setoption("name Book File value my value book.bin");  // only the first "value" separates
-  EXPECT_EQ(Options["Book File"].asText(), "my value book.bin");
+  EXPECT_EQ(options["Book File"].asText(), "my value book.bin");
 
   setoption("whatever Book File value other.bin");  // the first word is skipped unread
-  EXPECT_EQ(Options["Book File"].asText(), "other.bin");
+  EXPECT_EQ(options["Book File"].asText(), "other.bin");
 }
 
 TEST_F(OptionRegistryTest, UnknownNamesAreReportedAndNotAdded) {
@@ -155,24 +151,24 @@ TEST_F(OptionRegistryTest, UnknownNamesAreReportedAndNotAdded) {
     EXPECT_FALSE(request.known) << c.arguments;
     EXPECT_EQ(request.name, c.name) << c.arguments;
   }
-  EXPECT_EQ(Options.size(), 30u);
+  EXPECT_EQ(options.size(), 30u);
 }
 
 TEST_F(OptionRegistryTest, ActionsSeeTheNewValue) {
   std::string seen;
-  Options.setChangeAction("Threads", [&seen](const EngineOption& o) { seen = o.asText(); });
+  options.setChangeAction("Threads", [&seen](const EngineOption& o) { seen = o.asText(); });
   setoption("name Threads value 3");
   EXPECT_EQ(seen, "3");
-  EXPECT_FALSE(Options.setChangeAction("No Such Option", [](const EngineOption&) {}));
-  EXPECT_EQ(Options.size(), 30u);
+  EXPECT_FALSE(options.setChangeAction("No Such Option", [](const EngineOption&) {}));
+  EXPECT_EQ(options.size(), 30u);
 }
 
 TEST_F(OptionRegistryTest, LookupOfAnUnknownNameAddsAButtonListedLast) {
-  EngineOption& added = Options["Made Up"];
+  EngineOption& added = options["Made Up"];
   EXPECT_EQ(added.type(), "button");
   EXPECT_EQ(added.asInt(), 0);
   EXPECT_EQ(added.index(), 30u);
-  EXPECT_EQ(Options.inListingOrder().back().first, "Made Up");
+  EXPECT_EQ(options.inListingOrder().back().first, "Made Up");
 }
 
 TEST_F(OptionRegistryTest, AsIntOfEachType) {

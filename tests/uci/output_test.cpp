@@ -1,6 +1,5 @@
 #include <chrono>
 #include <future>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,16 +12,13 @@
 
 namespace {
 
-// Points std::cout at a string for the life of the object.
+// An engine's output whose standard output is a string.
 class CapturedOutput {
  public:
-  CapturedOutput() : saved(std::cout.rdbuf(captured.rdbuf())) {}
-  ~CapturedOutput() { std::cout.rdbuf(saved); }
   std::string text() const { return captured.str(); }
 
- private:
-  std::ostringstream captured;
-  std::streambuf* saved;
+  std::ostringstream captured, errors;
+  Output output{captured, errors};
 };
 
 // Several threads write lines piece by piece; with the lock held from syncOut to syncEnd every
@@ -33,20 +29,21 @@ TEST(OutputLockTest, LinesFromManyThreadsNeverInterleave) {
   std::string text;
   {
     CapturedOutput capture;
+    Output& output = capture.output;
     std::vector<std::thread> writers;
     for (int t = 0; t < Threads; ++t)
-      writers.emplace_back([t] {
+      writers.emplace_back([t, &output] {
         for (int i = 0; i < LinesPerThread; ++i) {
           if (i % 2) {
-            std::ostream& out = syncOut();
+            std::ostream& out = output.syncOut();
             out << "info thread " << t;
             for (int piece = 0; piece < 8; ++piece) out << " " << char('a' + t);
             out << " line " << i << std::endl;
-            syncEnd(out);
+            output.syncEnd(out);
           } else {
             std::string whole = "info thread " + std::to_string(t);
             for (int piece = 0; piece < 8; ++piece) whole += std::string(" ") + char('a' + t);
-            writeLine(whole + " line " + std::to_string(i));
+            output.writeLine(whole + " line " + std::to_string(i));
           }
         }
       });
@@ -77,15 +74,16 @@ TEST(OutputLockTest, LinesFromManyThreadsNeverInterleave) {
 // runs on its own thread and the test gives up on it after a bound instead of hanging.
 TEST(OutputLockTest, GuardReleasesTheLockAtScopeEnd) {
   constexpr std::chrono::seconds HangBound{20};
-  CapturedOutput capture;
+  // Outlives the test, so that a writer still blocked when it gives up has its output.
+  static CapturedOutput capture;
   {
-    OutputGuard guard;
+    OutputGuard guard(capture.output);
     guard.stream() << "first" << std::endl;
   }
   auto written = std::make_shared<std::promise<void>>();
   std::future<void> done = written->get_future();
   std::thread([written] {
-    writeLine("second");
+    capture.output.writeLine("second");
     written->set_value();
   }).detach();
   ASSERT_EQ(done.wait_for(HangBound), std::future_status::ready) << "the guard kept the lock";

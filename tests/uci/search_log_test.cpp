@@ -122,17 +122,18 @@ class SearchLogFile : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(directory.path().empty());
-    initOptions(Options, 1);
+    initOptions(options, 1);
     use(path);
   }
 
   void use(const std::string& fileName) {
-    ASSERT_TRUE(Options["Use Search Log"].assign("true"));
-    ASSERT_TRUE(Options["Search Log Filename"].assign(fileName));
+    ASSERT_TRUE(options["Use Search Log"].assign("true"));
+    ASSERT_TRUE(options["Search Log Filename"].assign(fileName));
   }
 
   std::string content() { return quenmoor_test::readFile(path).value_or("(no file)"); }
 
+  OptionRegistry options;
   TemporaryDirectory directory;
   std::string path = directory.file("search log.txt");
 };
@@ -148,9 +149,9 @@ TEST_F(SearchLogFile, AppendsHeaderIterationsAndFooter) {
   limits.movesToGo = 17;
   limits.ponder = 1;
 
-  logSearchHeader(reply.position, limits);
-  logIteration(reply.position, 1, -30, 0, 0, reply.moves.data());
-  logSearchFooter(reply.position, 9, 2, reply.moves.data());
+  logSearchHeader(options, reply.position, limits);
+  logIteration(options, reply.position, 1, -30, 0, 0, reply.moves.data());
+  logSearchFooter(options, reply.position, 9, 2, reply.moves.data());
 
   // The footer's speed is the nodes given over the milliseconds plus one.
   EXPECT_EQ(content(),
@@ -169,10 +170,10 @@ TEST_F(SearchLogFile, WritesNothingWhenOffOrWhenThePathIsNoRegularFile) {
   Line line("e2e4");
   SearchLimits limits;
 
-  ASSERT_TRUE(Options["Use Search Log"].assign("false"));
-  logSearchHeader(line.position, limits);
-  logIteration(line.position, 1, 0, 0, 0, line.moves.data());
-  logSearchFooter(line.position, 0, 0, line.moves.data());
+  ASSERT_TRUE(options["Use Search Log"].assign("false"));
+  logSearchHeader(options, line.position, limits);
+  logIteration(options, line.position, 1, 0, 0, 0, line.moves.data());
+  logSearchFooter(options, line.position, 0, 0, line.moves.data());
   EXPECT_FALSE(std::filesystem::exists(path));
 
   // A directory cannot take text; a FIFO would hold the search until someone read it.
@@ -183,9 +184,9 @@ TEST_F(SearchLogFile, WritesNothingWhenOffOrWhenThePathIsNoRegularFile) {
   for (const std::string& target : {folder, fifo}) {
     use(target);
     std::future<void> written = std::async(std::launch::async, [&] {
-      logSearchHeader(line.position, limits);
-      logIteration(line.position, 1, 0, 0, 0, line.moves.data());
-      logSearchFooter(line.position, 0, 0, line.moves.data());
+      logSearchHeader(options, line.position, limits);
+      logIteration(options, line.position, 1, 0, 0, 0, line.moves.data());
+      logSearchFooter(options, line.position, 0, 0, line.moves.data());
     });
     if (written.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       // Stuck opening the FIFO for writing: a reader lets it go on.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "uci/options.h"
+#include "uci/uci.h"
 #include "support/engine_tables.h"
 
 namespace {
@@ -27,7 +27,6 @@ class SetupTest : public ::testing::Test {
   static void SetUpTestSuite() {
     static const bool ready = (initEngineTables(), true);
     (void)ready;
-    initOptions(Options, 4);
   }
 
   void SetUp() override { ASSERT_TRUE(position.setFromFen(StartFen)); }
@@ -138,24 +137,29 @@ TEST_F(SetupTest, RecordsOfALongGameStayWhereTheyWerePushed) {
   EXPECT_TRUE(position.isDraw());
 }
 
+// The command on an engine's own position and records, which the engine's "UCI_Chess960"
+// option reads in its notation.
 TEST_F(SetupTest, PositionCommandReadsTheChess960OptionAndReportsRefusals) {
-  std::ostringstream captured;
-  std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
+  std::istringstream input;
+  std::ostringstream captured, errors;
+  SessionSettings settings;
+  settings.processors = 1;
+  UciSession engine(input, captured, errors, settings);
+  captured.str("");  // the identification line
 
-  std::istringstream refused("fen 8/8/8/8/8/8/8/8 w - - 0 1");
-  positionCommand(position, refused);
-  Options["UCI_Chess960"].assign("true");
-  std::istringstream castling("fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1");
-  positionCommand(position, castling);
-  Options["UCI_Chess960"].assign("false");
+  engine.execute("position fen 8/8/8/8/8/8/8/8 w - - 0 1");
+  engine.options()["UCI_Chess960"].assign("true");
+  engine.execute("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1");
+  engine.options()["UCI_Chess960"].assign("false");
 
-  std::cout.rdbuf(saved);
   const std::string output = captured.str();
   EXPECT_EQ(output.rfind("info string ", 0), 0u) << output;
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-  EXPECT_EQ(position.toFen(), "r3k2r/8/8/8/8/8/8/R4RK1 b ha - 1 1");
-  ASSERT_TRUE(setupStates);
-  EXPECT_EQ(setupStates->size(), 1u);
+  const LoopPosition& loop = engine.loopPosition();
+  EXPECT_EQ(loop.position.toFen(), "r3k2r/8/8/8/8/8/8/R4RK1 b ha - 1 1");
+  ASSERT_TRUE(loop.setupStates);
+  EXPECT_EQ(loop.setupStates->size(), 1u);
+  EXPECT_EQ(loop.position.undoInfo(), &loop.setupStates->back());
 }
 
 // ---------------------------------------------------------------------------------------------
