@@ -11,7 +11,9 @@
 #   ./build.sh install         build the engine alone and install it under PREFIX (/usr/local),
 #                              inside DESTDIR when that is set; ./build.sh uninstall removes it
 #   ./build.sh package         the Debian package, build/package/quenmoor_<stamp>_amd64.deb
-#   ./build.sh wasm            the WebAssembly engine, build/wasm/quenmoor.js (run with node)
+#   ./build.sh wasm            the WebAssembly engine, build/wasm/quenmoor.js (run with node),
+#                              and the module for JavaScript beside it, build/wasm/npm
+#   ./build.sh web-test        the wasm build, then the module's tests in Node
 #
 # The tools are Debian's make, cmake, g++, (for the tests) libgtest-dev, (for fuzzing) clang,
 # (for the package) dpkg-dev and file, and (for WebAssembly) emscripten, which brings Node.js.
@@ -25,7 +27,7 @@ set -eu
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm" >&2
+  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm | web-test" >&2
   exit 2
 }
 
@@ -34,7 +36,7 @@ target=$1
 shift
 case $target in
   run) ;;
-  test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm) [ $# -eq 0 ] || usage ;;
+  test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm | web-test) [ $# -eq 0 ] || usage ;;
   *) usage ;;
 esac
 
@@ -71,7 +73,7 @@ case $target in
     ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
       missing="$missing libclang-rt-dev"
     ;;
-  wasm)
+  wasm | web-test)
     # Debian's emscripten depends on nodejs, which runs its tools and the engine it builds.
     have em++ || missing="$missing emscripten"
     ;;
