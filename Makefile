@@ -9,7 +9,8 @@
 # WERROR=ON turns warnings into errors (CI sets it); JOBS sets the parallelism; LTO=ON adds
 # link-time optimisation to any of the builds.
 # `make wasm` builds the WebAssembly engine with Emscripten into build/wasm, and the module for
-# JavaScript beside it (see the wasm rule); `make web-test` runs the module's tests in Node.
+# JavaScript and its npm package beside it (see the wasm rule); `make web-test` runs the
+# module's tests in Node, from the package installed in a scratch folder.
 # `make EXE=<name>` builds the release engine alone and copies it to <name> in this folder, the
 # build line of distributed testing frameworks, whose workers then run `<name> bench`.
 BUILD_DIR ?= build/release
@@ -121,7 +122,7 @@ clean:
 # threads start from, all three kept together: `node --no-experimental-fetch
 # $(WASM_DIR)/quenmoor.js bench` runs it. Beside it the module for JavaScript, in
 # $(WASM_DIR)/npm: quenmoor.mjs, the worker it starts, and the module it loads (see
-# web/module.cmake). Emscripten's JavaScript optimiser needs the parser that Debian installs as a
+# web/module.cmake), which `npm pack` packs into $(WASM_DIR)/quenmoor-<version>.tgz. Emscripten's JavaScript optimiser needs the parser that Debian installs as a
 # Node.js module of its own (node-acorn), outside Node's own search.
 WASM_DIR ?= build/wasm
 WASM_NODE_PATH ?= /usr/share/nodejs
@@ -131,15 +132,18 @@ wasm:
 	@$(WASM_ENV) emcmake cmake -S . -B $(WASM_DIR) -DCMAKE_BUILD_TYPE=Release \
 		-DQUENMOOR_WERROR=$(WERROR) -DQUENMOOR_TESTS=OFF $(CMAKE_EXTRA) >/dev/null
 	@$(WASM_ENV) cmake --build $(WASM_DIR) -j $(JOBS) --target quenmoor quenmoor_npm
-	@echo "Built $(WASM_DIR)/quenmoor.js and the module for JavaScript in $(WASM_DIR)/npm"
+	@rm -f $(WASM_DIR)/quenmoor-*.tgz
+	@cd $(WASM_DIR)/npm && npm pack --silent --pack-destination .. >/dev/null
+	@echo "Built $(WASM_DIR)/quenmoor.js, the module for JavaScript in $(WASM_DIR)/npm and its" \
+		"npm package $$(cd $(WASM_DIR) && echo quenmoor-*.tgz)"
 
-# The module's tests in Node (web/tests/module.test.mjs). Where the native engine has been built,
-# the module's answers to bad input must be the program's.
-WEB_PROGRAM = $(wildcard $(BUILD_DIR)/quenmoor)
+# The module's tests in Node (web/tests/module.test.mjs), run in a scratch folder where the npm
+# package is installed. Where the native engine has been built, the module's answers to bad
+# input must be the program's.
+WEB_PROGRAM = $(abspath $(wildcard $(BUILD_DIR)/quenmoor))
 
 web-test: wasm
-	@QUENMOOR_MODULE=$(WASM_DIR)/npm/quenmoor.mjs QUENMOOR_PROGRAM=$(WEB_PROGRAM) \
-		node --test web/tests/module.test.mjs
+	@QUENMOOR_PROGRAM=$(WEB_PROGRAM) web/tests/installed_package.sh $(WASM_DIR)/quenmoor-*.tgz
 
 # Fuzz targets (clang, libFuzzer, ASan and UBSan): `make fuzz` builds them into $(FUZZ_DIR);
 # `make fuzz-regression` replays every seed corpus and fuzzes each target for FUZZ_SECONDS.

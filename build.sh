@@ -12,11 +12,14 @@
 #                              inside DESTDIR when that is set; ./build.sh uninstall removes it
 #   ./build.sh package         the Debian package, build/package/quenmoor_<stamp>_amd64.deb
 #   ./build.sh wasm            the WebAssembly engine, build/wasm/quenmoor.js (run with node),
-#                              and the module for JavaScript beside it, build/wasm/npm
-#   ./build.sh web-test        the wasm build, then the module's tests in Node
+#                              the module for JavaScript beside it, build/wasm/npm, and its npm
+#                              package, build/wasm/quenmoor-<version>.tgz
+#   ./build.sh web-test        the wasm build, then the module's tests in Node, from the package
+#                              installed in a scratch folder
 #
 # The tools are Debian's make, cmake, g++, (for the tests) libgtest-dev, (for fuzzing) clang,
-# (for the package) dpkg-dev and file, and (for WebAssembly) emscripten, which brings Node.js.
+# (for the package) dpkg-dev and file, and (for WebAssembly) emscripten, which brings Node.js,
+# and npm.
 # As root they are installed with apt-get; otherwise the script prints the one line that
 # installs them and stops. The tests also drive the engine through polyglot, CI checks the
 # package's manual page with groff and links programs with the installed library through
@@ -74,8 +77,10 @@ case $target in
       missing="$missing libclang-rt-dev"
     ;;
   wasm | web-test)
-    # Debian's emscripten depends on nodejs, which runs its tools and the engine it builds.
+    # Debian's emscripten depends on nodejs, which runs its tools and the engine it builds;
+    # npm packs the module for JavaScript.
     have em++ || missing="$missing emscripten"
+    have npm || missing="$missing npm"
     ;;
 esac
 
