@@ -10,7 +10,8 @@
 # link-time optimisation to any of the builds.
 # `make wasm` builds the WebAssembly engine with Emscripten into build/wasm, and the module for
 # JavaScript and its npm package beside it (see the wasm rule); `make web-test` runs the
-# module's tests in Node, from the package installed in a scratch folder.
+# module's tests in Node, from the package installed in a scratch folder, and the analysis
+# page's in Chromium. `node web/server.mjs` serves the page (web/page) at localhost:8080.
 # `make EXE=<name>` builds the release engine alone and copies it to <name> in this folder, the
 # build line of distributed testing frameworks, whose workers then run `<name> bench`.
 BUILD_DIR ?= build/release
@@ -138,12 +139,19 @@ wasm:
 		"npm package $$(cd $(WASM_DIR) && echo quenmoor-*.tgz)"
 
 # The module's tests in Node (web/tests/module.test.mjs), run in a scratch folder where the npm
-# package is installed. Where the native engine has been built, the module's answers to bad
-# input must be the program's.
+# package is installed; where the native engine has been built, the module's answers to bad
+# input must be the program's. Then the analysis page's test in headless Chromium
+# (web/tests/browser.test.mjs), driven by puppeteer-core, which `npm ci` installs in web/tests
+# from its lock file; it uses the Chromium on the PATH (or CHROMIUM) and never downloads one. Its
+# screenshot goes to $(WEB_SCREENSHOT).
 WEB_PROGRAM = $(abspath $(wildcard $(BUILD_DIR)/quenmoor))
+WEB_SCREENSHOT ?= build/web/analysis.png
 
 web-test: wasm
 	@QUENMOOR_PROGRAM=$(WEB_PROGRAM) web/tests/installed_package.sh $(WASM_DIR)/quenmoor-*.tgz
+	@cd web/tests && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent
+	@QUENMOOR_MODULE_FOLDER=$(WASM_DIR)/npm QUENMOOR_SCREENSHOT=$(WEB_SCREENSHOT) \
+		node --test web/tests/browser.test.mjs
 
 # Fuzz targets (clang, libFuzzer, ASan and UBSan): `make fuzz` builds them into $(FUZZ_DIR);
 # `make fuzz-regression` replays every seed corpus and fuzzes each target for FUZZ_SECONDS.

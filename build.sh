@@ -15,11 +15,12 @@
 #                              the module for JavaScript beside it, build/wasm/npm, and its npm
 #                              package, build/wasm/quenmoor-<version>.tgz
 #   ./build.sh web-test        the wasm build, then the module's tests in Node, from the package
-#                              installed in a scratch folder
+#                              installed in a scratch folder, and the analysis page's test in
+#                              headless Chromium
 #
 # The tools are Debian's make, cmake, g++, (for the tests) libgtest-dev, (for fuzzing) clang,
 # (for the package) dpkg-dev and file, and (for WebAssembly) emscripten, which brings Node.js,
-# and npm.
+# and npm, and (for the analysis page's test) chromium.
 # As root they are installed with apt-get; otherwise the script prints the one line that
 # installs them and stops. The tests also drive the engine through polyglot, CI checks the
 # package's manual page with groff and links programs with the installed library through
@@ -81,6 +82,10 @@ case $target in
     # npm packs the module for JavaScript.
     have em++ || missing="$missing emscripten"
     have npm || missing="$missing npm"
+    # The analysis page's test runs in Debian's Chromium, or the one CHROMIUM names.
+    if [ "$target" = web-test ] && [ -z "${CHROMIUM:-}" ]; then
+      have chromium || have chromium-browser || missing="$missing chromium"
+    fi
     ;;
 esac
 
