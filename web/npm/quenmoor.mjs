@@ -75,6 +75,7 @@ class Engine {
   #ended = false;
   #endPromise = null;
   #resolveEnd = null;
+  #graceTimer = null;
   #files = new Map();
   #nextFileId = 1;
 
@@ -131,6 +132,7 @@ class Engine {
   #finish() {
     if (this.#ended) return;
     this.#ended = true;
+    clearTimeout(this.#graceTimer);
     for (const request of this.#files.values()) request.reject(new Error('the engine has ended'));
     this.#files.clear();
     this.#worker.end();
@@ -192,7 +194,7 @@ class Engine {
       this.#resolveEnd();
     } else {
       this.#worker.post({ type: 'end' });
-      setTimeout(() => this.#finish(), endGraceMilliseconds);
+      this.#graceTimer = setTimeout(() => this.#finish(), endGraceMilliseconds);
     }
     return this.#endPromise;
   }
