@@ -8,7 +8,10 @@
 # its own build directory, build/package/quenmoor_<stamp>_amd64.deb.
 # WERROR=ON turns warnings into errors (CI sets it); JOBS sets the parallelism; LTO=ON adds
 # link-time optimisation to any of the builds.
-# `make wasm` builds the WebAssembly engine with Emscripten into build/wasm (see the wasm rule).
+# `make wasm` builds the WebAssembly engine with Emscripten into build/wasm, and the module for
+# JavaScript and its npm package beside it (see the wasm rule); `make web-test` runs the
+# module's tests in Node, from the package installed in a scratch folder, and the analysis
+# page's in Chromium. `node web/server.mjs` serves the page (web/page) at localhost:8080.
 # `make EXE=<name>` builds the release engine alone and copies it to <name> in this folder, the
 # build line of distributed testing frameworks, whose workers then run `<name> bench`.
 BUILD_DIR ?= build/release
@@ -30,7 +33,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all build exe run test asan tsan pgo pgo-pass clean fuzz fuzz-regression install uninstall \
-	package package-pass wasm
+	package package-pass wasm web-test
 
 # Plain `make` builds everything, the tests too; with EXE it builds and copies the engine alone.
 ifeq ($(EXE),)
@@ -118,8 +121,10 @@ clean:
 
 # The WebAssembly engine, $(WASM_DIR)/quenmoor.js with its quenmoor.wasm and the script its
 # threads start from, all three kept together: `node --no-experimental-fetch
-# $(WASM_DIR)/quenmoor.js bench` runs it. Emscripten's JavaScript optimiser needs the parser
-# that Debian installs as a Node.js module of its own (node-acorn), outside Node's own search.
+# $(WASM_DIR)/quenmoor.js bench` runs it. Beside it the module for JavaScript, in
+# $(WASM_DIR)/npm: quenmoor.mjs, the worker it starts, and the module it loads (see
+# web/module.cmake), which `npm pack` packs into $(WASM_DIR)/quenmoor-<version>.tgz. Emscripten's JavaScript optimiser needs the parser that Debian installs as a
+# Node.js module of its own (node-acorn), outside Node's own search.
 WASM_DIR ?= build/wasm
 WASM_NODE_PATH ?= /usr/share/nodejs
 WASM_ENV = NODE_PATH="$(WASM_NODE_PATH)$${NODE_PATH:+:$$NODE_PATH}"
@@ -127,8 +132,26 @@ WASM_ENV = NODE_PATH="$(WASM_NODE_PATH)$${NODE_PATH:+:$$NODE_PATH}"
 wasm:
 	@$(WASM_ENV) emcmake cmake -S . -B $(WASM_DIR) -DCMAKE_BUILD_TYPE=Release \
 		-DQUENMOOR_WERROR=$(WERROR) -DQUENMOOR_TESTS=OFF $(CMAKE_EXTRA) >/dev/null
-	@$(WASM_ENV) cmake --build $(WASM_DIR) -j $(JOBS) --target quenmoor
-	@echo "Built $(WASM_DIR)/quenmoor.js"
+	@$(WASM_ENV) cmake --build $(WASM_DIR) -j $(JOBS) --target quenmoor quenmoor_npm
+	@rm -f $(WASM_DIR)/quenmoor-*.tgz
+	@cd $(WASM_DIR)/npm && npm pack --silent --pack-destination .. >/dev/null
+	@echo "Built $(WASM_DIR)/quenmoor.js, the module for JavaScript in $(WASM_DIR)/npm and its" \
+		"npm package $$(cd $(WASM_DIR) && echo quenmoor-*.tgz)"
+
+# The module's tests in Node (web/tests/module.test.mjs), run in a scratch folder where the npm
+# package is installed; where the native engine has been built, the module's answers to bad
+# input must be the program's. Then the analysis page's test in headless Chromium
+# (web/tests/browser.test.mjs), driven by puppeteer-core, which `npm ci` installs in web/tests
+# from its lock file; it uses the Chromium on the PATH (or CHROMIUM) and never downloads one. Its
+# screenshot goes to $(WEB_SCREENSHOT).
+WEB_PROGRAM = $(abspath $(wildcard $(BUILD_DIR)/quenmoor))
+WEB_SCREENSHOT ?= build/web/analysis.png
+
+web-test: wasm
+	@QUENMOOR_PROGRAM=$(WEB_PROGRAM) web/tests/installed_package.sh $(WASM_DIR)/quenmoor-*.tgz
+	@cd web/tests && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent
+	@QUENMOOR_MODULE_FOLDER=$(WASM_DIR)/npm QUENMOOR_SCREENSHOT=$(WEB_SCREENSHOT) \
+		node --test web/tests/browser.test.mjs
 
 # Fuzz targets (clang, libFuzzer, ASan and UBSan): `make fuzz` builds them into $(FUZZ_DIR);
 # `make fuzz-regression` replays every seed corpus and fuzzes each target for FUZZ_SECONDS.

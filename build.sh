@@ -11,10 +11,16 @@
 #   ./build.sh install         build the engine alone and install it under PREFIX (/usr/local),
 #                              inside DESTDIR when that is set; ./build.sh uninstall removes it
 #   ./build.sh package         the Debian package, build/package/quenmoor_<stamp>_amd64.deb
-#   ./build.sh wasm            the WebAssembly engine, build/wasm/quenmoor.js (run with node)
+#   ./build.sh wasm            the WebAssembly engine, build/wasm/quenmoor.js (run with node),
+#                              the module for JavaScript beside it, build/wasm/npm, and its npm
+#                              package, build/wasm/quenmoor-<version>.tgz
+#   ./build.sh web-test        the wasm build, then the module's tests in Node, from the package
+#                              installed in a scratch folder, and the analysis page's test in
+#                              headless Chromium
 #
 # The tools are Debian's make, cmake, g++, (for the tests) libgtest-dev, (for fuzzing) clang,
-# (for the package) dpkg-dev and file, and (for WebAssembly) emscripten, which brings Node.js.
+# (for the package) dpkg-dev and file, and (for WebAssembly) emscripten, which brings Node.js,
+# and npm, and (for the analysis page's test) chromium.
 # As root they are installed with apt-get; otherwise the script prints the one line that
 # installs them and stops. The tests also drive the engine through polyglot, CI checks the
 # package's manual page with groff and links programs with the installed library through
@@ -25,7 +31,7 @@ set -eu
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm" >&2
+  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm | web-test" >&2
   exit 2
 }
 
@@ -34,7 +40,7 @@ target=$1
 shift
 case $target in
   run) ;;
-  test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm) [ $# -eq 0 ] || usage ;;
+  test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm | web-test) [ $# -eq 0 ] || usage ;;
   *) usage ;;
 esac
 
@@ -71,9 +77,15 @@ case $target in
     ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
       missing="$missing libclang-rt-dev"
     ;;
-  wasm)
-    # Debian's emscripten depends on nodejs, which runs its tools and the engine it builds.
+  wasm | web-test)
+    # Debian's emscripten depends on nodejs, which runs its tools and the engine it builds;
+    # npm packs the module for JavaScript.
     have em++ || missing="$missing emscripten"
+    have npm || missing="$missing npm"
+    # The analysis page's test runs in Debian's Chromium, or the one CHROMIUM names.
+    if [ "$target" = web-test ] && [ -z "${CHROMIUM:-}" ]; then
+      have chromium || have chromium-browser || missing="$missing chromium"
+    fi
     ;;
 esac
 
