@@ -1,5 +1,6 @@
 #include "uci/search_log.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -142,7 +143,7 @@ void logIteration(const std::string& fileName, Position& root, int depth, Value 
 void logSearchFooter(const std::string& fileName, Position& root, int64_t elapsed,
                      uint64_t nodes, const Move* line) {
   // One more millisecond, so that the speed of an instant search is still a number.
-  const uint64_t milliseconds = uint64_t(elapsed + 1);
+  const uint64_t milliseconds = uint64_t(std::max<int64_t>(elapsed + 1, 1));
   Log log(fileName);
   log << "Nodes: " << nodes << "\nNodes/second: " << nodes * MillisecondsPerSecond / milliseconds
       << "\nBest move: " << sanMove(root, line[0]);

@@ -1,5 +1,6 @@
 #include "uci/uci_reporter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -7,8 +8,8 @@
 #include "uci/search_log.h"
 
 std::string infoText(const InfoReport& report) {
-  // Never 0, so that the speed is defined.
-  const int64_t time = report.elapsed + 1;
+  // At least 1, so that the speed is defined whatever the clock said.
+  const int64_t time = std::max<int64_t>(report.elapsed + 1, 1);
   const uint64_t nodesPerSecond = report.nodes * 1000 / uint64_t(time);
 
   std::string text;
