@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -334,25 +333,10 @@ TEST(MateDistance, ValuesCountFromTheNodeInTheTable) {
   EXPECT_EQ(fromTableValue(table.probe(keyFor(1, 1))->value(), 7), -29990);
 }
 
-// The current virtual size of this process, so the limit below leaves it room to run but
-// none for a big table.
-rlim_t currentAddressSpace() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return 0;
-  char line[256];
-  rlim_t kilobytes = 0;
-  while (std::fgets(line, sizeof line, status))
-    if (std::strncmp(line, "VmSize:", 7) == 0) kilobytes = std::strtoull(line + 7, nullptr, 10);
-  std::fclose(status);
-  return kilobytes * 1024;
-}
-
 // Runs in a child: the limit holds for the whole process. Reports the outcomes of a resize the
 // system refuses, after an earlier size and as a first sizing, and ends.
 void resizeWithinTightAddressSpace() {
-  const rlim_t limit = currentAddressSpace() + (rlim_t(256) << 20);
-  const rlimit tight{limit, limit};
-  setrlimit(RLIMIT_AS, &tight);
+  limitAddressSpace();
   TranspositionTable table, fresh;
   const bool earlierObtained = table.resize(SmallTableMegabytes) == ResizeOutcome::AsAsked;
   const bool fellBack = table.resize(8192) == ResizeOutcome::FellBack &&
@@ -365,13 +349,8 @@ void resizeWithinTightAddressSpace() {
 }
 
 TEST(TranspositionTableDeathTest, SystemRefusalFallsBackOrReportsNoTable) {
-  // The child is a fresh run of this program. Sanitizer allocators abort on a failed
-  // allocation unless told to report it, as the ordinary allocator does.
-  for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
-    const char* old = std::getenv(name);
-    std::string options = old ? std::string(old) + ":" : std::string();
-    setenv(name, (options + "allocator_may_return_null=1").c_str(), 1);
-  }
+  // The child is a fresh run of this program.
+  allowFailedAllocations();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(resizeWithinTightAddressSpace(), ::testing::ExitedWithCode(0),
               "earlier 1, fell back 1, first sizing refused 1\n");

@@ -66,43 +66,34 @@ std::string programDiesOnRefusal(std::size_t refused) {
   return "^Failed to create thread number " + std::to_string(refused) + "\n$";
 }
 
-// The program's engine, with four threads by default: the refusal ends the process.
-void startProgramEngine(std::size_t refused) {
+// The program's engine on `processors` processors (its default thread count), refusing the
+// thread `refused`, with `command` run once it has started: the refusal ends the process.
+void runProgramEngine(std::size_t refused, unsigned processors, const std::string& command) {
   RefusingThreads system;
   system.refusedNumber = refused;
   std::istringstream input;
   std::ostringstream output;
   SessionSettings settings;
-  settings.processors = 4;
+  settings.processors = processors;
   settings.threadFactory = &system;
   UciSession engine(input, output, std::cerr, settings);
+  if (!command.empty()) engine.execute(command);
 }
 
 TEST_F(ThreadCreationTest, ARefusedThreadEndsTheProgramWithItsNumber) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (std::size_t refused : {std::size_t(0), std::size_t(1), std::size_t(3)})
-    EXPECT_EXIT(startProgramEngine(refused), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(runProgramEngine(refused, 4, ""), ::testing::ExitedWithCode(1),
                 programDiesOnRefusal(refused))
         << refused;
-  EXPECT_EXIT(startProgramEngine(RefusingThreads::AllThreads), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(runProgramEngine(RefusingThreads::AllThreads, 4, ""), ::testing::ExitedWithCode(1),
               programDiesOnRefusal(0));
 }
 
 TEST_F(ThreadCreationTest, ARefusedThreadLaterInTheProgramEndsItToo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        RefusingThreads system;
-        system.refusedNumber = 2;
-        std::istringstream input;
-        std::ostringstream output;
-        SessionSettings settings;
-        settings.processors = 1;
-        settings.threadFactory = &system;
-        UciSession engine(input, output, std::cerr, settings);
-        engine.execute("setoption name Threads value 4");
-      },
-      ::testing::ExitedWithCode(1), programDiesOnRefusal(2));
+  EXPECT_EXIT(runProgramEngine(2, 1, "setoption name Threads value 4"),
+              ::testing::ExitedWithCode(1), programDiesOnRefusal(2));
 }
 
 }  // namespace
