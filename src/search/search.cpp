@@ -5,6 +5,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdlib>
 #include <mutex>
 
@@ -731,46 +732,4 @@ void searchAtSplitPoint(SearchWorker& worker, SplitPoint& splitPoint) {
     case PvNode: searchSplitPointMoves<PvNode>(worker, splitPoint, position, entry); break;
     case NonPvNode: searchSplitPointMoves<NonPvNode>(worker, splitPoint, position, entry); break;
   }
-}
-
-FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int plies) {
-  SearchStackEntry stack[SearchStackSize] = {};
-  stack[0].moveMade = NullMove;
-
-  SearchContext& searchContext = *worker.context;
-  worker.nodes.reset();
-  worker.nodeLimitCheckpoint = 0;
-  std::vector<RootMove>& rootMoves = searchContext.root.moves;
-  rootMoves.clear();
-  for (const ScoredMove& legal : MoveList(position)) rootMoves.emplace_back(legal.move);
-  searchContext.root.lineIndex = 0;
-  searchContext.settings.multiPV = 1;
-  searchContext.settings.skillLevel = 20;
-  searchContext.root.bestMoveChanges = 0;
-  searchContext.startTime = searchContext.clock();
-  searchContext.stop.start(false, false);
-  searchContext.rootColor = position.sideToMove();
-  // The thread's evaluation gains start afresh, as at the start of every search; the caller
-  // decides about the shared history.
-  worker.gains.clear();
-
-  FixedDepthResult result;
-  if (rootMoves.empty()) {
-    result.score = position.inCheck() ? matedIn(1) : DrawValue;
-    return result;
-  }
-
-  for (int depth = 1; depth <= plies && !searchContext.stop.stopped(); ++depth) {
-    for (RootMove& rootMove : rootMoves) rootMove.prevScore = rootMove.score;
-    search<RootNode>(worker, position, stack + 1, -InfiniteValue, InfiniteValue, depth * OnePly);
-    std::stable_sort(rootMoves.begin(), rootMoves.end());
-    // A stopped iteration leaves the table as the stop found it.
-    if (!searchContext.stop.stopped()) rootMoves[0].writeLineToTable(worker, position);
-    searchContext.stop.firstIterationComplete();
-  }
-
-  result.score = rootMoves[0].score;
-  for (int i = 0; rootMoves[0].line[i] != NoMove; ++i) result.line.push_back(rootMoves[0].line[i]);
-  result.nodes = worker.nodes.value();
-  return result;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "board/types.h"
 
@@ -59,15 +58,3 @@ bool refutesThreat(const Position& position, Move move, Move threat);
 // most one flight square, a queen lands next to it, or the check newly attacks a piece that
 // would lift `futilityBase` to beta.
 bool checkMayMatter(const Position& position, Move move, Value futilityBase, Value beta);
-
-// A search outside the protocol, for tests and tools: the calling thread searches the
-// position on `worker` to a fixed depth with a fresh stack and a root move list of every legal
-// move, deepening one ply at a time with the full window, one line. The stop control starts
-// afresh; the limits (the node limit), the table and the history of the worker's engine are
-// used as they are.
-struct FixedDepthResult {
-  Value score = -InfiniteValue;
-  std::vector<Move> line;  // best move first, without the terminating NoMove
-  uint64_t nodes = 0;      // the worker's nodes during the whole search
-};
-FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int plies);

@@ -18,6 +18,7 @@
 #include "uci/uci_reporter.h"
 #include "search/stop_control.h"
 #include "search/tt.h"
+#include "support/fixed_depth_search.h"
 #include "support/engine_tables.h"
 #include "uci/options.h"
 #include "threads/thread_pool.h"

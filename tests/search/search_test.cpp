@@ -22,6 +22,7 @@
 #include "search/stop_control.h"
 #include "search/tables.h"
 #include "search/tt.h"
+#include "support/fixed_depth_search.h"
 #include "support/engine_tables.h"
 #include "search/search_worker.h"
 

@@ -25,6 +25,7 @@
 #include "search/search_worker.h"
 #include "search/stop_control.h"
 #include "search/tt.h"
+#include "support/fixed_depth_search.h"
 #include "support/engine_process.h"
 #include "support/engine_tables.h"
 #include "uci/options.h"
