@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "board/types.h"
@@ -99,6 +100,9 @@ struct SearchWorker {
   SearchContext* context = nullptr;
   // The threads that may join this worker's split points; null for a worker on its own.
   ParallelSearch* parallel = nullptr;
+  // The worker's number among its engine's workers, given by whoever makes it: 0 for the one
+  // that drives every search, the number of workers made before it for the others.
+  std::size_t index = 0;
   // The worker that drives every search from "go" to "bestmove", and reports on the root.
   bool isMainThread = false;
   // A helper that runs a deepening loop of its own on its own root moves, sharing only the

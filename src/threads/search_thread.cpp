@@ -95,7 +95,7 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  thread->poolIndex = poolIndex;
+  thread->index = poolIndex;
   thread->runLoop = loop;
   thread->pool = &pool;
   thread->searchFor(pool.context());

@@ -86,12 +86,8 @@ class SearchThread : public SleepingThread, public SearchWorker {
   // subtree, that is when `owner` works at this thread's newest split point.
   bool canHelp(const SearchThread& owner) const;
 
-  // The bit of this thread in the worker masks of split points.
-  uint64_t maskBit() const { return uint64_t(1) << poolIndex; }
-
-  // The pool's size when this thread was made: 0 for the main search thread. Its bit number in
-  // the worker masks of split points.
-  std::size_t poolIndex = 0;
+  // The bit of this thread in the worker masks of split points: its worker's index.
+  uint64_t maskBit() const { return uint64_t(1) << index; }
   RunLoop runLoop = RunLoop::Worker;
   // The pool this thread belongs to.
   ThreadPool* pool = nullptr;

@@ -79,7 +79,7 @@ void SharedTableSearch::work(SearchThread& helper) {
     std::unique_lock<std::mutex> lock(helpersLock);
     helpersReleased.wait(lock, [this] { return helpersMayDeepen; });
   }
-  iterativeDeepening(helper, rootCopies[helper.poolIndex].position);
+  iterativeDeepening(helper, rootCopies[helper.index].position);
 
   // Idle again before the count says so: the next search's start finds it ready for work.
   helper.busy.store(false, std::memory_order_release);

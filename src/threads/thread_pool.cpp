@@ -206,10 +206,11 @@ std::optional<std::size_t> ThreadPool::applyThreadSettings(const ThreadSettings&
 }
 
 SearchThread* ThreadPool::memberOf(const SearchWorker& worker) const {
-  // Every worker of the pool is a search thread of the pool, with its own pool index.
-  for (const auto& thread : threads)
-    if (static_cast<const SearchWorker*>(thread.get()) == &worker) return thread.get();
-  return nullptr;
+  // Every worker of the pool is the search thread at its own index; a worker of no thread of
+  // the pool (a test's) finds another there, or nothing.
+  if (worker.index >= threads.size()) return nullptr;
+  SearchThread* const thread = threads[worker.index].get();
+  return static_cast<const SearchWorker*>(thread) == &worker ? thread : nullptr;
 }
 
 bool ThreadPool::searching() const {
