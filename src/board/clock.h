@@ -11,7 +11,8 @@
 
 inline int64_t nowMilliseconds() {
   using namespace std::chrono;
-  const int64_t reading = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  const int64_t reading =
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 #if defined(__EMSCRIPTEN__)
   // In WebAssembly each thread is a Web Worker with a clock of its own, which the runtime sets
   // to the first thread's as the worker starts the thread, give or take the time the message
@@ -22,7 +23,8 @@ inline int64_t nowMilliseconds() {
   // has seen, another sees too once it has heard from that thread.
   static std::atomic<int64_t> latest{0};
   int64_t seen = latest.load(std::memory_order_relaxed);
-  while (reading > seen && !latest.compare_exchange_weak(seen, reading, std::memory_order_relaxed)) {
+  while (reading > seen &&
+         !latest.compare_exchange_weak(seen, reading, std::memory_order_relaxed)) {
   }
   return std::max(reading, seen);
 #else

@@ -153,8 +153,8 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   const bool leadsTheSearch = !worker.deepensAlone;
   const size_t lineCount = leadsTheSearch ? searchContext.searchedLines() : 1;
 
-  // 1. The search stack: the root's parent is a sentinel that "made" a null
-  //    move, so the root records no evaluation gain; the root itself uses entry 1.
+  // 1. The search stack: the root's parent is a sentinel that "made" a null move, so the root
+  //    records no evaluation gain; the root itself uses entry 1.
   SearchStackEntry stack[SearchStackSize] = {};
   stack[0].moveMade = NullMove;
   SearchStackEntry* const root = &stack[1];
@@ -180,8 +180,8 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
     const int previousChanges = bestMoveChanges;
     bestMoveChanges = 0;
 
-    // c. Each requested line in turn, best first: line lineIndex is the best of the moves not
-    //    yet taken by the lines before it.
+    // c. Each requested line in turn, best first: the line at lineIndex is the best of the
+    //    moves not yet taken by the lines before it.
     const size_t lines = std::min(lineCount, rootMoves.size());
     for (lineIndex = 0; lineIndex < lines; ++lineIndex) {
       AspirationWindow window = AspirationWindow::around(rootMoves[lineIndex].prevScore, depth);
@@ -190,9 +190,9 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
         // The moves from this line on enter the search without a score; the lines already
         // finished in this iteration keep theirs.
         earlierScores.clear();
-        for (auto rootMove = rootMoves.begin() + lineIndex; rootMove != rootMoves.end(); ++rootMove) {
-          earlierScores.push_back(rootMove->score);
-          rootMove->score = NotReached;
+        for (size_t i = lineIndex; i < rootMoves.size(); ++i) {
+          earlierScores.push_back(rootMoves[i].score);
+          rootMoves[i].score = NotReached;
         }
 
         bestValue = search<RootNode>(worker, rootPosition, root, window.alpha, window.beta,
@@ -219,10 +219,11 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
         // An interrupted search has nothing to report; the remaining lines return at once.
         if (stopControl.stopped()) break;
 
-        const int64_t elapsed = leadsTheSearch ? searchContext.elapsed() : 0;
-        if (leadsTheSearch && (exact || elapsed > ReportBoundsAfter)) {
-          searchContext.reporter->lines(
-              infoReport(searchContext, rootState, depth, previousDepth, window, elapsed));
+        if (leadsTheSearch) {
+          const int64_t elapsed = searchContext.elapsed();
+          if (exact || elapsed > ReportBoundsAfter)
+            searchContext.reporter->lines(
+                infoReport(searchContext, rootState, depth, previousDepth, window, elapsed));
         }
 
         if (exact) break;
