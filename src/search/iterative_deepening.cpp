@@ -160,6 +160,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   SearchStackEntry* const root = &stack[1];
 
   bestMoveChanges = 0;
+  rootState.completedDepth = 0;
   Value bestValue = -InfiniteValue;
   int depth = 0;
   int previousDepth = 0;
@@ -238,7 +239,12 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
       }
     }
 
-    // d. What follows belongs to the loop that leads the search; a helper goes on deeper.
+    // d. A completed iteration is this root's answer so far. What follows belongs to the loop
+    //    that leads the search; a helper goes on deeper.
+    if (!stopControl.stopped()) {
+      rootState.completedDepth = depth;
+      rootState.completedBest = rootMoves[0];
+    }
     if (!leadsTheSearch) continue;
 
     // e. The skill level picks its move once the iteration its level allows is complete.

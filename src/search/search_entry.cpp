@@ -40,6 +40,23 @@ bool playFromBook(std::vector<RootMove>& rootMoves, Position& root, Book& book,
   return true;
 }
 
+// A helper's deeper result becomes the answer: its move leads the root moves with the helper's
+// score and line, and that line is shown last, so that what was shown is what is played.
+void adoptAnswer(SearchContext& searchContext, const RootState& better) {
+  std::vector<RootMove>& rootMoves = searchContext.root.moves;
+  const RootMove& line = better.completedBest;
+  auto found = std::find(rootMoves.begin(), rootMoves.end(), line.line[0]);
+  if (found == rootMoves.end()) return;
+  std::rotate(rootMoves.begin(), found, found + 1);
+  rootMoves[0] = line;
+
+  RootState shown;
+  shown.moves.push_back(line);
+  searchContext.reporter->lines(infoReport(searchContext, shown, better.completedDepth,
+                                           better.completedDepth, AspirationWindow{},
+                                           searchContext.elapsed()));
+}
+
 }  // namespace
 
 void runSearch(SearchWorker& worker, Position& root) {
@@ -83,7 +100,11 @@ void runSearch(SearchWorker& worker, Position& root) {
 
     if (worker.parallel) worker.parallel->startHelpers(searchContext.time.checkInterval(limits));
     iterativeDeepening(worker, root);
-    if (worker.parallel) worker.parallel->stopHelpers();
+    if (worker.parallel) {
+      worker.parallel->stopHelpers();
+      if (const RootState* better = worker.parallel->betterAnswer())
+        adoptAnswer(searchContext, *better);
+    }
 
     if (logging)
       searchContext.reporter->searchFinished(settings.searchLogFile, root,

@@ -64,4 +64,7 @@ struct RootState {
   std::vector<RootMove> moves;  // built in move-generation order for every search
   std::size_t lineIndex = 0;    // the line being searched, from 0
   int bestMoveChanges = 0;      // in the current iteration
+  // The deepest iteration this root completed, and its best line as it stood then.
+  int completedDepth = 0;
+  RootMove completedBest{NoMove};
 };

@@ -48,6 +48,10 @@ class ParallelSearch {
   // first iteration). The main thread always goes one ply deeper; a helper that deepens on its
   // own may skip depths that others already search.
   virtual int nextDepth(SearchWorker& worker, int completed) = 0;
+
+  // Once the helpers have stopped: a helper's completed line that makes a better answer than
+  // the main thread's own, or null to keep the main thread's.
+  virtual const RootState* betterAnswer() const = 0;
 };
 
 struct SearchWorker {

@@ -74,6 +74,35 @@ int SharedTableSearch::nextDepth(SearchWorker& worker, int completed) {
   return depth;
 }
 
+bool answersBetter(int depth, Value score, int chosenDepth, Value chosenScore) {
+  // A deeper iteration saw everything a shallower one saw, and more; but a mate found is kept
+  // unless the deeper line mates sooner.
+  const bool deeper = depth > chosenDepth;
+  const bool losesAMate = chosenScore >= MateInMaxPlyValue && score < chosenScore;
+  return deeper && !losesAMate;
+}
+
+const RootState* SharedTableSearch::betterAnswer() const {
+  const SearchContext& searchContext = pool.context();
+  if (searchContext.searchedLines() != 1) return nullptr;
+
+  // The main thread's answer is its root's best move, which may come from an iteration it did
+  // not complete; it counts at the depth it did complete.
+  const RootState* chosen = nullptr;
+  int chosenDepth = searchContext.root.completedDepth;
+  Value chosenScore = searchContext.root.moves[0].score;
+  for (std::size_t i = 1; i < pool.size(); ++i) {
+    const RootState& helperRoot = pool.thread(i).ownRoot;
+    if (answersBetter(helperRoot.completedDepth, helperRoot.completedBest.score, chosenDepth,
+                      chosenScore)) {
+      chosen = &helperRoot;
+      chosenDepth = helperRoot.completedDepth;
+      chosenScore = helperRoot.completedBest.score;
+    }
+  }
+  return chosen;
+}
+
 void SharedTableSearch::work(SearchThread& helper) {
   {
     std::unique_lock<std::mutex> lock(helpersLock);

@@ -25,6 +25,10 @@
 
 class ThreadPool;
 
+// Whether a helper's completed iteration of `depth` plies, whose best line scored `score`,
+// answers better than the answer chosen so far, from `chosenDepth` plies with `chosenScore`.
+bool answersBetter(int depth, Value score, int chosenDepth, Value chosenScore);
+
 class SharedTableSearch : public ParallelStrategy {
  public:
   explicit SharedTableSearch(ThreadPool& pool) : pool(pool) {}
@@ -37,6 +41,10 @@ class SharedTableSearch : public ParallelStrategy {
   bool splitAvailable(const SearchWorker&, Depth) const override { return false; }
   bool shareMoves(SearchWorker&, SplitPoint&) override { return false; }
   int nextDepth(SearchWorker& worker, int completed) override;
+  // The deepest completed iteration answers, by answersBetter: a helper's, when it got deeper
+  // than the main thread. Only with one line and full strength; otherwise the main thread's
+  // lines are the ones shown and chosen from.
+  const RootState* betterAnswer() const override;
   // A helper's own deepening loop, from the root, until the search stops.
   void work(SearchThread& helper) override;
 

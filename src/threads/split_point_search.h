@@ -17,6 +17,8 @@ class SplitPointSearch : public ParallelStrategy {
   bool splitAvailable(const SearchWorker& owner, Depth depth) const override;
   bool shareMoves(SearchWorker& owner, SplitPoint& splitPoint) override;
   int nextDepth(SearchWorker&, int completed) override { return completed + 1; }
+  // Every thread works on the main thread's tree: its answer is the search's.
+  const RootState* betterAnswer() const override { return nullptr; }
   // One booked thread's work at its current split point, owner or worker: searches moves of
   // the node until none is left or the node is done, leaves the split point and, as the last
   // worker out, wakes a sleeping owner.
