@@ -10,6 +10,7 @@
 #include "search/search_context.h"
 #include "search/search_limits.h"
 #include "search/search_reporter.h"
+#include "search/search_request.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
 #include "search/time_manager.h"
@@ -74,17 +75,18 @@ void AspirationWindow::failLow(Value result) {
 
 Move pickWeakMove(SearchContext& searchContext) {
   const std::vector<RootMove>& rootMoves = searchContext.root.moves;
-  const int skillLevel = searchContext.settings.skillLevel;
+  const SearchRequest& request = searchContext.request();
+  const int skillLevel = request.settings.skillLevel;
 
   // 1. One generator for the life of the engine; the clock decides how far it is advanced,
   //    so that the same position is not always answered with the same weak move.
-  RandomGenerator& generator = searchContext.skillGenerator;
+  RandomGenerator& generator = searchContext.resources.skillGenerator;
   for (int64_t skip = nowMilliseconds() % SkillClockDraws; skip > 0; --skip) generator.next();
 
   // 2. The candidates are the searched lines. The spread of their scores, capped at a pawn,
   //    sets the size of the random push; the lower the level, the more of its deficit to the
   //    best line a weaker line is forgiven.
-  const size_t candidates = std::min(searchContext.searchedLines(), rootMoves.size());
+  const size_t candidates = std::min(request.searchedLines(), rootMoves.size());
   if (candidates == 0) return NoMove;
   const Value best = rootMoves[0].score;
   const Value variance = std::min(best - rootMoves[candidates - 1].score, MaxVariance);
@@ -114,10 +116,11 @@ InfoReport infoReport(const SearchContext& searchContext, const RootState& root,
                       int previousDepth, const AspirationWindow& window, int64_t elapsed) {
   InfoReport report;
   report.elapsed = elapsed;
-  report.selectiveDepth = searchContext.selectiveDepth();
-  report.nodes = searchContext.totalNodes();
-  report.chess960 = searchContext.rootChess960;
-  const size_t shown = std::min(searchContext.shownLines(), root.moves.size());
+  report.selectiveDepth = searchContext.resources.selectiveDepth();
+  report.nodes = searchContext.resources.totalNodes();
+  const SearchRequest& request = searchContext.request();
+  report.chess960 = request.chess960;
+  const size_t shown = std::min(request.shownLines(), root.moves.size());
   for (size_t i = 0; i < shown; ++i) {
     // Lines up to the current one have been searched in this iteration; the others still show
     // the previous one, which at depth 1 does not exist.
@@ -144,14 +147,15 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   std::vector<RootMove>& rootMoves = rootState.moves;
   size_t& lineIndex = rootState.lineIndex;
   int& bestMoveChanges = rootState.bestMoveChanges;
-  const SearchLimits& limits = searchContext.limits;
+  const SearchRequest& request = searchContext.request();
+  const SearchLimits& limits = request.limits;
   StopControl& stopControl = searchContext.stop;
   TimeManager& time = searchContext.time;
   // A helper deepening on its own searches one line and only fills the table: the loop that
   // leads the search alone reports, keeps the log, plays the skill level and decides when to
   // stop.
   const bool leadsTheSearch = !worker.deepensAlone;
-  const size_t lineCount = leadsTheSearch ? searchContext.searchedLines() : 1;
+  const size_t lineCount = leadsTheSearch ? request.searchedLines() : 1;
 
   // 1. The search stack: the root's parent is a sentinel that "made" a null move, so the root
   //    records no evaluation gain; the root itself uses entry 1.
@@ -223,7 +227,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
         if (leadsTheSearch) {
           const int64_t elapsed = searchContext.elapsed();
           if (exact || elapsed > ReportBoundsAfter)
-            searchContext.reporter->lines(
+            searchContext.resources.reporter->lines(
                 infoReport(searchContext, rootState, depth, previousDepth, window, elapsed));
         }
 
@@ -248,14 +252,14 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
     if (!leadsTheSearch) continue;
 
     // e. The skill level picks its move once the iteration its level allows is complete.
-    if (searchContext.skillEnabled() && depth == searchContext.settings.skillLevel + 1)
+    if (request.skillEnabled() && depth == request.settings.skillLevel + 1)
       skillMove = pickWeakMove(searchContext);
 
     // f. The search log keeps every completed iteration.
-    if (!stopControl.stopped() && searchContext.settings.searchLog)
-      searchContext.reporter->iterationFinished(
-          searchContext.settings.searchLogFile, rootPosition, depth, rootMoves[0].score,
-          searchContext.elapsed(), searchContext.totalNodes(), rootMoves[0].line);
+    if (!stopControl.stopped() && request.settings.searchLog)
+      searchContext.resources.reporter->iterationFinished(
+          request.settings.searchLogFile, rootPosition, depth, rootMoves[0].score,
+          searchContext.elapsed(), searchContext.resources.totalNodes(), rootMoves[0].line);
 
     // g. Every root move has a searched score now: a stop that waited for this acts, and a
     //    mate search that found what it was asked for is done.
@@ -294,7 +298,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
 
   // 3. The skill level plays its choice: picked now if its iteration was never completed,
   //    and brought to the front. Nothing chosen (nothing searched) keeps the order.
-  if (leadsTheSearch && searchContext.skillEnabled()) {
+  if (leadsTheSearch && request.skillEnabled()) {
     if (skillMove == NoMove) skillMove = pickWeakMove(searchContext);
     const auto chosen = std::find(rootMoves.begin(), rootMoves.end(), skillMove);
     if (skillMove != NoMove && chosen != rootMoves.end()) std::swap(rootMoves[0], *chosen);

@@ -75,7 +75,7 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
   const bool inCheck = position.inCheck();
   const Value oldAlpha = alpha;
   const Color us = position.sideToMove();
-  SearchContext& searchContext = *worker.context;
+  TranspositionTable& table = worker.context->resources.table;
 
   // 1. Set-up, and the draws that need no search.
   entry->moveMade = NoMove;
@@ -95,7 +95,7 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
   const Depth tableDepth =
       inCheck || depth >= ChecksTableDepth ? ChecksTableDepth : CapturesTableDepth;
   const Key key = position.positionKey();
-  const TableEntry* tableEntry = searchContext.table.probe(key);
+  const TableEntry* tableEntry = table.probe(key);
   const Move tableMove = tableEntry ? tableEntry->move() : NoMove;
   const Value tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
 
@@ -125,8 +125,8 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
       entry->staticEval = bestValue = clampStaticEval(evaluate(position, margin, caches));
       // Remember the evaluation, so that this position is not evaluated again.
       if (bestValue >= beta) {
-        searchContext.table.store(key, toTableValue(bestValue, entry->ply), LowerBound, NoDepth,
-                                  NoMove, bestValue, margin);
+        table.store(key, toTableValue(bestValue, entry->ply), LowerBound, NoDepth, NoMove,
+                    bestValue, margin);
         return bestValue;
       }
     }
@@ -197,8 +197,7 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
 
     entry->moveMade = move;
     UndoInfo record;
-    makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table,
-                   worker.nodes);
+    makeSearchMove(position, move, record, context, givesCheck, caches, table, worker.nodes);
     const Value value =
         -quiescence<IsPv>(worker, position, entry + 1, -beta, -alpha, depth - OnePly);
     position.unmakeMove(move);
@@ -215,9 +214,8 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
 
   // Remember the result.
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
-  searchContext.table.store(key, toTableValue(bestValue, entry->ply), bound, tableDepth,
-                            bound == UpperBound ? NoMove : bestMove, entry->staticEval,
-                            margin);
+  table.store(key, toTableValue(bestValue, entry->ply), bound, tableDepth,
+              bound == UpperBound ? NoMove : bestMove, entry->staticEval, margin);
   return bestValue;
 }
 

@@ -65,9 +65,9 @@ bool isDecisive(Value v) { return v <= -KnownWinValue || v >= KnownWinValue; }
 // its checkpoint; the next checkpoint never lies past the limit, so a worker searching alone
 // stops at the very node that reaches it. A worker outside a pool counts alone.
 void checkNodeLimit(SearchWorker& worker, SearchContext& searchContext) {
-  const uint64_t limit = uint64_t(searchContext.limits.nodes);
+  const uint64_t limit = uint64_t(searchContext.request().limits.nodes);
   const uint64_t own = worker.nodes.value();
-  const uint64_t total = std::max(searchContext.totalNodes(), own);
+  const uint64_t total = std::max(searchContext.resources.totalNodes(), own);
   if (total >= limit) {
     searchContext.stop.limitReached();
     return;
@@ -216,7 +216,7 @@ bool recordResult(MoveLoop& node, Move move, Value value, bool isFirst) {
     if (isFirst || value > node.alpha) {
       rootMove.score = value;
       rootMove.readLineFromTable(node.worker, node.position);
-      if (!isFirst && searchContext.searchedLines() == 1) ++root.bestMoveChanges;
+      if (!isFirst && searchContext.request().searchedLines() == 1) ++root.bestMoveChanges;
     } else {
       rootMove.score = -InfiniteValue;
     }
@@ -306,6 +306,7 @@ void searchMoves(MoveLoop& node) {
   const Value beta = node.beta;
   Value& alpha = node.alpha;
   SearchContext& searchContext = *worker.context;
+  TranspositionTable& table = searchContext.resources.table;
   const EvaluationCaches caches = worker.evaluationCaches();
   UndoInfo record;
 
@@ -320,11 +321,11 @@ void searchMoves(MoveLoop& node) {
     //    Both belong to the engine's own root, which a thread deepening on its own never
     //    searches.
     if (IsRoot && (worker.isMainThread || AtSplitPoint)) {
-      searchContext.stop.firstRootMoveActive.store(moveCount == 1, std::memory_order_relaxed);
+      searchContext.stop.searchingFirstRootMove(moveCount == 1);
       if (worker.isMainThread && searchContext.elapsed() > CurrentMoveReportDelay)
-        searchContext.reporter->currentMove(depth / OnePly, move,
-                                            moveCount + int(searchContext.root.lineIndex),
-                                            searchContext.rootChess960);
+        searchContext.resources.reporter->currentMove(
+            depth / OnePly, move, moveCount + int(searchContext.root.lineIndex),
+            searchContext.request().chess960);
     }
 
     // 3. Extensions. Checks, castling, passed-pawn pushes and captures into a pawn ending are
@@ -376,8 +377,7 @@ void searchMoves(MoveLoop& node) {
     } else if (!captureOrPromotion && node.quietCount < MaxQuietsSearched) {
       node.quietsSearched[node.quietCount++] = move;
     }
-    makeSearchMove(position, move, record, context, givesCheck, caches, searchContext.table,
-                   worker.nodes);
+    makeSearchMove(position, move, record, context, givesCheck, caches, table, worker.nodes);
 
     // 8. Late quiet moves are first searched shallower; a fail high is searched again.
     Value value = -InfiniteValue;
@@ -469,6 +469,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   const bool inCheck = position.inCheck();
   const Color us = position.sideToMove();
   SearchContext& searchContext = *worker.context;
+  TranspositionTable& table = searchContext.resources.table;
   Move threatMove = NoMove;
   UndoInfo record;
 
@@ -485,7 +486,9 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
     worker.deepestPly.store(entry->ply, std::memory_order_relaxed);
 
   // 2. Reasons not to search. The node limit: whoever reaches it stops the whole search.
-  if (searchContext.limits.nodes && worker.nodes.value() >= worker.nodeLimitCheckpoint)
+  const bool nodeLimitCheckDue = searchContext.request().limits.nodes != 0 &&
+                                 worker.nodes.value() >= worker.nodeLimitCheckpoint;
+  if (nodeLimitCheckDue)
     checkNodeLimit(worker, searchContext);
 
   if (!IsRoot) {
@@ -504,7 +507,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   // 3. The table. A search that excludes a move has its own key, so that its result is never
   //    taken for the node's.
   const Key key = position.positionKey() ^ (entry->excluded != NoMove ? ExclusionKey : 0);
-  TableEntry* tableEntry = searchContext.table.probe(key);
+  TableEntry* tableEntry = table.probe(key);
   Move tableMove = NoMove;
   if constexpr (IsRoot) {
     const RootState& rootState = worker.rootState();
@@ -519,7 +522,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   if (!IsRoot && tableEntry &&
       (IsPv ? tableEntry->depth() >= depth && tableEntry->bound() == ExactBound
             : tableCutsOff(*tableEntry, tableValue, beta, depth))) {
-    searchContext.table.touch(tableEntry);
+    table.touch(tableEntry);
     entry->moveMade = tableMove;
     if (tableValue >= beta && tableMove != NoMove && !position.isCaptureOrPromotion(tableMove))
       updateKillers(*entry, tableMove);
@@ -543,8 +546,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   } else {
     entry->staticEval =
         clampStaticEval(evaluate(position, entry->staticMargin, worker.evaluationCaches()));
-    searchContext.table.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval,
-                              entry->staticMargin);
+    table.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval, entry->staticMargin);
     refinedValue = entry->staticEval;
   }
 
@@ -578,7 +580,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
 
       NullMoveBackup backup;
       position.makeNullMove(backup);
-      searchContext.table.prefetch(position.positionKey());
+      table.prefetch(position.positionKey());
       entry[1].noNullMove = true;
       Value nullValue =
           depth - reduction < OnePly
@@ -622,7 +624,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
         if (!position.isLegal(move, context.pinned)) continue;
         entry->moveMade = move;
         makeSearchMove(position, move, record, context, position.givesCheck(move, context),
-                       worker.evaluationCaches(), searchContext.table, worker.nodes);
+                       worker.evaluationCaches(), table, worker.nodes);
         const Value value = -search<NonPvNode>(worker, position, entry + 1, -probBeta,
                                                -probBeta + 1, probDepth);
         position.unmakeMove(move);
@@ -640,7 +642,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
     else
       search<NonPvNode>(worker, position, entry, alpha, beta, depth / 2);
     entry->noNullMove = false;
-    tableEntry = searchContext.table.probe(key);
+    tableEntry = table.probe(key);
     tableMove = tableEntry ? tableEntry->move() : NoMove;
     tableValue = tableEntry ? fromTableValue(tableEntry->value(), entry->ply) : NoValue;
   }
@@ -697,9 +699,8 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   if (searchContext.stop.stopped() || cutoffAbove(worker)) return bestValue;
 
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
-  searchContext.table.store(key, toTableValue(bestValue, entry->ply), bound, depth,
-                            bound == UpperBound ? NoMove : bestMove, entry->staticEval,
-                            entry->staticMargin);
+  table.store(key, toTableValue(bestValue, entry->ply), bound, depth,
+              bound == UpperBound ? NoMove : bestMove, entry->staticEval, entry->staticMargin);
 
   // A quiet refutation teaches the killers and the history.
   if (bestValue >= beta && bestMove != NoMove && !position.isCaptureOrPromotion(bestMove) &&

@@ -12,6 +12,7 @@
 #include "search/search_context.h"
 #include "search/iterative_deepening.h"
 #include "search/search_limits.h"
+#include "search/search_request.h"
 #include "search/search_state.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
@@ -24,7 +25,7 @@ namespace {
 // to move, anything else, stalemate or a "searchmoves" list that matches no legal move, is a
 // draw score. The one root move left is NoMove, which prints as "(none)".
 void answerWithoutMoves(SearchContext& searchContext, const Position& root) {
-  searchContext.reporter->nothingToSearch(root.inCheck() && MoveList(root).empty());
+  searchContext.resources.reporter->nothingToSearch(root.inCheck() && MoveList(root).empty());
   searchContext.root.moves.emplace_back(NoMove);
 }
 
@@ -52,9 +53,9 @@ void adoptAnswer(SearchContext& searchContext, const RootState& better) {
 
   RootState shown;
   shown.moves.push_back(line);
-  searchContext.reporter->lines(infoReport(searchContext, shown, better.completedDepth,
-                                           better.completedDepth, AspirationWindow{},
-                                           searchContext.elapsed()));
+  searchContext.resources.reporter->lines(infoReport(searchContext, shown,
+                                                     better.completedDepth, better.completedDepth,
+                                                     AspirationWindow{}, searchContext.elapsed()));
 }
 
 }  // namespace
@@ -62,41 +63,39 @@ void adoptAnswer(SearchContext& searchContext, const RootState& better) {
 void runSearch(SearchWorker& worker, Position& root) {
   SearchContext& searchContext = *worker.context;
   std::vector<RootMove>& rootMoves = searchContext.root.moves;
-  const SearchLimits& limits = searchContext.limits;
+  const SearchRequest& request = searchContext.request();
+  const SearchLimits& limits = request.limits;
+  EngineResources& resources = searchContext.resources;
 
   // 1. The book lives from the engine's first search to its end, its file kept open.
-  if (!searchContext.book) searchContext.book = std::make_unique<Book>();
+  if (!resources.book) resources.book = std::make_unique<Book>();
 
   // 2. The root moves: the legal moves in generation order, restricted to "searchmoves" when
   //    it names any.
-  const std::vector<Move>& wanted = searchContext.searchMoves;
+  const std::vector<Move>& wanted = request.searchMoves;
   rootMoves.clear();
   for (const ScoredMove& move : MoveList(root))
     if (wanted.empty() || std::find(wanted.begin(), wanted.end(), move.move) != wanted.end())
       rootMoves.emplace_back(move.move);
 
-  // 3. Settings of this search that the whole tree reads.
-  searchContext.rootChess960 = root.isChess960();
-  searchContext.rootColor = root.sideToMove();
-
-  // 4. The budget for this move, a fresh table generation, and no history from the last
+  // 3. The budget for this move, a fresh table generation, and no history from the last
   //    search.
-  const SearchSettings& settings = searchContext.settings;
+  const SearchSettings& settings = request.settings;
   searchContext.time.start(limits, root.startPly() + root.pliesSinceNull(), root.sideToMove(),
                            settings.time);
-  searchContext.table.nextGeneration();
-  searchContext.history.clear();
+  resources.table.nextGeneration();
+  resources.history.clear();
 
-  // 5. Answer at once when there is nothing to search or the book has a move; otherwise
+  // 4. Answer at once when there is nothing to search or the book has a move; otherwise
   //    search, with the helpers and the timer around the search.
   const bool analysing = limits.infinite != 0;
   if (rootMoves.empty()) {
     answerWithoutMoves(searchContext, root);
   } else if (!(settings.book.ownBook && !analysing &&
-               playFromBook(rootMoves, root, *searchContext.book, settings.book))) {
+               playFromBook(rootMoves, root, *resources.book, settings.book))) {
 
     const bool logging = settings.searchLog;
-    if (logging) searchContext.reporter->searchStarted(settings.searchLogFile, root, limits);
+    if (logging) resources.reporter->searchStarted(settings.searchLogFile, root, limits);
 
     if (worker.parallel) worker.parallel->startHelpers(searchContext.time.checkInterval(limits));
     iterativeDeepening(worker, root);
@@ -107,19 +106,18 @@ void runSearch(SearchWorker& worker, Position& root) {
     }
 
     if (logging)
-      searchContext.reporter->searchFinished(settings.searchLogFile, root,
-                                             searchContext.elapsed(), searchContext.totalNodes(),
-                                             rootMoves[0].line);
+      resources.reporter->searchFinished(settings.searchLogFile, root, searchContext.elapsed(),
+                                         resources.totalNodes(), rootMoves[0].line);
   }
 
-  // 6. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
+  // 5. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
   //    "stop", whatever ended its thinking (a limit, its time rules, the last depth, nothing to
   //    search, the book): the interface must not get a move before it asked for it.
   searchContext.stop.awaitRelease();
 
-  // 7. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
+  // 6. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
   //    has no second move.
   const RootMove& best = rootMoves[0];
   searchContext.stop.answering();
-  searchContext.reporter->bestMove(best.line[0], best.line[1], searchContext.rootChess960);
+  resources.reporter->bestMove(best.line[0], best.line[1], request.chess960);
 }

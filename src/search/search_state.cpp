@@ -8,7 +8,7 @@
 #include "search/search_worker.h"
 
 void RootMove::writeLineToTable(SearchWorker& worker, Position& position) const {
-  TranspositionTable& table = worker.context->table;
+  TranspositionTable& table = worker.context->resources.table;
   UndoInfo records[LineCapacity];
   int made = 0;
 
@@ -37,7 +37,7 @@ void RootMove::writeLineToTable(SearchWorker& worker, Position& position) const 
 }
 
 void RootMove::readLineFromTable(SearchWorker& worker, Position& position) {
-  const TranspositionTable& table = worker.context->table;
+  const TranspositionTable& table = worker.context->resources.table;
   UndoInfo records[LineCapacity];
   int length = 1;
 

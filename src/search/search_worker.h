@@ -82,14 +82,15 @@ struct SearchWorker {
   // works on the engine's tree.
   void deepenAlone(bool alone) {
     deepensAlone = alone;
-    historyInUse = alone ? &ownHistory : &context->history;
+    historyInUse = alone ? &ownHistory : &context->resources.history;
   }
 
   // The caches the evaluation of this worker's positions goes through, weighing king safety
   // for the side to move at the root of its search.
   EvaluationCaches evaluationCaches() {
     if (!context) return {materialTable, pawnTable, builtInWeights(), White};
-    return {materialTable, pawnTable, context->weights, context->rootColor};
+    return {materialTable, pawnTable, context->resources.weights,
+            context->request().sideToMove};
   }
 
   // The split points this worker owns, used strictly as a stack: the newest live one is entry

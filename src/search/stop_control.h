@@ -75,8 +75,11 @@ class StopControl {
   void answering() { answerGiven.store(true, std::memory_order_release); }
   bool answered() const { return answerGiven.load(std::memory_order_acquire); }
 
-  // Set by the root search while it searches its first move; read by the timer.
-  std::atomic<bool> firstRootMoveActive{false};
+  // The root search tells, at each of its moves, whether it is the first; the timer reads it.
+  void searchingFirstRootMove(bool first) {
+    firstRootMoveActive.store(first, std::memory_order_relaxed);
+  }
+  bool onFirstRootMove() const { return firstRootMoveActive.load(std::memory_order_relaxed); }
 
  private:
   bool releasedLocked() const { return stopCommanded || (!ponderActive && !infiniteSearch); }
@@ -98,6 +101,7 @@ class StopControl {
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> answerGiven{false};
   std::atomic<bool> firstIterationDone{false};
+  std::atomic<bool> firstRootMoveActive{false};
   // Under decisionLock.
   bool infiniteSearch = false;
   bool stopCommanded = false;

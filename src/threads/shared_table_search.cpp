@@ -84,7 +84,7 @@ bool answersBetter(int depth, Value score, int chosenDepth, Value chosenScore) {
 
 const RootState* SharedTableSearch::betterAnswer() const {
   const SearchContext& searchContext = pool.context();
-  if (searchContext.searchedLines() != 1) return nullptr;
+  if (searchContext.request().searchedLines() != 1) return nullptr;
 
   // The main thread's answer is its root's best move, which may come from an iteration it did
   // not complete; it counts at the depth it did complete.

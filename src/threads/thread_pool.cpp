@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,6 +12,7 @@
 #include "search/search.h"
 #include "search/search_entry.h"
 #include "search/search_limits.h"
+#include "search/search_request.h"
 #include "search/search_state.h"
 #include "search/split_point.h"
 #include "search/stop_control.h"
@@ -37,9 +39,10 @@ inline void processorPause() {
 void clockCheck(SearchContext& searchContext) {
   StopControl& stop = searchContext.stop;
   if (stop.pondering() || stop.stopped()) return;
-  const bool onFirstRootMove = stop.firstRootMoveActive.load(std::memory_order_relaxed);
-  if (searchContext.time.mustStopNow(searchContext.limits, searchContext.elapsed(),
-                                     onFirstRootMove, stop.failedLow()))
+  const bool onFirstRootMove = stop.onFirstRootMove();
+  const SearchLimits& limits = searchContext.request().limits;
+  if (searchContext.time.mustStopNow(limits, searchContext.elapsed(), onFirstRootMove,
+                                     stop.failedLow()))
     stop.limitReached();
 }
 
@@ -140,8 +143,8 @@ void clockLoop(TimerThread& timer, ThreadPool& pool) {
     //    interval counts.
     int64_t wait = timer.interval;
     if (!searchContext.stop.stopped() && !searchContext.stop.pondering())
-      wait = searchContext.time.nextDeadline(searchContext.limits, searchContext.elapsed(),
-                                             timer.interval);
+      wait = searchContext.time.nextDeadline(searchContext.request().limits,
+                                             searchContext.elapsed(), timer.interval);
     if (wait > 0) timer.waitForWake(lock, wait);
 
     // 3. The search may have ended while the timer slept; then its interval is 0 again.
@@ -154,8 +157,8 @@ void clockLoop(TimerThread& timer, ThreadPool& pool) {
 
 std::optional<std::size_t> ThreadPool::init(const ThreadSettings& settings) {
   if (mainSearchThread) return std::nullopt;
-  searchContext.selectiveDepth = [this] { return selectiveDepth(); };
-  searchContext.totalNodes = [this] { return nodesSearched(); };
+  searchContext.resources.selectiveDepth = [this] { return selectiveDepth(); };
+  searchContext.resources.totalNodes = [this] { return nodesSearched(); };
   // The timer and the main search thread are both number 0: the first made in the pool.
   timerThread = TimerThread::create(*this);
   if (!timerThread) return 0;
@@ -269,14 +272,20 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
   runDeferredActions();
 
   // 2. The clock starts; the stop control starts afresh for this search's words.
-  searchContext.startTime = searchContext.clock();
+  SearchRequest request;
+  request.startTime = searchContext.resources.clock();
   searchContext.stop.start(limits.ponder != 0, limits.infinite != 0);
 
-  // 3. The search's own copies of the position, of the limits and of every earlier record the
+  // 3. The search's own copies of the position, of the request and of every earlier record the
   //    position links back to, set-up record included: the caller may change or free its own
   //    while the search looks back through them for repetitions.
   root = position;
-  searchContext.limits = limits;
+  request.limits = limits;
+  request.searchMoves = searchMoves;
+  request.settings = settings;
+  request.chess960 = position.isChess960();
+  request.sideToMove = position.sideToMove();
+  searchContext.setRequest(std::move(request));
   rootHistory.clear();
   for (const UndoInfo* record = position.undoInfo()->prior; record; record = record->prior)
     rootHistory.push_back(*record);
@@ -284,8 +293,6 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
     rootHistory[i].prior = &rootHistory[i + 1];
   root.relinkHistory(rootHistory.empty() ? nullptr : rootHistory.data());
 
-  searchContext.searchMoves = searchMoves;
-  searchContext.settings = settings;
   // Every thread is idle: their node counts start afresh, and so does their first check of
   // the "nodes" limit.
   for (const auto& thread : threads) {

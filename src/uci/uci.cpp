@@ -129,7 +129,8 @@ bool flipCommand(UciSession& session, std::istringstream&) {
 bool evalCommand(UciSession& session, std::istringstream&) {
   // The breakdown evaluates through caches of its own, never those a running search uses.
   session.output().writeLine(
-      traceEvaluation(session.loopPosition().position, session.pool().context().weights));
+      traceEvaluation(session.loopPosition().position,
+                      session.pool().context().resources.weights));
   return true;
 }
 
@@ -262,7 +263,7 @@ UciSession::UciSession(std::istream& input, std::ostream& output, std::ostream& 
 
   // 4. The timer, the main search thread (owner of the loop's position and its caches), then
   //    the further search threads "Threads" asks for. The searches report in the protocol.
-  threads.context().reporter = &reporter;
+  threads.context().resources.reporter = &reporter;
   if (settings.threadFactory) threads.useThreadFactory(*settings.threadFactory);
   if (std::optional<std::size_t> refused = threads.init(threadSettings(registry))) {
     fault(*refused == 0 ? Fault::EngineThread : Fault::HelperThread,
@@ -347,7 +348,7 @@ void UciSession::fault(Fault kind, const std::string& message) {
 }
 
 void UciSession::resizeTable(int megabytes) {
-  TranspositionTable& table = threads.context().table;
+  TranspositionTable& table = threads.context().resources.table;
   const size_t earlierBytes = table.sizeInBytes();
   const ResizeOutcome outcome = table.resize(megabytes);
   if (outcome == ResizeOutcome::AsAsked) return;
@@ -384,7 +385,7 @@ void UciSession::attachOptionActions() {
     });
   });
   registry.setChangeAction("Clear Hash", [this](const EngineOption&) {
-    threads.runWhenIdle([this] { threads.context().table.clear(); });
+    threads.runWhenIdle([this] { threads.context().resources.table.clear(); });
   });
   for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
                            "Use Sleeping Threads", "Parallel Search"})
@@ -396,6 +397,6 @@ void UciSession::attachOptionActions() {
                            "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
     registry.setChangeAction(name, [this](const EngineOption&) {
       threads.runWhenIdle(
-          [this] { threads.context().weights = weightsFromOptions(registry); });
+          [this] { threads.context().resources.weights = weightsFromOptions(registry); });
     });
 }

@@ -23,6 +23,7 @@
 #include "uci/options.h"
 #include "threads/thread_pool.h"
 #include "uci/settings.h"
+#include "support/request.h"
 
 namespace {
 
@@ -116,14 +117,16 @@ TEST_F(IterativeDeepeningTest, AspirationWindowsWidenByHalfAgainOnTheFailingSide
 
 TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAtTheLast) {
   // Three lines shown, four searched for a skill level.
-  state->settings.multiPV = 3;
-  state->settings.skillLevel = 10;
+  changeRequest(*state, [](SearchRequest& r) {
+    r.settings.multiPV = 3;
+    r.settings.skillLevel = 10;
+  });
   state->root.moves = {rootMove({E4, E5, NF3}, 198, 150), rootMove({D4, NF6}, 60, 99),
                rootMove({NF3}, -InfiniteValue, 20), rootMove({C4}, -InfiniteValue, 10)};
   state->root.lineIndex = 1;
-  state->selectiveDepth = [] { return 11; };
+  state->resources.selectiveDepth = [] { return 11; };
   uint64_t nodes = 123456;
-  state->totalNodes = [&nodes] { return nodes; };
+  state->resources.totalNodes = [&nodes] { return nodes; };
 
   AspirationWindow window;
   window.alpha = 60;  // line 2 failed low
@@ -151,7 +154,7 @@ TEST_F(IterativeDeepeningTest, InfoLinesPrintCastlingInTheRootsNotation) {
   const Move castle = makeCastlingMove(SqE1, SqH1);
   state->root.moves = {rootMove({castle}, 0)};
   for (const bool chess960 : {false, true}) {
-    state->rootChess960 = chess960;
+    changeRequest(*state, [&](SearchRequest& r) { r.chess960 = chess960; });
     const std::string text =
         infoText(infoReport(*state, state->root, 2, 1, AspirationWindow(), 10));
     EXPECT_NE(text.find(chess960 ? " pv e1h1" : " pv e1g1"), std::string::npos) << text;
@@ -159,7 +162,8 @@ TEST_F(IterativeDeepeningTest, InfoLinesPrintCastlingInTheRootsNotation) {
 }
 
 TEST_F(IterativeDeepeningTest, WeakMovesComeFromTheSearchedLinesAboveTheFirstBlunder) {
-  state->settings.skillLevel = 0;  // four lines searched
+  // Four lines searched.
+  changeRequest(*state, [](SearchRequest& r) { r.settings.skillLevel = 0; });
   // The fourth line trails the third by more than 336: it and everything below it are out.
   // The fifth is beyond the lines searched.
   state->root.moves = {rootMove({E4}, 100), rootMove({D4}, 60), rootMove({NF3}, 0),
@@ -193,35 +197,39 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
   // The pool's own state, which its main search thread searches with, as it was at start-up.
   void SetUp() override {
     state = &pool.context();
-    state->settings.multiPV = 1;
-    state->settings.skillLevel = 20;
-    state->rootChess960 = false;
-    state->table.resize(4);
+    changeRequest(*state, [](SearchRequest& r) {
+      r.settings.multiPV = 1;
+      r.settings.skillLevel = 20;
+      r.chess960 = false;
+    });
+    state->resources.table.resize(4);
     setUp(StartFen);
   }
 
   // A fresh search of the position: empty table, history and evaluation gains, every legal
   // move at the root.
   void setUp(const std::string& fen) {
-    state->table.clear();
-    state->history.clear();
+    state->resources.table.clear();
+    state->resources.history.clear();
     pool.mainThread().gains.clear();
     ASSERT_TRUE(position.setFromFen(fen, false)) << fen;
     pool.mainThread().nodes.reset();
-    state->rootColor = position.sideToMove();
+    changeRequest(*state, [&](SearchRequest& r) {
+      r.sideToMove = position.sideToMove();
+      r.limits = SearchLimits();
+      r.startTime = nowMilliseconds();
+    });
     state->root.moves.clear();
     for (const ScoredMove& m : MoveList(position)) state->root.moves.emplace_back(m.move);
-    state->limits = SearchLimits();
     state->stop.start(false, false);
-    state->startTime = nowMilliseconds();
   }
 
   std::vector<std::string> search(int depth) {
-    state->limits.depth = depth;
+    changeRequest(*state, [&](SearchRequest& r) { r.limits.depth = depth; });
     CollectedLines collected;
-    state->reporter = &collected.reporter;
+    state->resources.reporter = &collected.reporter;
     iterativeDeepening(pool.mainThread(), position);
-    state->reporter = &state->silentReporter;
+    state->resources.reporter = &state->resources.silentReporter;
     return collected.lines;
   }
 
@@ -239,7 +247,7 @@ TEST_F(FixedDepthSearchTest, EveryIterationUpToTheDepthLimitReportsOnce) {
 }
 
 TEST_F(FixedDepthSearchTest, DepthOneWithThreeLinesReportsOnlyTheLinesSearchedSoFar) {
-  state->settings.multiPV = 3;
+  changeRequest(*state, [](SearchRequest& r) { r.settings.multiPV = 3; });
   const std::vector<std::string> lines = search(1);
   // After the first line's search one line, after the second two, after the third three.
   ASSERT_EQ(lines.size(), 1u + 2u + 3u);
@@ -292,11 +300,11 @@ TEST_F(FixedDepthSearchTest, AMateSearchEndsByItselfOnceItsMateIsFound) {
                         {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2, "mate 2"}};
   for (const Case& c : cases) {
     setUp(c.fen);
-    state->limits.mate = c.mate;
+    changeRequest(*state, [&](SearchRequest& r) { r.limits.mate = c.mate; });
     CollectedLines collected;
-    state->reporter = &collected.reporter;
+    state->resources.reporter = &collected.reporter;
     iterativeDeepening(pool.mainThread(), position);
-    state->reporter = &state->silentReporter;
+    state->resources.reporter = &state->resources.silentReporter;
     // Nothing but the mate ended it: no clock, no depth limit, no stop from outside.
     ASSERT_FALSE(collected.lines.empty()) << c.fen;
     EXPECT_EQ(scoreOf(collected.lines.back()), c.score) << collected.lines.back();
@@ -306,7 +314,7 @@ TEST_F(FixedDepthSearchTest, AMateSearchEndsByItselfOnceItsMateIsFound) {
 }
 
 TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
-  state->settings.multiPV = 3;
+  changeRequest(*state, [](SearchRequest& r) { r.settings.multiPV = 3; });
   const std::vector<std::string> lines = search(6);
   ASSERT_GE(lines.size(), 3u);
   // The last report of the last iteration holds all three lines.
@@ -327,7 +335,8 @@ TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
 }
 
 TEST_F(FixedDepthSearchTest, ASkillSearchQuitBeforeItsFirstMoveKeepsTheMoveOrder) {
-  state->settings.skillLevel = 5;  // four lines searched
+  // Four lines searched.
+  changeRequest(*state, [](SearchRequest& r) { r.settings.skillLevel = 5; });
   const std::vector<RootMove> before = state->root.moves;
   state->stop.abort();
   EXPECT_TRUE(search(0).empty());

@@ -1,6 +1,7 @@
 #include "support/fixed_depth_search.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "board/position.h"
 #include "movegen/movegen.h"
@@ -20,12 +21,15 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
   rootMoves.clear();
   for (const ScoredMove& legal : MoveList(position)) rootMoves.emplace_back(legal.move);
   searchContext.root.lineIndex = 0;
-  searchContext.settings.multiPV = 1;
-  searchContext.settings.skillLevel = 20;
   searchContext.root.bestMoveChanges = 0;
-  searchContext.startTime = searchContext.clock();
+  // One line at full strength, from now, for this root; the caller's limits stay.
+  SearchRequest request = searchContext.request();
+  request.settings.multiPV = 1;
+  request.settings.skillLevel = 20;
+  request.startTime = searchContext.resources.clock();
+  request.sideToMove = position.sideToMove();
+  searchContext.setRequest(std::move(request));
   searchContext.stop.start(false, false);
-  searchContext.rootColor = position.sideToMove();
   // The thread's evaluation gains start afresh, as at the start of every search; the caller
   // decides about the shared history.
   worker.gains.clear();

@@ -55,7 +55,7 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
   settings.threads = 4;
   settings.mode = ParallelMode::SharedTable;
   engine.init(settings);
-  engine.context().table.resize(8);
+  engine.context().resources.table.resize(8);
 
   const std::span<const char* const> fens = benchmarkPositions();
   for (int run = 0; run < 4; ++run) {
@@ -63,7 +63,7 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
       SCOPED_TRACE(std::string(fens[i]) + " run " + std::to_string(run));
       Position position;
       ASSERT_TRUE(position.setFromFen(fens[i], false));
-      engine.context().table.clear();
+      engine.context().resources.table.clear();
       SearchLimits limits;
       limits.nodes = 30000 + 20000 * run;
       engine.launchSearch(position, limits, {}, SearchSettings());

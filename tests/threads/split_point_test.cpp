@@ -48,7 +48,7 @@ class SplitPointTest : public ::testing::Test {
   static void SetUpTestSuite() {
     initEngineTables();
     initOptions(options, 4);
-    pool.context().table.resize(16);
+    pool.context().resources.table.resize(16);
     pool.init(ThreadSettings());
   }
   static void TearDownTestSuite() { pool.exit(); }
@@ -60,7 +60,7 @@ class SplitPointTest : public ::testing::Test {
   // Launches a search of `fen` on the pool with a fresh table.
   void launch(const char* fen, const SearchLimits& limits) {
     ASSERT_TRUE(position.setFromFen(fen, false));
-    pool.context().table.clear();
+    pool.context().resources.table.clear();
     pool.launchSearch(position, limits, {}, searchSettings(options));
   }
 
@@ -181,8 +181,8 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   SearchThread& main = pool.mainThread();
   auto fixedDepth = [this, &main] {
     EXPECT_TRUE(position.setFromFen(MiddleGame, false));
-    pool.context().table.clear();
-    pool.context().history.clear();
+    pool.context().resources.table.clear();
+    pool.context().resources.history.clear();
     return searchToDepth(main, position, 8);
   };
   const FixedDepthResult alone = fixedDepth();
@@ -223,8 +223,8 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
     Position pos;
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false));
     worker.nodes.reset();
-    pool.context().table.clear();
-    pool.context().history.clear();
+    pool.context().resources.table.clear();
+    pool.context().resources.history.clear();
     pool.context().stop.start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
     stack[0].moveMade = NullMove;

@@ -35,7 +35,7 @@ class ThreadPoolTest : public ::testing::Test {
     initEngineTables();
     initOptions(options, 4);
     options["Threads"].assign("1");
-    pool.context().table.resize(4);
+    pool.context().resources.table.resize(4);
     pool.init(threadSettings(options));
   }
   static void TearDownTestSuite() { pool.exit(); }
@@ -220,7 +220,9 @@ TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
   // whenever it is read again, so every time rule of the timer and of the deepening loop holds
   // from the first look on.
   std::atomic<int> clockReads{0};
-  context.clock = [&clockReads] { return clockReads++ == 0 ? int64_t(0) : int64_t(3600000); };
+  context.resources.clock = [&clockReads] {
+    return clockReads++ == 0 ? int64_t(0) : int64_t(3600000);
+  };
 
   struct Case {
     const char* name;
@@ -243,7 +245,7 @@ TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
                         {"negative depth", negativeDepth, false}};
   for (const Case& c : cases) {
     clockReads = 0;
-    pool.context().table.clear();
+    pool.context().resources.table.clear();
     launch(c.limits);
     if (c.stopAtOnce) pool.stopSearch();
     pool.awaitIdle();
@@ -252,7 +254,7 @@ TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
     // that iteration's unfinished moves below every real one, and the first move in place.
     EXPECT_EQ(context.root.moves[0].line[0], mate) << c.name;
   }
-  context.clock = nowMilliseconds;
+  context.resources.clock = nowMilliseconds;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class EvaluationOptionsTest : public ::testing::Test {
  protected:
   // An engine's registry, with the actions the engine attaches to it, and the weights they
   // make, the engine's own.
-  const EvaluationWeights& engineWeights() { return engine.pool().context().weights; }
+  const EvaluationWeights& engineWeights() { return engine.pool().context().resources.weights; }
 
   void set(const std::string& name, const std::string& value) {
     ASSERT_TRUE(engine.options()[name].assign(value)) << name << " = " << value;

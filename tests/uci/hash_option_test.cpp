@@ -25,7 +25,7 @@ class HashOptionTest : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(session.options()["Hash"].assign("16")); }
 
-  TranspositionTable& table() { return session.pool().context().table; }
+  TranspositionTable& table() { return session.pool().context().resources.table; }
 
   // Sets "Hash" with the table limited to that many megabytes; returns what the engine wrote on
   // standard output meanwhile.
@@ -70,7 +70,7 @@ void setHashWithNothingToFallBackTo() {
   std::ostringstream output;
   UciSession session(input, output, std::cerr, smallMachine());
   session.options()["Hash"].assign("16");
-  session.pool().context().table.limitMemory(size_t(2) << 20);
+  session.pool().context().resources.table.limitMemory(size_t(2) << 20);
   session.options()["Hash"].assign("64");
   std::_Exit(0);  // not reached
 }
