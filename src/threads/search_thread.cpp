@@ -95,12 +95,12 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  thread->index = poolIndex;
+  thread->worker.index = poolIndex;
   thread->runLoop = loop;
   thread->pool = &pool;
-  thread->searchFor(pool.context());
-  thread->parallel = &pool.strategy();
-  thread->isMainThread = loop == RunLoop::SearchDriver;
+  thread->worker.searchFor(pool.context());
+  thread->worker.parallel = &pool.strategy();
+  thread->worker.isMainThread = loop == RunLoop::SearchDriver;
   // The main search thread starts unparked and parks itself at once; whoever waits for it to be
   // idle therefore waits until its loop really runs, and no launch can come before the loop
   // is listening.
@@ -109,8 +109,8 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   const bool started = thread->start(
       pool.threadFactory(),
       [self] {
-        provideCachePages(self->materialTable);
-        provideCachePages(self->pawnTable);
+        provideCachePages(self->worker.materialTable);
+        provideCachePages(self->worker.pawnTable);
         if (self->runLoop == RunLoop::SearchDriver) searchDriverLoop(*self);
         else workerLoop(*self, nullptr);
       },
@@ -126,12 +126,13 @@ bool SearchThread::canHelp(const SearchThread& owner) const {
   if (parked.load(std::memory_order_relaxed) || exitRequested.load(std::memory_order_relaxed) ||
       busy.load(std::memory_order_acquire))
     return false;
-  const int owned = ownedSplitCount.load(std::memory_order_relaxed);
+  const int owned = worker.ownedSplitCount.load(std::memory_order_relaxed);
   if (owned == 0) return true;
   // Waiting at its own split point, the thread helps only inside its own subtree: `owner` must
   // still be working at that split point. Helping elsewhere could make two threads' split
   // points wait for each other.
-  return (ownedSplits[owned - 1].workerMask.load(std::memory_order_relaxed) & owner.maskBit()) != 0;
+  const SplitPoint& newest = worker.ownedSplits[owned - 1];
+  return (newest.workerMask.load(std::memory_order_relaxed) & owner.maskBit()) != 0;
 }
 
 std::unique_ptr<TimerThread> TimerThread::create(ThreadPool& pool) {

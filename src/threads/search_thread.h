@@ -1,6 +1,6 @@
-// The engine's own threads: the search threads, each running one search worker (everything a
-// search thread does not share, search/search_worker.h) on an operating-system thread of its
-// own, and the timer.
+// The engine's own threads: the search threads, each holding one search worker (everything a
+// search thread does not share, search/search_worker.h) and running it on an operating-system
+// thread of its own, and the timer.
 #pragma once
 
 #include <atomic>
@@ -70,10 +70,13 @@ class SleepingThread {
 // "bestmove"; the others work at split points.
 enum class RunLoop { SearchDriver, Worker };
 
-class SearchThread : public SleepingThread, public SearchWorker {
+class SearchThread : public SleepingThread {
  public:
   // The thread is joined before its worker goes.
   ~SearchThread() override { destroy(); }
+
+  // What this thread searches with: everything of the search that no other thread writes.
+  SearchWorker worker;
 
   // A search thread with its operating-system thread running `loop`. `poolIndex` is the
   // number of threads the pool held before this one. Null when the system gives no thread, or
@@ -87,7 +90,7 @@ class SearchThread : public SleepingThread, public SearchWorker {
   bool canHelp(const SearchThread& owner) const;
 
   // The bit of this thread in the worker masks of split points: its worker's index.
-  uint64_t maskBit() const { return uint64_t(1) << index; }
+  uint64_t maskBit() const { return uint64_t(1) << worker.index; }
   RunLoop runLoop = RunLoop::Worker;
   // The pool this thread belongs to.
   ThreadPool* pool = nullptr;

@@ -20,13 +20,13 @@ void SharedTableSearch::startHelpers(int timerInterval) {
   for (std::size_t i = 1; i < pool.size(); ++i) {
     SearchThread& helper = pool.thread(i);
     rootCopies[i].position = pool.rootPosition();
-    helper.deepenAlone(true);
-    helper.ownRoot = RootState();
-    helper.ownRoot.moves = searchContext.root.moves;
-    helper.ownHistory.clear();
+    helper.worker.deepenAlone(true);
+    helper.worker.ownRoot = RootState();
+    helper.worker.ownRoot.moves = searchContext.root.moves;
+    helper.worker.ownHistory.clear();
     helper.busy.store(true, std::memory_order_relaxed);
   }
-  pool.thread(0).deepenAlone(false);
+  pool.thread(0).worker.deepenAlone(false);
   {
     std::lock_guard<std::mutex> guard(helpersLock);
     helpersRunning = int(pool.size()) - 1;
@@ -92,7 +92,7 @@ const RootState* SharedTableSearch::betterAnswer() const {
   int chosenDepth = searchContext.root.completedDepth;
   Value chosenScore = searchContext.root.moves[0].score;
   for (std::size_t i = 1; i < pool.size(); ++i) {
-    const RootState& helperRoot = pool.thread(i).ownRoot;
+    const RootState& helperRoot = pool.thread(i).worker.ownRoot;
     if (answersBetter(helperRoot.completedDepth, helperRoot.completedBest.score, chosenDepth,
                       chosenScore)) {
       chosen = &helperRoot;
@@ -108,7 +108,7 @@ void SharedTableSearch::work(SearchThread& helper) {
     std::unique_lock<std::mutex> lock(helpersLock);
     helpersReleased.wait(lock, [this] { return helpersMayDeepen; });
   }
-  iterativeDeepening(helper, rootCopies[helper.index].position);
+  iterativeDeepening(helper.worker, rootCopies[helper.worker.index].position);
 
   // Idle again before the count says so: the next search's start finds it ready for work.
   helper.busy.store(false, std::memory_order_release);

@@ -12,7 +12,7 @@
 void SplitPointSearch::startHelpers(int timerInterval) {
   // Every helper works for the main thread's tree: at a root split point it searches the
   // engine's own root moves.
-  for (std::size_t i = 0; i < pool.size(); ++i) pool.thread(i).deepenAlone(false);
+  for (std::size_t i = 0; i < pool.size(); ++i) pool.thread(i).worker.deepenAlone(false);
   // Helpers sleep until a split point books them.
   pool.wakeHelpers(timerInterval, false);
 }
@@ -35,7 +35,7 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   SearchThread* const member = pool.memberOf(ownerWorker);
   if (!member) return false;
   SearchThread& owner = *member;
-  const int owned = owner.ownedSplitCount.load(std::memory_order_relaxed);
+  const int owned = owner.worker.ownedSplitCount.load(std::memory_order_relaxed);
 
   // 1. Book the free threads, up to the limit per split point, under the pool's lock so that
   //    no other split takes them meanwhile. A booked thread reads its split point under the
@@ -48,19 +48,19 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
     std::lock_guard<std::mutex> poolGuard(pool.poolLock);
     const int limit = pool.maxThreadsPerSplitPoint();
     for (std::size_t i = 0; i < pool.size() && 1 + booked < limit; ++i) {
-      SearchThread& worker = pool.thread(i);
-      if (&worker == &owner || !worker.canHelp(owner)) continue;
-      worker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
-      worker.busy.store(true, std::memory_order_relaxed);
-      bookedThreads[booked++] = &worker;
+      SearchThread& helper = pool.thread(i);
+      if (&helper == &owner || !helper.canHelp(owner)) continue;
+      helper.worker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
+      helper.busy.store(true, std::memory_order_relaxed);
+      bookedThreads[booked++] = &helper;
     }
     // Nobody came: the node's loop goes on with its selector untouched.
     if (booked == 0) return false;
     uint64_t mask = owner.maskBit();
     for (int i = 0; i < booked; ++i) mask |= bookedThreads[i]->maskBit();
     splitPoint.workerMask.store(mask, std::memory_order_relaxed);
-    owner.currentSplit.store(&splitPoint, std::memory_order_relaxed);
-    owner.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
+    owner.worker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
+    owner.worker.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
   }
 
   // 2. Wake the booked threads that sleep. Their flags are set, so this needs neither of the
@@ -79,8 +79,8 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   std::lock_guard<std::mutex> splitGuard(splitPoint.lock);
   std::lock_guard<std::mutex> poolGuard(pool.poolLock);
   owner.busy.store(true, std::memory_order_relaxed);
-  owner.ownedSplitCount.store(owned, std::memory_order_relaxed);
-  owner.currentSplit.store(splitPoint.parentSplit, std::memory_order_relaxed);
+  owner.worker.ownedSplitCount.store(owned, std::memory_order_relaxed);
+  owner.worker.currentSplit.store(splitPoint.parentSplit, std::memory_order_relaxed);
   return true;
 }
 
@@ -89,11 +89,11 @@ void SplitPointSearch::work(SearchThread& thread) {
   SplitPoint* splitPoint;
   {
     std::lock_guard<std::mutex> poolGuard(thread.pool->poolLock);
-    splitPoint = thread.currentSplit.load(std::memory_order_relaxed);
+    splitPoint = thread.worker.currentSplit.load(std::memory_order_relaxed);
   }
 
   // 2. The node's moves, shared with the others there.
-  searchAtSplitPoint(thread, *splitPoint);
+  searchAtSplitPoint(thread.worker, *splitPoint);
 
   // 3. Leave, under the split point's lock, so that the owner collects only after every
   //    worker is out. The nodes made here are already in this thread's own count.
@@ -101,7 +101,7 @@ void SplitPointSearch::work(SearchThread& thread) {
   uint64_t remaining;
   {
     std::lock_guard<std::mutex> splitGuard(splitPoint->lock);
-    thread.currentSplit.store(nullptr, std::memory_order_relaxed);
+    thread.worker.currentSplit.store(nullptr, std::memory_order_relaxed);
     remaining = splitPoint->workerMask.fetch_and(~thread.maskBit(), std::memory_order_relaxed) &
                 ~thread.maskBit();
     // Released, so that whoever books this thread next sees everything it did here first.
@@ -109,6 +109,6 @@ void SplitPointSearch::work(SearchThread& thread) {
   }
 
   // 4. The last one out wakes an owner that sleeps while it waits.
-  if (remaining == 0 && owner != &thread && thread.pool->useSleepingThreads())
-    static_cast<SearchThread*>(owner)->rouse();
+  if (remaining == 0 && owner != &thread.worker && thread.pool->useSleepingThreads())
+    pool.thread(owner->index).rouse();
 }

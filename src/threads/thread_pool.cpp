@@ -82,7 +82,7 @@ void searchDriverLoop(SearchThread& thread) {
     // 3. One search, from its launch to its "bestmove".
     thread.busy = true;
     lock.unlock();
-    runSearch(thread, thread.pool->rootPosition());
+    runSearch(thread.worker, thread.pool->rootPosition());
   }
 }
 
@@ -204,16 +204,16 @@ std::optional<std::size_t> ThreadPool::applyThreadSettings(const ThreadSettings&
     threads.back()->destroy();
     threads.pop_back();
   }
-  for (const auto& thread : threads) thread->parallel = activeStrategy;
+  for (const auto& thread : threads) thread->worker.parallel = activeStrategy;
   return refused;
 }
 
 SearchThread* ThreadPool::memberOf(const SearchWorker& worker) const {
-  // Every worker of the pool is the search thread at its own index; a worker of no thread of
-  // the pool (a test's) finds another there, or nothing.
+  // Every worker of the pool is held by the search thread at its own index; a worker of no
+  // thread of the pool (a test's) finds another there, or nothing.
   if (worker.index >= threads.size()) return nullptr;
   SearchThread* const thread = threads[worker.index].get();
-  return static_cast<const SearchWorker*>(thread) == &worker ? thread : nullptr;
+  return &thread->worker == &worker ? thread : nullptr;
 }
 
 bool ThreadPool::searching() const {
@@ -296,8 +296,8 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
   // Every thread is idle: their node counts start afresh, and so does their first check of
   // the "nodes" limit.
   for (const auto& thread : threads) {
-    thread->nodes.reset();
-    thread->nodeLimitCheckpoint = 0;
+    thread->worker.nodes.reset();
+    thread->worker.nodeLimitCheckpoint = 0;
   }
 
   // A negative node limit is spent before the first node: the search must not take it for
@@ -314,13 +314,13 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
 int ThreadPool::selectiveDepth() const {
   int deepest = 0;
   for (const auto& thread : threads)
-    deepest = std::max(deepest, thread->deepestPly.load(std::memory_order_relaxed));
+    deepest = std::max(deepest, thread->worker.deepestPly.load(std::memory_order_relaxed));
   return deepest;
 }
 
 uint64_t ThreadPool::nodesSearched() const {
   uint64_t total = 0;
-  for (const auto& thread : threads) total += thread->nodes.value();
+  for (const auto& thread : threads) total += thread->worker.nodes.value();
   return total;
 }
 
@@ -333,10 +333,10 @@ void ThreadPool::setTimerInterval(int milliseconds) {
 
 void ThreadPool::wakeHelpers(int timerInterval, bool rouseEveryThread) {
   for (const auto& thread : threads) {
-    thread->deepestPly = 0;
+    thread->worker.deepestPly = 0;
     // Nothing learned survives from one search to the next. The helpers are parked, so their
     // tables are still.
-    thread->gains.clear();
+    thread->worker.gains.clear();
     std::unique_lock<std::mutex> lock(thread->threadLock);
     thread->parked = false;
     // Without sleeping threads an idle helper spins on its flags, so it must be awake; a

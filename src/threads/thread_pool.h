@@ -80,7 +80,7 @@ class ThreadPool {
 
   // Whether some search thread could join a split point of `owner` now (split points only).
   bool anyWorkerFree(const SearchThread& owner) const { return splitPoints.anyWorkerFree(owner); }
-  // The pool's search thread that is `worker`, found by its index; null for a worker of no
+  // The pool's search thread that holds `worker`, found by its index; null for a worker of no
   // thread of the pool.
   SearchThread* memberOf(const SearchWorker& worker) const;
 

@@ -80,16 +80,16 @@ class SplitPointTest : public ::testing::Test {
       const SearchThread& thread = pool.thread(i);
       EXPECT_FALSE(thread.busy.load());
       EXPECT_TRUE(thread.parked.load());
-      EXPECT_EQ(thread.ownedSplitCount.load(), 0);
-      EXPECT_EQ(thread.currentSplit.load(), nullptr);
-      for (const SplitPoint& sp : thread.ownedSplits) EXPECT_EQ(sp.workerMask.load(), 0u);
+      EXPECT_EQ(thread.worker.ownedSplitCount.load(), 0);
+      EXPECT_EQ(thread.worker.currentSplit.load(), nullptr);
+      for (const SplitPoint& sp : thread.worker.ownedSplits) EXPECT_EQ(sp.workerMask.load(), 0u);
     }
   }
 
   // The nodes the helpers made, all of them at split points: a helper searches nothing else.
   static uint64_t helperNodes() {
     uint64_t nodes = 0;
-    for (std::size_t i = 1; i < pool.size(); ++i) nodes += pool.thread(i).nodes.value();
+    for (std::size_t i = 1; i < pool.size(); ++i) nodes += pool.thread(i).worker.nodes.value();
     return nodes;
   }
 
@@ -183,7 +183,7 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
     EXPECT_TRUE(position.setFromFen(MiddleGame, false));
     pool.context().resources.table.clear();
     pool.context().resources.history.clear();
-    return searchToDepth(main, position, 8);
+    return searchToDepth(main.worker, position, 8);
   };
   const FixedDepthResult alone = fixedDepth();
 
@@ -197,10 +197,10 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   };
   setHelpersParked(false);
   const uint64_t helperNodesBefore = helperNodes();
-  main.ownedSplitCount = SearchWorker::MaxSplitPointsPerThread;
+  main.worker.ownedSplitCount = SearchWorker::MaxSplitPointsPerThread;
   EXPECT_TRUE(pool.anyWorkerFree(main)) << "a split would be tried";
   const FixedDepthResult full = fixedDepth();
-  main.ownedSplitCount = 0;
+  main.worker.ownedSplitCount = 0;
   setHelpersParked(true);
 
   EXPECT_EQ(full.nodes, alone.nodes);
