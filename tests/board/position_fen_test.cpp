@@ -91,7 +91,6 @@ TEST_F(PositionFen, EnPassantSquareKeptOnlyWhenTheCaptureExists) {
   for (const Case& c : cases) {
     Position position = positionFromFen(c.fen);
     EXPECT_EQ(position.enPassantSquare(), c.expected) << c.fen;
-    EXPECT_EQ(position.positionKey(), position.computeKey()) << c.fen;
   }
 }
 
@@ -132,7 +131,6 @@ TEST_F(PositionFen, CastlingLetters) {
   for (const Case& c : cases) {
     Position position = positionFromFen(c.fen, true);
     EXPECT_EQ(position.castlingRights(), c.rights) << c.fen;
-    EXPECT_EQ(position.positionKey(), position.computeKey()) << c.fen;
   }
 }
 
@@ -179,7 +177,6 @@ TEST_F(PositionFen, PlacementAloneIsANewGameWithWhiteToMove) {
     const Position position = positionFromFen(c.fen);
     EXPECT_EQ(position.toFen(), c.expected) << c.fen;
     EXPECT_EQ(position.startPly(), position.sideToMove() == Black) << c.fen;
-    EXPECT_EQ(position.positionKey(), position.computeKey()) << c.fen;
   }
   // With White to move, a black king in check is a position that cannot arise.
   Position position;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "board/bitboard.h"
 #include "eval/bitbase.h"
@@ -25,8 +26,24 @@ class KpkBitbaseTest : public ::testing::Test {
 TEST_F(KpkBitbaseTest, IndexPacksItsFieldsIntoEighteenBits) {
   EXPECT_EQ(kpkIndex(SqA1, SqA2, SqA1, White), 0);
   EXPECT_EQ(kpkIndex(SqH8, SqD7, SqH8, Black), KpkIndexCount - 1);
-  // us + 2 bk + 128 wk + 8192 file + 32768 (rank index - 1)
-  EXPECT_EQ(kpkIndex(SqE1, SqC4, SqE8, Black), 1 + 2 * 60 + 128 * 4 + 8192 * 2 + 32768 * 2);
+  // Every placement with the pawn on files a to d, ranks 2 to 7, has an index of its own, and
+  // together they use every index once.
+  std::vector<bool> seen(KpkIndexCount, false);
+  int placements = 0;
+  for (int pawn = int(SqA2); pawn <= int(SqH7); ++pawn) {
+    if (fileOf(Square(pawn)) > FileD) continue;
+    for (int whiteKing = 0; whiteKing < 64; ++whiteKing)
+      for (int blackKing = 0; blackKing < 64; ++blackKing)
+        for (const Color us : {White, Black}) {
+          const int index = kpkIndex(Square(whiteKing), Square(pawn), Square(blackKing), us);
+          ASSERT_GE(index, 0);
+          ASSERT_LT(index, KpkIndexCount);
+          EXPECT_FALSE(seen[index]) << "index " << index << " given twice";
+          seen[index] = true;
+          ++placements;
+        }
+  }
+  EXPECT_EQ(placements, KpkIndexCount);
 }
 
 TEST_F(KpkBitbaseTest, GenerationSettlesEveryPositionAndGivesTheStoredTable) {

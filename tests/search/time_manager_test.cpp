@@ -40,7 +40,8 @@ TEST_F(TimeManagerTest, BudgetsOfWorkedExamples) {
       {"last move before control", 10000, 0, 1, 0, false, 100, 9750, 9750},
       {"last move, ponder capped at maximum", 10000, 0, 1, 0, true, 100, 9750, 9750},
       {"80 moves to go plan as 50", 60000, 0, 80, 0, false, 100, 1336, 3795},
-      {"no moves to go plan as 50", 60000, 0, 0, 0, false, 100, 1336, 3795},
+      {"50 moves to go, the horizon no number stands for", 60000, 0, 50, 0, false, 100, 1336,
+       3795},
       {"negative moves to go count as absent", 60000, 0, -3, 0, false, 100, 1336, 3795},
       {"no clock at all", 0, 0, 0, 0, true, 100, 0, 0},
       {"negative clock and increment count as 0", -5000, -100, 0, 0, true, 100, 0, 0},
@@ -146,6 +147,14 @@ TEST_F(TimeManagerTest, OnlyTheHardLimitAndAMoveTimeStopAFailedLowOrUntimedSearc
   EXPECT_FALSE(timeManager.mustStopNow(clock, pastOptimum, true, true)) << "a fail-low earns time";
   EXPECT_FALSE(timeManager.mustStopNow(clock, pastOptimum, false, false));
   EXPECT_TRUE(timeManager.mustStopNow(clock, timeManager.maximumTime(), false, true));
+
+  // A move time is a move time, fail-low or not, first root move or not.
+  SearchLimits moveTime;
+  moveTime.moveTime = 250;
+  timeManager.start(moveTime, 20, White, settings);
+  EXPECT_TRUE(timeManager.mustStopNow(moveTime, 250, false, true));
+  EXPECT_TRUE(timeManager.mustStopNow(moveTime, 250, true, true));
+  EXPECT_FALSE(timeManager.mustStopNow(moveTime, 249, true, true));
 
   SearchLimits infinite;
   infinite.infinite = 1;

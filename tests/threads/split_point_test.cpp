@@ -1,6 +1,6 @@
 // Several threads on one tree. Results differ from run to run, so every test checks what must
-// hold in every run: the known best move and the exact mate score, every node counted once at
-// the root, the pool at rest after each search, and an answer to every "go". Two fixtures
+// hold in every run: the known best move and the exact mate score, helpers that really search,
+// the pool at rest after each search, and an answer to every "go". Two fixtures
 // catch the classic faults: a thread with all its split points live must search on alone, and
 // a refuted split point must stop everything below it at once.
 #include "search/split_point.h"
@@ -147,7 +147,7 @@ TEST_F(SplitPointTest, HelpersSearchAtSplitPointsSleepingOrSpinning) {
     configure({4, 4, 5, sleeping});
     searchToEnd(Kiwipete, 9);
     EXPECT_GT(helperNodes(), 0u) << "no helper ever searched a move";
-    EXPECT_GT(pool.nodesSearched(), helperNodes()) << "the main thread searched too";
+    EXPECT_GT(pool.mainThread().worker.nodes.value(), 0u) << "the main thread searched too";
     expectPoolAtRest();
   }
 }

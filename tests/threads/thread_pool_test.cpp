@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -23,6 +25,10 @@
 #include "uci/settings.h"
 
 namespace {
+
+// Far longer than any search of these tests takes when the engine works; a wait that runs out
+// means the engine would have waited for ever.
+constexpr std::chrono::seconds HangBound{20};
 
 // The engine under test: a thread pool and the options it is set up from, made once for the
 // test program.
@@ -185,14 +191,17 @@ TEST_F(ThreadPoolTest, OptionChangesWaitForTheRunningSearch) {
   SearchLimits depthOne;
   depthOne.depth = 1;
   launch(depthOne);
-  while (!pool.context().stop.answered()) std::this_thread::yield();
+  const auto deadline = std::chrono::steady_clock::now() + HangBound;
+  while (!pool.context().stop.answered() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_TRUE(pool.context().stop.answered()) << "a depth-one search never answered";
   pool.runWhenIdle([&applied] { ++applied; });
   EXPECT_EQ(applied, 23) << "at once after the answer";
 }
 
 TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
-  // Would wait forever (or, for the deep search, for minutes) if the running search were only
-  // waited for.
+  // A launch that only waited for the running search would wait for ever (or, for the deep
+  // search, for minutes); the new search's answer must be its own, from one ply.
   SearchLimits infinite;
   infinite.infinite = 1;
   SearchLimits deep;
@@ -202,9 +211,17 @@ TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
   for (const SearchLimits& running : {infinite, deep}) {
     launch(running);
     EXPECT_TRUE(pool.searching());
-    // The depth-one search answers within moments; the one before it would not have.
-    launch(depthOne);
-    pool.awaitIdle();
+    auto relaunch = std::async(std::launch::async, [&] {
+      launch(depthOne);
+      pool.awaitIdle();
+    });
+    if (relaunch.wait_for(HangBound) != std::future_status::ready) {
+      ADD_FAILURE() << "the new launch waited for the running search";
+      pool.context().stop.stop();
+    }
+    relaunch.wait();
+    EXPECT_EQ(pool.context().root.completedDepth, 1);
+    EXPECT_TRUE(MoveList(position).contains(pool.context().root.moves[0].line[0]));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include "support/engine_process.h"
 
 namespace {
@@ -474,9 +475,11 @@ TEST_P(GoCommandTest, EvalDuringASearchLeavesTheSearchAlone) {
   engine.send("go infinite");
   engine.send("eval");
   const std::vector<std::string> trace = engine.sync();
-  EXPECT_FALSE(trace.empty());
+  EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
+    return line.rfind("Total evaluation: ", 0) == 0;
+  })) << "no breakdown came while the search ran";
   engine.send("stop");
-  engine.bestMove();
+  EXPECT_TRUE(StartMoves.count(moveOf(engine.bestMove())));
   engine.quit();
 }
 
