@@ -119,7 +119,8 @@ bool pruneQuietMove(const Position& position, const GainTable& gains,
 
 // What a node's move loop works on and leaves behind. A node fills it before its loop and
 // reads the result after it; a worker joining a split point fills it from the split point,
-// with its own copies of the position and the stack entry.
+// with its own copies of the position and the stack entry. What either may leave out starts
+// as a loop with nothing searched yet.
 struct MoveLoop {
   SearchWorker& worker;
   Position& position;
@@ -130,19 +131,19 @@ struct MoveLoop {
   Value beta;
   Depth depth;
   bool inCheck;
-  Move tableMove;
-  Value tableValue;
-  bool singularNode;
-  Move threatMove;
-  Value bestValue;
-  Move bestMove;
-  int moveCount;
+  Move tableMove = NoMove;
+  Value tableValue = NoValue;
+  bool singularNode = false;
+  Move threatMove = NoMove;
+  Value bestValue = -InfiniteValue;
+  Move bestMove = NoMove;
+  int moveCount = 0;
   // Quiet moves searched, for the history once one of them refutes the node; none are kept
   // at a split point.
-  Move* quietsSearched;
-  int quietCount;
+  Move* quietsSearched = nullptr;
+  int quietCount = 0;
   // The node the loop shares with other workers; null when the loop is the node's own.
-  SplitPoint* splitPoint;
+  SplitPoint* splitPoint = nullptr;
 };
 
 // Whether the loop searches `move` at all: never the excluded move; at the root only the
@@ -442,15 +443,7 @@ void searchSplitPointMoves(SearchWorker& worker, SplitPoint& splitPoint, Positio
                 .beta = splitPoint.beta,
                 .depth = splitPoint.depth,
                 .inCheck = position.inCheck(),
-                .tableMove = NoMove,
-                .tableValue = NoValue,
-                .singularNode = false,
                 .threatMove = splitPoint.threatMove,
-                .bestValue = -InfiniteValue,
-                .bestMove = NoMove,
-                .moveCount = 0,
-                .quietsSearched = nullptr,
-                .quietCount = 0,
                 .splitPoint = &splitPoint};
   searchMoves<Kind, true>(node);
 }
@@ -672,12 +665,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
                 .tableValue = tableValue,
                 .singularNode = singularNode,
                 .threatMove = threatMove,
-                .bestValue = -InfiniteValue,
-                .bestMove = NoMove,
-                .moveCount = 0,
-                .quietsSearched = quietsSearched,
-                .quietCount = 0,
-                .splitPoint = nullptr};
+                .quietsSearched = quietsSearched};
   searchMoves<Kind, false>(node);
   alpha = node.alpha;
   Value bestValue = node.bestValue;
