@@ -2,7 +2,8 @@
 // root position and of the root moves and runs a deepening loop of its own, until the search
 // stops. What one thread stores, the others find: the helpers' work reaches the main thread
 // as table entries that cut its tree short and order its moves. The main thread alone decides
-// when to stop, reports, and answers with its own result.
+// when to stop and reports; the answer is the deepest iteration any thread completed, which a
+// helper that got deeper than the main thread hands over once the search stops.
 //
 // The helpers start once the main thread has completed its first iteration, which a stop cannot
 // cut short (search/stop_control.h): until then a stop is held back, and helpers searching on
