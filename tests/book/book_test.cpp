@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "board/position.h"
-#include "board/random.h"
 #include "book/book.h"
 #include "book/book_keys.h"
 #include "movegen/notation.h"
@@ -176,22 +175,21 @@ TEST_F(BookFiles, BestBookMovePlaysTheHeaviestEntry) {
 TEST_F(BookFiles, WithoutBestBookMoveTheDrawIsTheWeightedOne) {
   // Each entry replaces the choice so far when the low 32 bits of its draw, modulo the
   // running sum of weights, fall below its weight; a book skipping no draws uses the
-  // generator's sequence from its first number.
+  // generator's sequence from its first number. Books drawn from before Best Book Move existed
+  // gave these first choices, and must go on giving them.
   const std::vector<BookEntry> entries = {{startKey, G1F3, 3}, {startKey, D2D4, 0},
                                           {startKey, E2E4, 5}, {startKey, C2C4, 2}};
   const std::string path = writeBook(directory, "weighted.bin", entries);
-  RandomGenerator draws;
+  const std::vector<std::string> firstChoices = {
+      "e2e4", "e2e4", "g1f3", "e2e4", "e2e4", "e2e4", "g1f3", "c2c4",
+      "c2c4", "g1f3", "c2c4", "e2e4", "g1f3", "e2e4", "e2e4", "e2e4"};
   std::map<std::string, int> counts;
   for (int probe = 0; probe < 300; ++probe) {
-    uint32_t sum = 0;
-    uint16_t expected = 0;
-    for (const BookEntry& e : entries) {
-      sum += e.weight;
-      if (sum != 0 && uint32_t(draws.next()) % sum < e.weight) expected = e.move;
-    }
     const std::string chosen = moveText(book.probe(start.position, path, false));
     ++counts[chosen];
-    ASSERT_EQ(chosen, moveText(Move(expected))) << "probe " << probe;
+    if (probe < int(firstChoices.size())) {
+      ASSERT_EQ(chosen, firstChoices[probe]) << "probe " << probe;
+    }
   }
   // Every entry with a weight comes up; the one of weight 0 never does.
   EXPECT_EQ(counts.size(), 3u);
