@@ -77,16 +77,14 @@ TEST_F(EvaluationTest, ValueEndgameReplacesTheWholeEvaluation) {
 }
 
 // The value is the blend rounded to a multiple of 8, halves up: 3 -> 0, 4 -> 8, -4 -> 0,
-// -5 -> -8. Checked on the unrounded blend of many positions against that rule written out.
+// -5 -> -8. Checked on the unrounded blend of many positions against that rule written out;
+// one of them (the bishop ending, 228) lies exactly halfway and must go up.
 TEST_F(EvaluationTest, ValuesAreRoundedToTheGrainHalvesUp) {
   auto roundedByHand = [](int v) {
     int down = v >= 0 ? v / 8 * 8 : -((-v + 7) / 8) * 8;  // floor to a multiple of 8
     return v - down >= 4 ? down + 8 : down;
   };
-  EXPECT_EQ(roundedByHand(3), 0);
-  EXPECT_EQ(roundedByHand(4), 8);
-  EXPECT_EQ(roundedByHand(-4), 0);
-  EXPECT_EQ(roundedByHand(-5), -8);
+  bool halfwayChecked = false;
 
   const char* fens[] = {
       StartFen,
@@ -100,7 +98,9 @@ TEST_F(EvaluationTest, ValuesAreRoundedToTheGrainHalvesUp) {
     const EvaluationBreakdown b = breakdownOf(fen);
     EXPECT_EQ(b.whiteValue, roundedByHand(b.unroundedValue)) << fen;
     EXPECT_EQ(b.whiteValue % 8, 0) << fen;
+    if (((b.unroundedValue % 8) + 8) % 8 == 4) halfwayChecked = true;
   }
+  EXPECT_TRUE(halfwayChecked) << "no position lies halfway between two multiples of 8";
 }
 
 TEST_F(EvaluationTest, ThePhaseBlendsMiddleGameAndEndGame) {
