@@ -4,6 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+
+// The unit of memory that processors keep coherent as a whole. A field one thread writes often
+// keeps off the lines of fields other threads read often, so that the writes do not make the
+// readers fetch those lines again and again.
+inline constexpr std::size_t CacheLineSize = 64;
 
 // Standard libraries without std::atomic_ref (Emscripten's libc++) get the compilers' atomic
 // builtins, which GCC and Clang both have and which compile to the same relaxed accesses.

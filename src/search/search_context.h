@@ -21,6 +21,7 @@
 #include "book/book.h"
 #include "eval/weights.h"
 #include "search/history.h"
+#include "search/relaxed_access.h"
 #include "search/search_reporter.h"
 #include "search/search_request.h"
 #include "search/search_state.h"
@@ -35,9 +36,12 @@
 struct EngineResources {
   TranspositionTable table;
   EvaluationWeights weights;
-  HistoryTable history;
+  // Written at nearly every node of the main thread's tree (and of every thread's, at split
+  // points) while the other threads read the table and the weights beside it at every node:
+  // it keeps cache lines of its own.
+  alignas(CacheLineSize) HistoryTable history;
   // The skill level's choices; lives as long as the engine, so games differ.
-  RandomGenerator skillGenerator;
+  alignas(CacheLineSize) RandomGenerator skillGenerator;
   // The opening book, made at the first search and kept, its file open, from then on.
   std::unique_ptr<Book> book;
 

@@ -15,15 +15,13 @@
 #include <mutex>
 
 #include "board/types.h"
+#include "search/relaxed_access.h"
 #include "search/search.h"
 
 class Position;
 class MoveSelector;
 struct SearchStackEntry;
 struct SearchWorker;
-
-// The unit of memory that processors keep coherent as a whole.
-inline constexpr std::size_t CacheLineSize = 64;
 
 struct SplitPoint {
   // Set by the owner before any worker is booked and fixed while the split point is live.
