@@ -45,14 +45,14 @@ bool playFromBook(std::vector<RootMove>& rootMoves, Position& root, Book& book,
 // score and line, and that line is shown last, so that what was shown is what is played.
 void adoptAnswer(SearchContext& searchContext, const RootState& better) {
   std::vector<RootMove>& rootMoves = searchContext.root.moves;
-  const RootMove& line = better.completedBest;
-  auto found = std::find(rootMoves.begin(), rootMoves.end(), line.line[0]);
+  const RootMove& answer = better.completedBest;
+  auto found = std::find(rootMoves.begin(), rootMoves.end(), answer.line[0]);
   if (found == rootMoves.end()) return;
   std::rotate(rootMoves.begin(), found, found + 1);
-  rootMoves[0] = line;
+  rootMoves[0] = answer;
 
   RootState shown;
-  shown.moves.push_back(line);
+  shown.moves.push_back(answer);
   searchContext.resources.reporter->lines(infoReport(searchContext, shown,
                                                      better.completedDepth, better.completedDepth,
                                                      AspirationWindow{}, searchContext.elapsed()));
