@@ -97,9 +97,9 @@ void resetEngineState() {
   engine.options()["Use Debug Log"].assign("false");
   resetOptionsForFuzzing();
   pool.applyThreadSettings(threadSettings(engine.options()));
-  pool.context().table.resize(FuzzHashMegabytes);
+  pool.context().resources.table.resize(FuzzHashMegabytes);
   engine.loopPosition().reset();
-  pool.context().reset();
+  pool.context().forgetPastSearches();
   writtenFiles().insert("SearchLog.txt");
   writtenFiles().insert("io_log.txt");
   for (const std::string& name : writtenFiles()) std::remove(name.c_str());

@@ -9,7 +9,7 @@
 
 class Position;
 struct RootState;
-struct SearchContext;
+class SearchContext;
 struct SearchWorker;
 
 // Runs on a worker whose root (SearchWorker::rootState) holds a non-empty list of root moves:
