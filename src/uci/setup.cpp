@@ -44,8 +44,8 @@ std::optional<std::string> setUpPosition(Position& position, std::unique_ptr<Sta
   return std::nullopt;
 }
 
-GoRequest parseGo(const Position& position, std::istream& arguments) {
-  GoRequest request;
+SearchRequest parseGo(const Position& position, std::istream& arguments) {
+  SearchRequest request;
   SearchLimits& limits = request.limits;
 
   // Each number is read with the stream's integer extraction, which leaves 0 for text that is

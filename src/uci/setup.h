@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "search/search_limits.h"
+#include "search/search_request.h"
 
 // Undo records of the moves a "position" command played. A deque never moves its elements when
 // it grows, which matters: the position points at the last record and every record at the one
@@ -36,14 +37,10 @@ struct LoopPosition {
 std::optional<std::string> setUpPosition(Position& position, std::unique_ptr<StateStack>& states,
                                          std::istream& arguments, bool chess960);
 
-struct GoRequest {
-  SearchLimits limits;
-  std::vector<Move> searchMoves;  // restricts the root moves when not empty
-};
-
-// Reads the rest of a "go" line. A number that cannot be read ends the reading, its field
+// Reads the rest of a "go" line into a request's limits and "searchmoves"; the rest of the
+// request is the launch's to fill. A number that cannot be read ends the reading, its field
 // taking 0 (or the nearest 32-bit bound when it is too large); unknown words are skipped.
-GoRequest parseGo(const Position& position, std::istream& arguments);
+SearchRequest parseGo(const Position& position, std::istream& arguments);
 
 // The board diagram of the "d" command with the FEN and the key, without the final newline.
 std::string boardDiagram(const Position& position);

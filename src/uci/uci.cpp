@@ -110,7 +110,7 @@ bool goCommand(UciSession& session, std::istringstream& arguments) {
   pool.runDeferredActions();
   if (session.stopped()) return true;
   const Position& position = session.loopPosition().position;
-  GoRequest request = parseGo(position, arguments);
+  SearchRequest request = parseGo(position, arguments);
   pool.launchSearch(position, request.limits, request.searchMoves,
                     searchSettings(session.options()));
   return true;

@@ -165,13 +165,13 @@ TEST_F(SetupTest, PositionCommandReadsTheChess960OptionAndReportsRefusals) {
 // ---------------------------------------------------------------------------------------------
 // go
 
-GoRequest go(const Position& position, const std::string& line) {
+SearchRequest go(const Position& position, const std::string& line) {
   std::istringstream arguments(line);
   return parseGo(position, arguments);
 }
 
 TEST_F(SetupTest, GoReadsEveryLimit) {
-  const GoRequest all = go(position,
+  const SearchRequest all = go(position,
       "wtime 1 btime 2 winc 3 binc 4 movestogo 5 depth 6 nodes 7 movetime 8 infinite ponder");
   const SearchLimits& l = all.limits;
   EXPECT_EQ(l.time[White], 1);
@@ -188,7 +188,7 @@ TEST_F(SetupTest, GoReadsEveryLimit) {
 }
 
 TEST_F(SetupTest, GoOnlyUsesTheClockWithoutOtherLimits) {
-  const GoRequest clock = go(position, "wtime 60000 btime 50000");
+  const SearchRequest clock = go(position, "wtime 60000 btime 50000");
   EXPECT_EQ(clock.limits.time[White], 60000);
   EXPECT_EQ(clock.limits.time[Black], 50000);
   EXPECT_EQ(clock.limits.movesToGo, 0);
@@ -254,7 +254,7 @@ TEST_F(SetupTest, SearchMovesTakeEveryRemainingWord) {
   EXPECT_EQ(go(position, "searchmoves e2e4 d2d4").searchMoves,
             (std::vector<Move>{makeMove(SqE2, SqE4), makeMove(SqD2, SqD4)}));
   EXPECT_EQ(go(position, "searchmoves e2e5 x").searchMoves, (std::vector<Move>{NoMove, NoMove}));
-  const GoRequest mixed = go(position, "depth 2 searchmoves g1f3 depth 5");
+  const SearchRequest mixed = go(position, "depth 2 searchmoves g1f3 depth 5");
   EXPECT_EQ(mixed.limits.depth, 2);
   EXPECT_EQ(mixed.searchMoves, (std::vector<Move>{makeMove(SqG1, SqF3), NoMove, NoMove}));
 }
