@@ -33,6 +33,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all build exe run test asan tsan pgo pgo-pass clean fuzz fuzz-regression install uninstall \
+	train-smoke \
 	package package-pass wasm web-test
 
 # Plain `make` builds everything, the tests too; with EXE it builds and copies the engine alone.
@@ -146,6 +147,13 @@ wasm:
 # screenshot goes to $(WEB_SCREENSHOT).
 WEB_PROGRAM = $(abspath $(wildcard $(BUILD_DIR)/quenmoor))
 WEB_SCREENSHOT ?= build/web/analysis.png
+
+# The network's whole pipeline in small: a few thousand self-play positions, a few seconds of
+# training, and a search with the network that comes out (tools/train/smoke_test.sh).
+train-smoke:
+	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor quenmoor-datagen
+	@tools/train/smoke_test.sh $(BUILD_DIR)/quenmoor $(BUILD_DIR)/quenmoor-datagen
 
 web-test: wasm
 	@QUENMOOR_PROGRAM=$(WEB_PROGRAM) web/tests/installed_package.sh $(WASM_DIR)/quenmoor-*.tgz

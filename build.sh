@@ -14,6 +14,8 @@
 #   ./build.sh wasm            the WebAssembly engine, build/wasm/quenmoor.js (run with node),
 #                              the module for JavaScript beside it, build/wasm/npm, and its npm
 #                              package, build/wasm/quenmoor-<version>.tgz
+#   ./build.sh train-smoke     the network's pipeline in small: self-play data, a few seconds of
+#                              training (Debian's python3-torch), a search with the result
 #   ./build.sh web-test        the wasm build, then the module's tests in Node, from the package
 #                              installed in a scratch folder, and the analysis page's test in
 #                              headless Chromium
@@ -31,7 +33,7 @@ set -eu
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm | web-test" >&2
+  echo "usage: $0 run [engine arguments...] | test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm | web-test | train-smoke" >&2
   exit 2
 }
 
@@ -40,7 +42,8 @@ target=$1
 shift
 case $target in
   run) ;;
-  test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm | web-test) [ $# -eq 0 ] || usage ;;
+  test | asan | tsan | pgo | fuzz | install | uninstall | package | wasm | web-test | train-smoke)
+    [ $# -eq 0 ] || usage ;;
   *) usage ;;
 esac
 
@@ -76,6 +79,10 @@ case $target in
     # libFuzzer lives in clang's runtime package, which clang only recommends.
     ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
       missing="$missing libclang-rt-dev"
+    ;;
+  train-smoke)
+    # The trainer runs on Debian's PyTorch, which only the system's own Python imports.
+    /usr/bin/python3 -c "import torch" >/dev/null 2>&1 || missing="$missing python3-torch"
     ;;
   wasm | web-test)
     # Debian's emscripten depends on nodejs, which runs its tools and the engine it builds;

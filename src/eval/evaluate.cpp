@@ -103,9 +103,6 @@ constexpr ScaleFactor OppositeBishopsOnePawnScale = 8;
 constexpr ScaleFactor OppositeBishopsScale = 32;
 constexpr ScaleFactor OppositeBishopsWithPiecesScale = 50;
 
-// Evaluations are rounded to this grain: small differences are noise to the search.
-constexpr int ValueGrain = 8;
-
 // The terms of Us's pieces of one type; fills attacks[Us][Type] and adds to the raw mobility
 // and to Us's king attack counters.
 template <Color Us, PieceType Type>
@@ -295,7 +292,8 @@ int spaceCount(const Position& pos, const EvalContext& context) {
   return popCount(safe) + popCount(behind & safe);
 }
 
-// The end-game scale of the side that is ahead in the end game.
+}  // namespace
+
 ScaleFactor scaleFactorFor(const Position& pos, const MaterialRecord& material, Score score) {
   const Color strong = endgameValue(score) > 0 ? White : Black;
   ScaleFactor scale = material.scaleFactorFor(pos, strong);
@@ -316,6 +314,8 @@ ScaleFactor scaleFactorFor(const Position& pos, const MaterialRecord& material, 
   }
   return scale;
 }
+
+namespace {
 
 // The evaluation proper. With a breakdown every term is recorded on the way; the value is the
 // same either way.

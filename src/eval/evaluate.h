@@ -8,6 +8,13 @@
 
 #include "board/types.h"
 
+// What an evaluation is computed by: the hand-written terms, or the learned network. A search
+// is compiled once for each, so the choice costs nothing at its nodes.
+enum class EvaluationKind { Classic, Network };
+
+// Evaluations are rounded to this grain: small differences are noise to the search.
+inline constexpr int ValueGrain = 8;
+
 class MaterialTable;
 class PawnTable;
 class Position;

@@ -50,6 +50,10 @@ template <Color Us> Score passedTerm(const Position& pos, const EvalContext& con
 // side that queens clearly first, from White's point of view. Zero when both sides have pieces.
 Score unstoppableTerm(const Position& pos, const EvalContext& context);
 
+// The end-game scale of the side that is ahead in the end game by `score`: its scaling
+// evaluator or material factor, or the factor of bishops of opposite colours.
+ScaleFactor scaleFactorFor(const Position& pos, const MaterialRecord& material, Score score);
+
 // Rows of the breakdown; the numbers are the row indexes of the printed table.
 enum EvaluationTerm : int {
   PawnStructureTerm = 1,

@@ -50,6 +50,19 @@ bool withinNarrowLimit(Value v) {
   return v >= -AspirationWindow::NarrowLimit && v <= AspirationWindow::NarrowLimit;
 }
 
+// A search of the root under the evaluation the search was asked for; the network's
+// accumulators start from the root.
+template <NodeKind Kind>
+Value searchFromRoot(SearchWorker& worker, Position& rootPosition, SearchStackEntry* root,
+                     Value alpha, Value beta, Depth depth) {
+  const SearchContext& searchContext = *worker.context;
+  if (searchContext.request().settings.evaluation == EvaluationKind::Classic)
+    return search<Kind, EvaluationKind::Classic>(worker, rootPosition, root, alpha, beta, depth);
+  worker.accumulatorStacks.current().anchor(*searchContext.resources.network, rootPosition,
+                                            root[-1].ply + 1);
+  return search<Kind, EvaluationKind::Network>(worker, rootPosition, root, alpha, beta, depth);
+}
+
 }  // namespace
 
 AspirationWindow AspirationWindow::around(Value previous, int depth) {
@@ -200,8 +213,8 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
           rootMoves[i].score = NotReached;
         }
 
-        bestValue = search<RootNode>(worker, rootPosition, root, window.alpha, window.beta,
-                                     depth * OnePly);
+        bestValue = searchFromRoot<RootNode>(worker, rootPosition, root, window.alpha, window.beta,
+                                             depth * OnePly);
 
         // A move the search did not reach: after a fail-high it keeps its earlier score, which
         // orders the re-search's ties as before. After a stop it has none, so that only this
@@ -283,8 +296,8 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
         const Value reducedBeta = bestValue - EasyMoveMargin;
         root->excluded = rootMoves[0].line[0];
         root->noNullMove = true;
-        const Value v = search<NonPvNode>(worker, rootPosition, root, reducedBeta - 1, reducedBeta,
-                                          (depth - EasyMoveReduction) * OnePly);
+        const Value v = searchFromRoot<NonPvNode>(worker, rootPosition, root, reducedBeta - 1,
+                                                  reducedBeta, (depth - EasyMoveReduction) * OnePly);
         root->noNullMove = false;
         root->excluded = NoMove;
         stop = v < reducedBeta;

@@ -9,6 +9,7 @@
 #include "search/move_selector.h"
 #include "search/search.h"
 #include "search/search_context.h"
+#include "search/search_evaluation.h"
 #include "search/search_rules.h"
 #include "search/search_state.h"
 #include "search/tt.h"
@@ -69,7 +70,7 @@ bool checkMayMatter(const Position& position, Move move, Value futilityBase, Val
   return false;
 }
 
-template <bool IsPv>
+template <bool IsPv, EvaluationKind Eval>
 Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* entry, Value alpha,
                  Value beta, Depth depth) {
   const bool inCheck = position.inCheck();
@@ -122,7 +123,8 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
       margin = tableEntry->staticMargin();
       if (bestValue >= beta) return bestValue;
     } else {
-      entry->staticEval = bestValue = clampStaticEval(evaluate(position, margin, caches));
+      entry->staticEval = bestValue =
+          clampStaticEval(staticEvaluation<Eval>(worker, position, entry->ply, margin));
       // Remember the evaluation, so that this position is not evaluated again.
       if (bestValue >= beta) {
         table.store(key, toTableValue(bestValue, entry->ply), LowerBound, NoDepth, NoMove,
@@ -197,9 +199,10 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
 
     entry->moveMade = move;
     UndoInfo record;
+    prepareChild<Eval>(worker, position, move, entry->ply);
     makeSearchMove(position, move, record, context, givesCheck, caches, table, worker.nodes);
     const Value value =
-        -quiescence<IsPv>(worker, position, entry + 1, -beta, -alpha, depth - OnePly);
+        -quiescence<IsPv, Eval>(worker, position, entry + 1, -beta, -alpha, depth - OnePly);
     position.unmakeMove(move);
 
     if (value > bestValue) {
@@ -219,5 +222,11 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
   return bestValue;
 }
 
-template Value quiescence<true>(SearchWorker&, Position&, SearchStackEntry*, Value, Value, Depth);
-template Value quiescence<false>(SearchWorker&, Position&, SearchStackEntry*, Value, Value, Depth);
+template Value quiescence<true, EvaluationKind::Classic>(SearchWorker&, Position&,
+                                                        SearchStackEntry*, Value, Value, Depth);
+template Value quiescence<false, EvaluationKind::Classic>(SearchWorker&, Position&,
+                                                         SearchStackEntry*, Value, Value, Depth);
+template Value quiescence<true, EvaluationKind::Network>(SearchWorker&, Position&,
+                                                        SearchStackEntry*, Value, Value, Depth);
+template Value quiescence<false, EvaluationKind::Network>(SearchWorker&, Position&,
+                                                         SearchStackEntry*, Value, Value, Depth);

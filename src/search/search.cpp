@@ -18,6 +18,7 @@
 #include "search/move_selector.h"
 #include "search/search_limits.h"
 #include "search/search_context.h"
+#include "search/search_evaluation.h"
 #include "search/search_rules.h"
 #include "search/search_state.h"
 #include "search/stop_control.h"
@@ -294,7 +295,7 @@ void split(MoveLoop& node) {
 // move is tested for singularity; the window, the best value and the best move are the split
 // point's, brought up to date whenever the lock is taken. The owner alone updates the killers,
 // the history and the table afterwards.
-template <NodeKind Kind, bool AtSplitPoint>
+template <NodeKind Kind, bool AtSplitPoint, EvaluationKind Eval>
 void searchMoves(MoveLoop& node) {
   constexpr bool IsRoot = Kind == RootNode;
   constexpr bool IsPv = Kind != NonPvNode;
@@ -349,7 +350,7 @@ void searchMoves(MoveLoop& node) {
       const Value singularBeta = node.tableValue - depth;
       entry->excluded = move;
       entry->noNullMove = true;
-      const Value value = search<NonPvNode>(worker, position, entry, singularBeta - 1,
+      const Value value = search<NonPvNode, Eval>(worker, position, entry, singularBeta - 1,
                                             singularBeta, depth / 2);
       entry->excluded = NoMove;
       entry->noNullMove = false;
@@ -378,6 +379,7 @@ void searchMoves(MoveLoop& node) {
     } else if (!captureOrPromotion && node.quietCount < MaxQuietsSearched) {
       node.quietsSearched[node.quietCount++] = move;
     }
+    prepareChild<Eval>(worker, position, move, entry->ply);
     makeSearchMove(position, move, record, context, givesCheck, caches, table, worker.nodes);
 
     // 8. Late quiet moves are first searched shallower; a fail high is searched again.
@@ -387,7 +389,7 @@ void searchMoves(MoveLoop& node) {
         move != entry->killerMoves[0] && move != entry->killerMoves[1]) {
       const Depth reductionDepth = reduction(IsPv, depth, moveCount);
       entry->reductionApplied = reductionDepth;
-      value = -search<NonPvNode>(worker, position, entry + 1, -(alpha + 1), -alpha,
+      value = -search<NonPvNode, Eval>(worker, position, entry + 1, -(alpha + 1), -alpha,
                                  std::max(newDepth - reductionDepth, MinReducedDepth));
       fullDepthSearch = value > alpha && reductionDepth != 0;
       entry->reductionApplied = 0;
@@ -396,16 +398,16 @@ void searchMoves(MoveLoop& node) {
     // 9. Full depth with a null window.
     if (fullDepthSearch)
       value = newDepth < OnePly
-                  ? -quiescence<false>(worker, position, entry + 1, -(alpha + 1), -alpha, 0)
-                  : -search<NonPvNode>(worker, position, entry + 1, -(alpha + 1), -alpha,
+                  ? -quiescence<false, Eval>(worker, position, entry + 1, -(alpha + 1), -alpha, 0)
+                  : -search<NonPvNode, Eval>(worker, position, entry + 1, -(alpha + 1), -alpha,
                                        newDepth);
 
     // 10. The first move, and any later one that lands inside the window, get the full
     //     window.
     if (IsPv && (isFirst || (value > alpha && value < beta)))
       value = newDepth < OnePly
-                  ? -quiescence<true>(worker, position, entry + 1, -beta, -alpha, 0)
-                  : -search<PvNode>(worker, position, entry + 1, -beta, -alpha, newDepth);
+                  ? -quiescence<true, Eval>(worker, position, entry + 1, -beta, -alpha, 0)
+                  : -search<PvNode, Eval>(worker, position, entry + 1, -beta, -alpha, newDepth);
 
     position.unmakeMove(move);
 
@@ -426,7 +428,7 @@ void searchMoves(MoveLoop& node) {
 }
 
 // A worker's share of the moves of the split point's node, on its own copies.
-template <NodeKind Kind>
+template <NodeKind Kind, EvaluationKind Eval>
 void searchSplitPointMoves(SearchWorker& worker, SplitPoint& splitPoint, Position& position,
                            SearchStackEntry* entry) {
   // A PV split point's node counts towards this worker's selective depth.
@@ -445,12 +447,25 @@ void searchSplitPointMoves(SearchWorker& worker, SplitPoint& splitPoint, Positio
                 .inCheck = position.inCheck(),
                 .threatMove = splitPoint.threatMove,
                 .splitPoint = &splitPoint};
-  searchMoves<Kind, true>(node);
+  searchMoves<Kind, true, Eval>(node);
+}
+
+// The split point's node kind, settled once for the worker's share.
+template <EvaluationKind Eval>
+void searchSplitPointMoves(SearchWorker& worker, SplitPoint& splitPoint, Position& position,
+                           SearchStackEntry* entry) {
+  switch (splitPoint.nodeKind) {
+    case RootNode: searchSplitPointMoves<RootNode, Eval>(worker, splitPoint, position, entry); break;
+    case PvNode: searchSplitPointMoves<PvNode, Eval>(worker, splitPoint, position, entry); break;
+    case NonPvNode:
+      searchSplitPointMoves<NonPvNode, Eval>(worker, splitPoint, position, entry);
+      break;
+  }
 }
 
 }  // namespace
 
-template <NodeKind Kind>
+template <NodeKind Kind, EvaluationKind Eval>
 Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, Value alpha,
              Value beta, Depth depth) {
   constexpr bool IsRoot = Kind == RootNode;
@@ -538,7 +553,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
                        : eval;
   } else {
     entry->staticEval =
-        clampStaticEval(evaluate(position, entry->staticMargin, worker.evaluationCaches()));
+        clampStaticEval(staticEvaluation<Eval>(worker, position, entry->ply, entry->staticMargin));
     table.store(key, NoValue, NoBound, NoDepth, NoMove, entry->staticEval, entry->staticMargin);
     refinedValue = entry->staticEval;
   }
@@ -554,7 +569,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
         !hasPawnOnSeventh(position, us)) {
       const Value razorBeta = beta - razorMargin(depth);
       const Value value =
-          quiescence<false>(worker, position, entry, razorBeta - 1, razorBeta, 0);
+          quiescence<false, Eval>(worker, position, entry, razorBeta - 1, razorBeta, 0);
       if (value < razorBeta) return value;
     }
 
@@ -572,13 +587,14 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
       if (refinedValue - PawnValueMidgame > beta) reduction += NullReductionBonus;
 
       NullMoveBackup backup;
+      prepareNullChild<Eval>(worker, entry->ply);
       position.makeNullMove(backup);
       table.prefetch(position.positionKey());
       entry[1].noNullMove = true;
       Value nullValue =
           depth - reduction < OnePly
-              ? -quiescence<false>(worker, position, entry + 1, -beta, -alpha, 0)
-              : -search<NonPvNode>(worker, position, entry + 1, -beta, -alpha,
+              ? -quiescence<false, Eval>(worker, position, entry + 1, -beta, -alpha, 0)
+              : -search<NonPvNode, Eval>(worker, position, entry + 1, -beta, -alpha,
                                    depth - reduction);
       entry[1].noNullMove = false;
       position.unmakeNullMove(backup);
@@ -591,7 +607,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
         // Deep down zugzwang costs too much: verify with a reduced search that may not pass.
         entry->noNullMove = true;
         const Value value =
-            search<NonPvNode>(worker, position, entry, alpha, beta, depth - reduction);
+            search<NonPvNode, Eval>(worker, position, entry, alpha, beta, depth - reduction);
         entry->noNullMove = false;
         if (value >= beta) return nullValue;
       } else {
@@ -616,9 +632,10 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
       while ((move = selector.nextMove()) != NoMove) {
         if (!position.isLegal(move, context.pinned)) continue;
         entry->moveMade = move;
+        prepareChild<Eval>(worker, position, move, entry->ply);
         makeSearchMove(position, move, record, context, position.givesCheck(move, context),
                        worker.evaluationCaches(), table, worker.nodes);
-        const Value value = -search<NonPvNode>(worker, position, entry + 1, -probBeta,
+        const Value value = -search<NonPvNode, Eval>(worker, position, entry + 1, -probBeta,
                                                -probBeta + 1, probDepth);
         position.unmakeMove(move);
         if (value >= probBeta) return value;
@@ -631,9 +648,9 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
       (IsPv || (!inCheck && entry->staticEval + IidMargin >= beta))) {
     entry->noNullMove = true;
     if (IsPv)
-      search<PvNode>(worker, position, entry, alpha, beta, depth - IidReductionPv);
+      search<PvNode, Eval>(worker, position, entry, alpha, beta, depth - IidReductionPv);
     else
-      search<NonPvNode>(worker, position, entry, alpha, beta, depth / 2);
+      search<NonPvNode, Eval>(worker, position, entry, alpha, beta, depth / 2);
     entry->noNullMove = false;
     tableEntry = table.probe(key);
     tableMove = tableEntry ? tableEntry->move() : NoMove;
@@ -666,7 +683,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
                 .singularNode = singularNode,
                 .threatMove = threatMove,
                 .quietsSearched = quietsSearched};
-  searchMoves<Kind, false>(node);
+  searchMoves<Kind, false, Eval>(node);
   alpha = node.alpha;
   Value bestValue = node.bestValue;
   const Move bestMove = node.bestMove;
@@ -699,10 +716,16 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   return bestValue;
 }
 
-template Value search<RootNode>(SearchWorker&, Position&, SearchStackEntry*, Value, Value, Depth);
-template Value search<PvNode>(SearchWorker&, Position&, SearchStackEntry*, Value, Value, Depth);
-template Value search<NonPvNode>(SearchWorker&, Position&, SearchStackEntry*, Value, Value,
-                                 Depth);
+#define QUENMOOR_SEARCH_FORMS(Eval)                                                            \
+  template Value search<RootNode, Eval>(SearchWorker&, Position&, SearchStackEntry*, Value,     \
+                                        Value, Depth);                                          \
+  template Value search<PvNode, Eval>(SearchWorker&, Position&, SearchStackEntry*, Value, Value, \
+                                      Depth);                                                   \
+  template Value search<NonPvNode, Eval>(SearchWorker&, Position&, SearchStackEntry*, Value,    \
+                                         Value, Depth);
+QUENMOOR_SEARCH_FORMS(EvaluationKind::Classic)
+QUENMOOR_SEARCH_FORMS(EvaluationKind::Network)
+#undef QUENMOOR_SEARCH_FORMS
 
 void searchAtSplitPoint(SearchWorker& worker, SplitPoint& splitPoint) {
   // 1. Own copies: the position, evaluated with this worker's caches, and a whole search stack
@@ -715,10 +738,14 @@ void searchAtSplitPoint(SearchWorker& worker, SplitPoint& splitPoint) {
   std::copy(splitPoint.stackEntry - 1, splitPoint.stackEntry + 3, stack + ply - 1);
   SearchStackEntry* const entry = stack + ply;
 
-  // 2. The node's moves, shared with the others there.
-  switch (splitPoint.nodeKind) {
-    case RootNode: searchSplitPointMoves<RootNode>(worker, splitPoint, position, entry); break;
-    case PvNode: searchSplitPointMoves<PvNode>(worker, splitPoint, position, entry); break;
-    case NonPvNode: searchSplitPointMoves<NonPvNode>(worker, splitPoint, position, entry); break;
+  // 2. The node's moves, shared with the others there, under the search's evaluation. The
+  //    network's accumulators of this line start afresh at the node, on a stack of their own:
+  //    the worker may have a line of its own waiting below.
+  if (worker.context->request().settings.evaluation == EvaluationKind::Network) {
+    const AccumulatorStacks::Nested nested(worker.accumulatorStacks);
+    nested.stack().anchor(*worker.context->resources.network, position, ply);
+    searchSplitPointMoves<EvaluationKind::Network>(worker, splitPoint, position, entry);
+  } else {
+    searchSplitPointMoves<EvaluationKind::Classic>(worker, splitPoint, position, entry);
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "eval/evaluate.h"
 
 class Position;
 struct SearchStackEntry;
@@ -25,7 +26,9 @@ enum NodeKind { RootNode, PvNode, NonPvNode };
 // the one at its line index) and the stack entries before and after it zeroed, the entry before it
 // carrying NullMove. A stopped search returns a value the caller must discard and stores
 // nothing.
-template <NodeKind Kind>
+//
+// `Eval` is the evaluation the whole search runs under; each is a search compiled of its own.
+template <NodeKind Kind, EvaluationKind Eval = EvaluationKind::Classic>
 Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, Value alpha,
              Value beta, Depth depth);
 
@@ -38,7 +41,7 @@ void searchAtSplitPoint(SearchWorker& worker, SplitPoint& splitPoint);
 
 // The quiescence search from depth 0 downward (0, -2, -4, ...), in its PV (open window) or
 // null-window variant.
-template <bool IsPv>
+template <bool IsPv, EvaluationKind Eval = EvaluationKind::Classic>
 Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* entry, Value alpha,
                  Value beta, Depth depth);
 

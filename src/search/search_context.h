@@ -19,6 +19,7 @@
 #include "board/clock.h"
 #include "board/random.h"
 #include "book/book.h"
+#include "eval/network.h"
 #include "eval/weights.h"
 #include "search/history.h"
 #include "search/relaxed_access.h"
@@ -36,6 +37,9 @@
 struct EngineResources {
   TranspositionTable table;
   EvaluationWeights weights;
+  // The network a search under it evaluates with: the one built into the program unless
+  // "Network File" loaded another. Replaced only between searches; the threads read it.
+  std::shared_ptr<const Network> network = builtInNetwork().network;
   // Written at nearly every node of the main thread's tree (and of every thread's, at split
   // points) while the other threads read the table and the weights beside it at every node:
   // it keeps cache lines of its own.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "eval/evaluate.h"
+
 // The reserves and the pace of the time budget.
 struct TimeSettings {
   int emergencyMoveHorizon = 40;  // moves the per-move reserve is kept for
@@ -23,6 +25,7 @@ struct BookSettings {
 struct SearchSettings {
   int multiPV = 1;      // lines shown
   int skillLevel = 20;  // below 20 the engine plays weaker on purpose
+  EvaluationKind evaluation = EvaluationKind::Classic;
   bool searchLog = false;
   std::string searchLogFile = "SearchLog.txt";
   TimeSettings time;

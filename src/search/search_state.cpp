@@ -4,6 +4,7 @@
 #include "eval/evaluate.h"
 #include "search/search.h"
 #include "search/search_context.h"
+#include "search/search_evaluation.h"
 #include "search/tt.h"
 #include "search/search_worker.h"
 
@@ -24,7 +25,7 @@ void RootMove::writeLineToTable(SearchWorker& worker, Position& position) const 
       // Kept out of the mate range, as the search keeps every static evaluation: a lopsided
       // position would otherwise wrap in the entry's 16-bit field.
       if (!position.inCheck())
-        staticEval = clampStaticEval(evaluate(position, staticMargin, worker.evaluationCaches()));
+        staticEval = clampStaticEval(staticEvaluationOffLine(worker, position, staticMargin));
       table.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
                   staticMargin);
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "eval/accumulator_stack.h"
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
@@ -100,6 +101,9 @@ struct SearchWorker {
   alignas(CacheLineSize) GainTable gains;
   MaterialTable materialTable;
   PawnTable pawnTable;
+  // The network's accumulators along the lines this worker searches; untouched under the
+  // classic evaluation.
+  AccumulatorStacks accumulatorStacks;
   // The state of the engine this worker searches for; set by whoever makes the worker, through
   // searchFor.
   SearchContext* context = nullptr;

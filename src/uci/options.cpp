@@ -213,6 +213,8 @@ void initOptions(OptionRegistry& registry, unsigned processors) {
   registry.add("Space", EngineOption::spin(100, 0, 200));
   registry.add("Aggressiveness", EngineOption::spin(100, 0, 200));
   registry.add("Cowardice", EngineOption::spin(100, 0, 200));
+  registry.add("Evaluation", EngineOption::combo(ClassicChoice, {ClassicChoice, NetworkChoice}));
+  registry.add("Network File", EngineOption::text(BuiltInNetworkChoice));
   registry.add("Min Split Depth", EngineOption::spin(minSplitDepth, 4, 7));
   registry.add("Max Threads per Split Point", EngineOption::spin(5, 4, 8));
   registry.add("Threads", EngineOption::spin(threads, 1, 32));

@@ -125,6 +125,12 @@ class OptionRegistry {
 inline constexpr const char* SplitPointsChoice = "Split Points";
 inline constexpr const char* SharedTableChoice = "Shared Table";
 
+// The choices of "Evaluation": the hand-written terms, or the learned network; and the value of
+// "Network File" that names the network built into the program.
+inline constexpr const char* ClassicChoice = "Classic";
+inline constexpr const char* NetworkChoice = "Network";
+inline constexpr const char* BuiltInNetworkChoice = "<empty>";
+
 // Fills the registry with all engine options at their defaults, replacing whatever it held.
 // The processor count sets the defaults of "Threads" and "Min Split Depth". No action runs,
 // and none is attached: the actions act on an engine, which attaches them itself.

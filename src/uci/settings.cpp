@@ -6,6 +6,8 @@ SearchSettings searchSettings(OptionRegistry& options) {
   SearchSettings settings;
   settings.multiPV = options["MultiPV"].asInt();
   settings.skillLevel = options["Skill Level"].asInt();
+  settings.evaluation = options["Evaluation"].asText() == NetworkChoice ? EvaluationKind::Network
+                                                                        : EvaluationKind::Classic;
   settings.searchLog = options["Use Search Log"].asInt() != 0;
   settings.searchLogFile = options["Search Log Filename"].asText();
   settings.time.emergencyMoveHorizon = options["Emergency Move Horizon"].asInt();

@@ -15,6 +15,7 @@
 #include "board/position.h"
 #include "eval/bitbase.h"
 #include "eval/evaluate.h"
+#include "eval/network_evaluation.h"
 #include "search/search_state.h"
 #include "search/tables.h"
 #include "search/tt.h"
@@ -128,9 +129,12 @@ bool flipCommand(UciSession& session, std::istringstream&) {
 
 bool evalCommand(UciSession& session, std::istringstream&) {
   // The breakdown evaluates through caches of its own, never those a running search uses.
-  session.output().writeLine(
-      traceEvaluation(session.loopPosition().position,
-                      session.pool().context().resources.weights));
+  const Position& position = session.loopPosition().position;
+  const SearchContext& context = session.pool().context();
+  if (searchSettings(session.options()).evaluation == EvaluationKind::Network)
+    session.output().writeLine(traceNetworkEvaluation(position, *context.resources.network));
+  else
+    session.output().writeLine(traceEvaluation(position, context.resources.weights));
   return true;
 }
 
@@ -369,6 +373,27 @@ void UciSession::resizeTable(int megabytes) {
   registry["Hash"].assign(std::to_string(heldMegabytes));
 }
 
+void UciSession::useNetworkFile(const std::string& file) {
+  if (file == networkFile) return;
+  std::shared_ptr<const Network>& network = threads.context().resources.network;
+  if (file == BuiltInNetworkChoice) {
+    network = builtInNetwork().network;
+    networkFile = file;
+    return;
+  }
+  NetworkLoad loaded = loadNetwork(file);
+  if (!loaded) {
+    // The network in use stays, and so does the name the option shows for it; the change
+    // action this runs finds that name loaded and does nothing.
+    out.writeLine("info string Network File " + file + " refused: " + loaded.error + "; keeping " +
+                  (networkFile == BuiltInNetworkChoice ? "the built-in network" : networkFile));
+    registry["Network File"].assign(networkFile);
+    return;
+  }
+  network = std::move(loaded.network);
+  networkFile = file;
+}
+
 void UciSession::applyThreadOptions() {
   if (std::optional<std::size_t> refused = threads.applyThreadSettings(threadSettings(registry)))
     fault(Fault::HelperThread, "Failed to create thread number " + std::to_string(*refused));
@@ -399,4 +424,7 @@ void UciSession::attachOptionActions() {
       threads.runWhenIdle(
           [this] { threads.context().resources.weights = weightsFromOptions(registry); });
     });
+  registry.setChangeAction("Network File", [this](const EngineOption& o) {
+    threads.runWhenIdle([this, &o] { useNetworkFile(o.asText()); });
+  });
 }

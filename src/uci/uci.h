@@ -117,6 +117,9 @@ class UciSession {
   void resizeTable(int megabytes);
   // Applies the thread options, as a fault when a thread cannot be made.
   void applyThreadOptions();
+  // Puts the network of "Network File" to use: the built-in one, or the file's once it loads;
+  // a file that does not is refused in one line and the network in use stays.
+  void useNetworkFile(const std::string& file);
 
   std::istream& input;
   SessionSettings settings;
@@ -125,6 +128,8 @@ class UciSession {
   DebugLog debugLog;
   UciReporter reporter;
   ThreadPool threads;
+  // The "Network File" whose network the engine holds; only option actions change it.
+  std::string networkFile = BuiltInNetworkChoice;
   LoopPosition board;
   std::atomic<bool> stoppedByFault{false};
 };

@@ -98,37 +98,48 @@ class SplitPointTest : public ::testing::Test {
 
 // ---- Results that hold in every run ---------------------------------------------------------
 
-TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
-  struct Case {
-    const char* fen;
-    int depth;
-    const char* move;  // the only move that mates this fast, or the only one that wins
-    int mateMoves;     // 0: no mate, the move wins the queen
-  };
-  const Case cases[] = {
-      // Ra6 bxa6 b7#: the quiet key is the only mate in two.
-      {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 10, "a1a6", 2},
-      // Bc5+ Kxc5 Qb6+ Kd5 Qd6#: no other move mates within five.
-      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 10, "f8c5", 3},
-      // Philidor's smothered mate: Nf7+ Kg8 Nh6+ Kh8 Qg8+ Rxg8 Nf7#.
-      {"4r2k/6pp/8/3Q2N1/8/8/5PPP/6K1 w - - 0 1", 11, "g5f7", 4},
-      // In check from a loose queen: only taking it does not lose.
-      {"4k3/8/8/q7/8/8/8/R3K3 w - - 0 1", 11, "a1a5", 0},
-  };
-  const ThreadSettings settings[] = {{8, 4, 8, true},
-                                     {8, 4, 5, false},
-                                     {8, 4, 4, true},
-                                     {8, 4, 5, true, ParallelMode::SharedTable},
-                                     {3, 4, 5, false, ParallelMode::SharedTable}};
+struct ForcedCase {
+  const char* fen;
+  int depth;
+  const char* move;  // the only move that mates this fast, or the only one that wins
+  int mateMoves;     // 0: no mate, the move wins the queen
+};
+const ForcedCase ForcedCases[] = {
+    // Ra6 bxa6 b7#: the quiet key is the only mate in two.
+    {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 10, "a1a6", 2},
+    // Bc5+ Kxc5 Qb6+ Kd5 Qd6#: no other move mates within five.
+    {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 10, "f8c5", 3},
+    // Philidor's smothered mate: Nf7+ Kg8 Nh6+ Kh8 Qg8+ Rxg8 Nf7#.
+    {"4r2k/6pp/8/3Q2N1/8/8/5PPP/6K1 w - - 0 1", 11, "g5f7", 4},
+    // In check from a loose queen: only taking it does not lose.
+    {"4k3/8/8/q7/8/8/8/R3K3 w - - 0 1", 11, "a1a5", 0},
+};
 
-  const int runs = 4;
-  for (const ThreadSettings& setting : settings) {
-    configure(setting);
-    for (const Case& c : cases) {
-      for (int run = 0; run < runs; ++run) {
+TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
+  struct Setting {
+    ThreadSettings threads;
+    const char* evaluation;
+    int runs;
+  };
+  // The network's runs check, with the asserts on, every incremental value against the
+  // position from scratch, at split points and on the helpers' own roots alike.
+  const Setting settings[] = {{{8, 4, 8, true}, ClassicChoice, 4},
+                              {{8, 4, 5, false}, ClassicChoice, 4},
+                              {{8, 4, 4, true}, ClassicChoice, 4},
+                              {{8, 4, 5, true, ParallelMode::SharedTable}, ClassicChoice, 4},
+                              {{3, 4, 5, false, ParallelMode::SharedTable}, ClassicChoice, 4},
+                              {{8, 4, 4, true}, NetworkChoice, 2},
+                              {{8, 4, 5, true, ParallelMode::SharedTable}, NetworkChoice, 2}};
+
+  for (const Setting& setting : settings) {
+    configure(setting.threads);
+    options["Evaluation"].assign(setting.evaluation);
+    for (const ForcedCase& c : ForcedCases) {
+      for (int run = 0; run < setting.runs; ++run) {
         SCOPED_TRACE(std::string(c.fen) + " run " + std::to_string(run) + " sleeping " +
-                     std::to_string(setting.sleepingThreads) + " shared table " +
-                     std::to_string(setting.mode == ParallelMode::SharedTable));
+                     std::to_string(setting.threads.sleepingThreads) + " shared table " +
+                     std::to_string(setting.threads.mode == ParallelMode::SharedTable) + " " +
+                     setting.evaluation);
         searchToEnd(c.fen, c.depth);
         EXPECT_EQ(uciMove(pool.context().root.moves[0].line[0], false), c.move);
         if (c.mateMoves)
@@ -139,6 +150,7 @@ TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
       }
     }
   }
+  options["Evaluation"].assign(ClassicChoice);
 }
 
 TEST_F(SplitPointTest, HelpersSearchAtSplitPointsSleepingOrSpinning) {
@@ -259,6 +271,8 @@ TEST(SplitPointStressTest, EveryStoppedInfiniteSearchIsAnswered) {
            (round % 20 ? "false" : "true"));
       send(std::string("setoption name Parallel Search value ") +
            (round % 30 < 15 ? "Split Points" : "Shared Table"));
+      send(std::string("setoption name Evaluation value ") +
+           (round % 40 < 20 ? "Classic" : "Network"));
     }
     send("go infinite");
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 8));

@@ -32,18 +32,18 @@ TEST(CommandLoopTest, UciReplyEndsWithUciokAfterAnEmptyLine) {
   engine.writeLine("uci");
   std::vector<std::string> reply =
       engine.readUntil([](const std::string& line) { return line == "uciok"; });
-  ASSERT_EQ(reply.size(), 2u + 1u + 30u + 1u);
+  ASSERT_EQ(reply.size(), 2u + 1u + 32u + 1u);
   EXPECT_EQ(reply[0].substr(0, 18), "id name Quenmoor  ");
   EXPECT_EQ(reply[1], "id author the Quenmoor developers");
   EXPECT_EQ(reply[2], "");
   EXPECT_EQ(reply[3], "option name Use Debug Log type check default false");
-  EXPECT_EQ(reply[21], "option name Clear Hash type button");
-  EXPECT_EQ(reply[32], "option name UCI_AnalyseMode type check default false");
+  EXPECT_EQ(reply[23], "option name Clear Hash type button");
+  EXPECT_EQ(reply[34], "option name UCI_AnalyseMode type check default false");
 
   unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  EXPECT_EQ(reply[17], "option name Threads type spin default " +
+  EXPECT_EQ(reply[19], "option name Threads type spin default " +
                            std::to_string(std::min(processors, 32u)) + " min 1 max 32");
-  EXPECT_EQ(reply[15], std::string("option name Min Split Depth type spin default ") +
+  EXPECT_EQ(reply[17], std::string("option name Min Split Depth type spin default ") +
                            (processors < 8 ? "4" : "7") + " min 4 max 7");
   engine.writeLine("quit");
   EXPECT_EQ(engine.waitExit(), 0);

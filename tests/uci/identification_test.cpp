@@ -49,6 +49,8 @@ std::string expectedUciReply(const std::string& threads, const std::string& minS
          "option name Space type spin default 100 min 0 max 200\n"
          "option name Aggressiveness type spin default 100 min 0 max 200\n"
          "option name Cowardice type spin default 100 min 0 max 200\n"
+         "option name Evaluation type combo default Classic var Classic var Network\n"
+         "option name Network File type string default <empty>\n"
          "option name Min Split Depth type spin default " + minSplitDepth + " min 4 max 7\n"
          "option name Max Threads per Split Point type spin default 5 min 4 max 8\n"
          "option name Threads type spin default " + threads + " min 1 max 32\n"

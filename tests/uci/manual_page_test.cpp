@@ -55,7 +55,7 @@ TEST(ManualPageTest, DocumentsEveryOptionWithItsTypeAndRange) {
           << tag << " against " << line;
     }
   }
-  EXPECT_EQ(options, 30);
+  EXPECT_EQ(options, 32);
   EXPECT_EQ(engine.waitExit(), 0);
 }
 

@@ -32,8 +32,9 @@ TEST_F(OptionRegistryTest, ListsEveryOptionInCreationOrder) {
   const std::vector<std::string> expected = {
       "Use Debug Log", "Use Search Log", "Search Log Filename", "Book File", "Best Book Move",
       "Mobility (Middle Game)", "Mobility (Endgame)", "Passed Pawns (Middle Game)",
-      "Passed Pawns (Endgame)", "Space", "Aggressiveness", "Cowardice", "Min Split Depth",
-      "Max Threads per Split Point", "Threads", "Use Sleeping Threads", "Parallel Search", "Hash", "Clear Hash",
+      "Passed Pawns (Endgame)", "Space", "Aggressiveness", "Cowardice", "Evaluation",
+      "Network File", "Min Split Depth", "Max Threads per Split Point", "Threads",
+      "Use Sleeping Threads", "Parallel Search", "Hash", "Clear Hash",
       "Ponder", "OwnBook", "MultiPV", "Skill Level", "Emergency Move Horizon",
       "Emergency Base Time", "Emergency Move Time", "Minimum Thinking Time", "Slow Mover",
       "UCI_Chess960", "UCI_AnalyseMode"};
@@ -77,7 +78,7 @@ TEST_F(OptionRegistryTest, NamesIgnoreCaseButCheckValuesDoNot) {
   EXPECT_EQ(options["Ponder"].asInt(), 0);
   setoption("name Ponder value yes");
   EXPECT_EQ(options["Ponder"].asText(), "false");
-  EXPECT_EQ(options.size(), 30u);  // lookups by any case found the existing entries
+  EXPECT_EQ(options.size(), 32u);  // lookups by any case found the existing entries
 }
 
 TEST_F(OptionRegistryTest, CaseInsensitiveOrderIsAlphabetical) {
@@ -151,7 +152,7 @@ TEST_F(OptionRegistryTest, UnknownNamesAreReportedAndNotAdded) {
     EXPECT_FALSE(request.known) << c.arguments;
     EXPECT_EQ(request.name, c.name) << c.arguments;
   }
-  EXPECT_EQ(options.size(), 30u);
+  EXPECT_EQ(options.size(), 32u);
 }
 
 TEST_F(OptionRegistryTest, ActionsSeeTheNewValue) {
@@ -160,14 +161,14 @@ TEST_F(OptionRegistryTest, ActionsSeeTheNewValue) {
   setoption("name Threads value 3");
   EXPECT_EQ(seen, "3");
   EXPECT_FALSE(options.setChangeAction("No Such Option", [](const EngineOption&) {}));
-  EXPECT_EQ(options.size(), 30u);
+  EXPECT_EQ(options.size(), 32u);
 }
 
 TEST_F(OptionRegistryTest, LookupOfAnUnknownNameAddsAButtonListedLast) {
   EngineOption& added = options["Made Up"];
   EXPECT_EQ(added.type(), "button");
   EXPECT_EQ(added.asInt(), 0);
-  EXPECT_EQ(added.index(), 30u);
+  EXPECT_EQ(added.index(), 32u);
   EXPECT_EQ(options.inListingOrder().back().first, "Made Up");
 }
 
