@@ -79,6 +79,9 @@ TEST_F(EvaluationOptionsTest, AnalyseModeOptionWeighsBothKingsAlike) {
 
 class NetworkOptionsTest : public EvaluationOptionsTest {
  protected:
+  // The identification line is not what these tests look at.
+  void SetUp() override { newLines(); }
+
   const Network* networkInUse() { return engine.pool().context().resources.network.get(); }
 
   // The lines the engine wrote since the last call.
