@@ -25,7 +25,7 @@ def cases(network: qnet.QuantisedNetwork, data: records.DataSet, count: int) -> 
     wanted = np.unique(np.linspace(0, len(data) - 1, num=min(count * 4, len(data)), dtype=np.int64))
     chunk = data.gather(wanted)
     chunk = chunk[records.valid_records(chunk)][:count]
-    values = qnet.evaluate(network, records.decode(chunk))
+    values = qnet.evaluate(network, records.decode(chunk)[0])
     return [f"{records.fen(record)} ; {int(value)}" for record, value in zip(chunk, values)]
 
 

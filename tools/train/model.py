@@ -6,6 +6,8 @@ acc_p = W1 x_p + b1 for each perspective p (one 768x256 layer both share), h_p =
 
 from __future__ import annotations
 
+import dataclasses
+
 import numpy as np
 import torch
 from torch import nn
@@ -22,46 +24,131 @@ OUTPUT_WEIGHT_LIMIT = 127 / qnet.OUTPUT_WEIGHT_SCALE
 # Centipawns per unit of the win-probability logit: sigmoid(cp / K) maps a score to an
 # expected result.
 SCORE_SCALE = 400.0
+# About 30 inputs are on at once: feature weights of +-0.1 start the accumulators within the
+# clamp's working range instead of saturating it.
+INITIAL_FEATURE_WEIGHT = 0.1
+
+
+# The feature bias is trained as one more input, on in every bag: the layer's table is the
+# 768 weight rows with the bias row after them. Adding the bias to every accumulator and
+# summing its gradient back over the batch would cost more than the rest of the layer.
+BIAS_INPUT = qnet.INPUTS
+
+
+@dataclasses.dataclass
+class Inputs:
+    """A batch laid out for the network: two bags of inputs a record, then the targets.
+
+    Bag 2r holds the bias input and record r's inputs seen by the side to move, bag 2r + 1
+    the bias input and those seen by the other side, so the (2 * records, 256) accumulators
+    viewed as (records, 512) are already concat(side to move, other). by_input lists, for
+    each input in turn (the bias last), the bags it is on (input_starts[i] is where input i's
+    list starts): the layer's gradient read the other way round.
+    """
+
+    indices: torch.Tensor
+    bag_starts: torch.Tensor
+    by_input: torch.Tensor
+    input_starts: torch.Tensor
+    score: torch.Tensor
+    result_for_side_to_move: torch.Tensor
+
+    def __len__(self) -> int:
+        return self.score.numel()
+
+    @staticmethod
+    def from_batch(batch) -> "Inputs":
+        """Lays out a records.Batch (numpy work, done in the decoding thread)."""
+        record_count = len(batch)
+        counts = np.diff(batch.offsets)
+        record = np.repeat(np.arange(record_count), counts)
+        rank = np.arange(len(batch.stm_indices)) - batch.offsets[record]  # place in its record
+        # Record r's two bags take 2 * (counts[r] + 1) entries, starting at 2 * (offsets[r] + r).
+        first_bag = 2 * (batch.offsets[:-1] + np.arange(record_count))
+        second_bag = first_bag + counts + 1
+        indices = np.empty(2 * (len(batch.stm_indices) + record_count), dtype=np.int64)
+        indices[first_bag] = BIAS_INPUT
+        indices[second_bag] = BIAS_INPUT
+        indices[first_bag[record] + 1 + rank] = batch.stm_indices
+        indices[second_bag[record] + 1 + rank] = batch.other_indices
+        bag_starts = np.empty(2 * record_count, dtype=np.int64)
+        bag_starts[0::2] = first_bag
+        bag_starts[1::2] = second_bag
+        bag = np.repeat(np.arange(2 * record_count), np.repeat(counts + 1, 2))
+        # A stable sort of 16-bit keys is a radix sort in numpy: linear, not n log n.
+        order = np.argsort(indices.astype(np.int16), kind="stable")
+        input_starts = np.zeros(BIAS_INPUT + 1, dtype=np.int64)
+        np.cumsum(np.bincount(indices, minlength=BIAS_INPUT + 1)[:-1], out=input_starts[1:])
+        return Inputs(
+            indices=torch.from_numpy(indices),
+            bag_starts=torch.from_numpy(bag_starts),
+            by_input=torch.from_numpy(bag[order]),
+            input_starts=torch.from_numpy(input_starts),
+            score=torch.from_numpy(np.ascontiguousarray(batch.score, dtype=np.float32)),
+            result_for_side_to_move=torch.from_numpy(
+                np.ascontiguousarray(batch.result_for_side_to_move, dtype=np.float32)
+            ),
+        )
+
+
+class SparseLayer(torch.autograd.Function):
+    """Sums the weight rows of each bag's inputs; the gradient is the same sum turned round.
+
+    The gradient of row i is the sum of the incoming gradients of the bags input i is on,
+    which is again an embedding-bag sum, over the bags listed by input. Torch's own backward
+    sorts every index of the batch on each step, and costs several times the forward pass;
+    here the list by input is made by the decoding thread ahead of time.
+    """
+
+    @staticmethod
+    def forward(context, weights, inputs_indices, bag_starts, by_input, input_starts):
+        context.save_for_backward(by_input, input_starts)
+        return torch.nn.functional.embedding_bag(inputs_indices, weights, bag_starts, mode="sum")
+
+    @staticmethod
+    def backward(context, gradient):
+        by_input, input_starts = context.saved_tensors
+        weights_gradient = torch.nn.functional.embedding_bag(
+            by_input, gradient.contiguous(), input_starts, mode="sum"
+        )
+        return weights_gradient, None, None, None, None
 
 
 class Network(nn.Module):
     def __init__(self):
         super().__init__()
-        self.features = nn.EmbeddingBag(qnet.INPUTS, qnet.HIDDEN, mode="sum")
+        self.feature_weights = nn.Parameter(
+            torch.empty(qnet.INPUTS, qnet.HIDDEN).uniform_(
+                -INITIAL_FEATURE_WEIGHT, INITIAL_FEATURE_WEIGHT
+            )
+        )
         self.feature_bias = nn.Parameter(torch.zeros(qnet.HIDDEN))
-        self.output = nn.Linear(2 * qnet.HIDDEN, 1)
-        # About 30 inputs are on at once: weights of +-0.1 start the accumulators near the
-        # clamp's working range instead of saturating it (EmbeddingBag starts at N(0, 1)).
-        with torch.no_grad():
-            self.features.weight.uniform_(-0.1, 0.1)
+        bound = 1 / np.sqrt(2 * qnet.HIDDEN)  # a linear layer's usual start
+        self.output_weights = nn.Parameter(torch.empty(2 * qnet.HIDDEN).uniform_(-bound, bound))
+        self.output_bias = nn.Parameter(torch.zeros(()))
 
-    def forward(self, stm_indices, other_indices, offsets):
-        """The network's output (centipawns / 400) for each record of a batch.
-
-        Both perspectives go through the shared layer in one call: the side not to move's
-        bags follow the side to move's, their offsets shifted past the first list.
-        """
-        records = offsets.numel() - 1
-        indices = torch.cat([stm_indices, other_indices])
-        bag_starts = torch.cat([offsets[:-1], offsets[:-1] + stm_indices.numel()])
-        accumulators = self.features(indices, bag_starts) + self.feature_bias
-        hidden = accumulators.clamp(0.0, 1.0)
-        both = torch.cat([hidden[:records], hidden[records:]], dim=1)
-        return self.output(both).squeeze(1)
+    def forward(self, inputs: Inputs):
+        """The network's output (centipawns / 400) for each record of the batch."""
+        table = torch.cat([self.feature_weights, self.feature_bias.unsqueeze(0)])
+        accumulators = SparseLayer.apply(
+            table, inputs.indices, inputs.bag_starts, inputs.by_input, inputs.input_starts
+        )
+        hidden = torch.nn.functional.hardtanh(accumulators, 0.0, 1.0)
+        return hidden.view(len(inputs), 2 * qnet.HIDDEN) @ self.output_weights + self.output_bias
 
     def clip(self):
         """Keeps the parameters where quantisation represents them (run after each step)."""
         with torch.no_grad():
-            self.features.weight.clamp_(-FEATURE_LIMIT, FEATURE_LIMIT)
+            self.feature_weights.clamp_(-FEATURE_LIMIT, FEATURE_LIMIT)
             self.feature_bias.clamp_(-FEATURE_LIMIT, FEATURE_LIMIT)
-            self.output.weight.clamp_(-OUTPUT_WEIGHT_LIMIT, OUTPUT_WEIGHT_LIMIT)
+            self.output_weights.clamp_(-OUTPUT_WEIGHT_LIMIT, OUTPUT_WEIGHT_LIMIT)
 
     def quantised(self) -> qnet.QuantisedNetwork:
         return qnet.quantise(
-            self.features.weight.detach().numpy(),
+            self.feature_weights.detach().numpy(),
             self.feature_bias.detach().numpy(),
-            self.output.weight.detach().numpy(),
-            self.output.bias.detach().numpy(),
+            self.output_weights.detach().numpy(),
+            self.output_bias.detach().numpy(),
         )
 
 
@@ -75,18 +162,8 @@ def targets(score, result_for_side_to_move, result_weight: float):
     )
 
 
-def loss(output, target):
+def loss(output, inputs: Inputs, result_weight: float):
     """Mean squared error between expected results: sigmoid(predicted centipawns / K) vs target."""
     predicted = torch.sigmoid(output * (qnet.OUTPUT_SCALE / SCORE_SCALE))
+    target = targets(inputs.score, inputs.result_for_side_to_move, result_weight)
     return torch.mean((predicted - target) ** 2)
-
-
-def tensors(batch):
-    """A records.Batch as the torch tensors forward and targets take (sharing numpy's memory)."""
-    return (
-        torch.from_numpy(batch.stm_indices),
-        torch.from_numpy(batch.other_indices),
-        torch.from_numpy(batch.offsets),
-        torch.from_numpy(np.ascontiguousarray(batch.score)),
-        torch.from_numpy(np.ascontiguousarray(batch.result_for_side_to_move, dtype=np.float32)),
-    )

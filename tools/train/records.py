@@ -95,19 +95,13 @@ def _list_pieces(records: np.ndarray) -> tuple[Pieces, np.ndarray]:
     return pieces, counts
 
 
-def valid_records(records: np.ndarray) -> np.ndarray:
-    """A mask of the records that can be trained on.
-
-    Valid: at most 32 pieces, every listed code one of the twelve pieces, exactly one king of
-    each colour, a side to move of 0 or 1 and a result of 0, 1 or 2. Anything else is not
-    what the data tool writes, and is skipped rather than guessed at.
-    """
-    pieces, counts = _list_pieces(records)
+def _valid(records: np.ndarray, pieces: Pieces, counts: np.ndarray) -> np.ndarray:
     good_code = (pieces.kind >= 1) & (pieces.kind <= 6)
     bad_per_record = np.bincount(pieces.record[~good_code], minlength=len(records))
     king = good_code & (pieces.kind == 6)
-    white_kings = np.bincount(pieces.record[king & (pieces.colour == WHITE)], minlength=len(records))
-    black_kings = np.bincount(pieces.record[king & (pieces.colour == BLACK)], minlength=len(records))
+    size = len(records)
+    white_kings = np.bincount(pieces.record[king & (pieces.colour == WHITE)], minlength=size)
+    black_kings = np.bincount(pieces.record[king & (pieces.colour == BLACK)], minlength=size)
     return (
         (counts <= MAXIMUM_PIECES)
         & (bad_per_record == 0)
@@ -116,6 +110,16 @@ def valid_records(records: np.ndarray) -> np.ndarray:
         & (records["side_to_move"] <= 1)
         & (records["result"] <= 2)
     )
+
+
+def valid_records(records: np.ndarray) -> np.ndarray:
+    """A mask of the records that can be trained on.
+
+    Valid: at most 32 pieces, every listed code one of the twelve pieces, exactly one king of
+    each colour, a side to move of 0 or 1 and a result of 0, 1 or 2. Anything else is not
+    what the data tool writes, and is skipped rather than guessed at.
+    """
+    return _valid(records, *_list_pieces(records))
 
 
 def feature_index(perspective, colour, kind, square):
@@ -150,9 +154,16 @@ class Batch:
         return len(self.score)
 
 
-def decode(records: np.ndarray) -> Batch:
-    """Turns valid records (see valid_records) into network inputs and targets."""
+def decode(records: np.ndarray) -> tuple[Batch, np.ndarray]:
+    """Turns the valid records into network inputs and targets; also returns the valid mask.
+
+    The batch holds only the valid records (see valid_records), in their order.
+    """
     pieces, counts = _list_pieces(records)
+    valid = _valid(records, pieces, counts)
+    if not valid.all():  # rare: list the valid records' pieces again rather than filter them
+        records = records[valid]
+        pieces, counts = _list_pieces(records)
     side_to_move = records["side_to_move"].astype(np.int64)
     piece_side = side_to_move[pieces.record]
     stm = feature_index(piece_side, pieces.colour, pieces.kind, pieces.square)
@@ -160,13 +171,14 @@ def decode(records: np.ndarray) -> Batch:
     offsets = np.zeros(len(records) + 1, dtype=np.int64)
     np.cumsum(counts, out=offsets[1:])
     white_result = records["result"].astype(np.float32) / 2
-    return Batch(
+    batch = Batch(
         stm_indices=stm.astype(np.int64),
         other_indices=other.astype(np.int64),
         offsets=offsets,
         score=records["score"].astype(np.float32),
         result_for_side_to_move=np.where(side_to_move == WHITE, white_result, 1 - white_result),
     )
+    return batch, valid
 
 
 def fen(record) -> str:

@@ -14,7 +14,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import numpy as np
@@ -89,8 +88,9 @@ class Records(unittest.TestCase):
         record = make_record(start_board(), side_to_move=0, score=25, result=2)
         self.assertTrue(records.valid_records(record).all())
         self.assertEqual(records.fen(record[0]), START_FEN)
-        batch = records.decode(record)
-        stm, other = bags(batch.stm_indices, batch.offsets)[0], bags(batch.other_indices, batch.offsets)[0]
+        batch = records.decode(record)[0]
+        stm = bags(batch.stm_indices, batch.offsets)[0]
+        other = bags(batch.other_indices, batch.offsets)[0]
         # White to move: e1's king is input 5 * 64 + 4, e8's black king 384 + 5 * 64 + 60.
         self.assertIn(324, stm)
         self.assertIn(764, stm)
@@ -107,7 +107,7 @@ class Records(unittest.TestCase):
     def test_a_mirrored_position_has_the_same_inputs_and_value(self):
         sample = fake_data.fake_records(200, seed=7)
         twins = np.concatenate([mirrored(sample[i : i + 1]) for i in range(len(sample))])
-        batch, twin_batch = records.decode(sample), records.decode(twins)
+        batch, twin_batch = records.decode(sample)[0], records.decode(twins)[0]
         self.assertEqual(bags(batch.stm_indices, batch.offsets),
                          bags(twin_batch.stm_indices, twin_batch.offsets))
         self.assertEqual(bags(batch.other_indices, batch.offsets),
@@ -123,9 +123,10 @@ class Records(unittest.TestCase):
         # Black to move, a black pawn on e7 (52) is the side to move's pawn on e2 (12); the
         # white king on a1 (0) is an opponent's king on a8 (384 + 320 + 56).
         record = make_record({0: 6, 52: 9, 63: 14}, side_to_move=1, result=0)
-        batch = records.decode(record)
+        batch = records.decode(record)[0]
         self.assertEqual(bags(batch.stm_indices, batch.offsets)[0], [12, 320 + 7, 384 + 320 + 56])
-        self.assertEqual(bags(batch.other_indices, batch.offsets)[0], [320, 384 + 52, 384 + 320 + 63])
+        self.assertEqual(bags(batch.other_indices, batch.offsets)[0],
+                         [320, 384 + 52, 384 + 320 + 63])
         self.assertEqual(batch.result_for_side_to_move.tolist(), [1.0])  # Black won
         self.assertEqual(records.fen(record[0]), "7k/4p3/8/8/8/8/8/K7 b - - 0 1")
 
@@ -145,6 +146,13 @@ class Records(unittest.TestCase):
         for name, (record, valid) in cases.items():
             with self.subTest(name):
                 self.assertEqual(bool(records.valid_records(record)[0]), valid)
+        # Decoding a mixed batch keeps the valid records alone, in their order.
+        mixed = np.concatenate([make_record(kings, score=1)] + [r for r, _ in cases.values()]
+                               + [make_record(kings, score=2)])
+        batch, valid = records.decode(mixed)
+        self.assertEqual(valid.tolist(), [True, True] + [False] * 7 + [True])
+        self.assertEqual(batch.score.tolist(), [1, 0, 2])
+        self.assertEqual(batch.offsets.tolist(), [0, 2, 4, 6])
 
     def test_a_truncated_last_record_is_ignored(self):
         sample = fake_data.fake_records(3, seed=1)
@@ -176,7 +184,7 @@ class IntegerInference(unittest.TestCase):
         # One white king on e1 and one black on e8, White to move: the side to move's
         # accumulator 0 is bias + row 324, the other's is bias + row 324 as well (Black's
         # king on e8 is its own king on e1), but only the first half has an output weight.
-        batch = records.decode(make_record({4: 6, 60: 14}))
+        batch = records.decode(make_record({4: 6, 60: 14}))[0]
         cases = [
             # (name, network, centipawns); sum * 400 / 16320, truncated toward zero
             ("bias alone, exact", self.network(output_bias=-16320), -400),
@@ -259,26 +267,42 @@ class FloatModel(unittest.TestCase):
         torch.manual_seed(2)
         network = model.Network()
         with torch.no_grad():  # spread the parameters beyond their start so every part counts
-            network.features.weight.uniform_(-0.2, 0.25)
+            network.feature_weights.uniform_(-0.2, 0.25)
             network.feature_bias.uniform_(-0.3, 0.6)
-            network.output.weight.uniform_(-1.5, 1.5)
-            network.output.bias.fill_(0.3)
+            network.output_weights.uniform_(-1.5, 1.5)
+            network.output_bias.fill_(0.3)
         network.clip()
         quantised = qnet.from_bytes(qnet.to_bytes(network.quantised()))
         with torch.no_grad():
-            network.features.weight.copy_(torch.from_numpy(quantised.feature_weights / 255.0))
+            network.feature_weights.copy_(torch.from_numpy(quantised.feature_weights / 255.0))
             network.feature_bias.copy_(torch.from_numpy(quantised.feature_bias / 255.0))
-            network.output.weight.copy_(torch.from_numpy(quantised.output_weights / 64.0))
-            network.output.bias.fill_(quantised.output_bias / (255.0 * 64.0))
-        batch = records.decode(fake_data.fake_records(500, seed=11))
-        stm, other, offsets, _, _ = model.tensors(batch)
+            network.output_weights.copy_(torch.from_numpy(quantised.output_weights / 64.0))
+            network.output_bias.fill_(quantised.output_bias / (255.0 * 64.0))
+        batch = records.decode(fake_data.fake_records(500, seed=11))[0]
         with torch.no_grad():
-            float_centipawns = network(stm, other, offsets).double().numpy() * qnet.OUTPUT_SCALE
+            output = network(model.Inputs.from_batch(batch))
+            float_centipawns = output.double().numpy() * qnet.OUTPUT_SCALE
         integer = qnet.evaluate(quantised, batch)
         self.assertGreater(np.std(integer), 50)
         # Truncation toward zero: the integer lies between zero and the exact value.
         self.assertLess(np.abs(float_centipawns - integer).max(), 1.01)
         self.assertTrue(np.all(np.abs(integer) <= np.abs(float_centipawns) + 0.01))
+
+    def test_the_sparse_layer_has_the_gradient_of_a_plain_embedding_bag(self):
+        # The layer's own backward against torch's, on records of every size and both sides.
+        batch, _ = records.decode(fake_data.fake_records(300, seed=12))
+        inputs = model.Inputs.from_batch(batch)
+        weights = torch.randn(769, 256, dtype=torch.float64, requires_grad=True)  # bias last
+        incoming = torch.randn(2 * len(inputs), 256, dtype=torch.float64)
+        ours = model.SparseLayer.apply(weights, inputs.indices, inputs.bag_starts,
+                                       inputs.by_input, inputs.input_starts)
+        (ours * incoming).sum().backward()
+        our_gradient, weights.grad = weights.grad.clone(), None
+        plain = torch.nn.functional.embedding_bag(inputs.indices, weights, inputs.bag_starts,
+                                                  mode="sum")
+        (plain * incoming).sum().backward()
+        torch.testing.assert_close(ours, plain)
+        torch.testing.assert_close(our_gradient, weights.grad)
 
     def test_clipping_keeps_parameters_within_their_integer_range(self):
         network = model.Network()
@@ -286,9 +310,9 @@ class FloatModel(unittest.TestCase):
             for parameter in network.parameters():
                 parameter.fill_(100.0)
         network.clip()
-        self.assertAlmostEqual(float(network.features.weight.max()), 3.9, places=6)
+        self.assertAlmostEqual(float(network.feature_weights.max()), 3.9, places=6)
         self.assertAlmostEqual(float(network.feature_bias.max()), 3.9, places=6)
-        self.assertAlmostEqual(float(network.output.weight.max()), 127 / 64, places=6)
+        self.assertAlmostEqual(float(network.output_weights.max()), 127 / 64, places=6)
         quantised = network.quantised()
         self.assertEqual(int(quantised.feature_weights.max()), 995)  # float32 3.9 * 255
         self.assertEqual(int(quantised.output_weights.max()), 127)
@@ -309,8 +333,8 @@ class FloatModel(unittest.TestCase):
 class StopAndResume(unittest.TestCase):
     def run_trainer(self, data, output, *extra):
         command = [sys.executable, os.path.join(HERE, "train.py"), data, "--output", output,
-                   "--epochs", "4", "--batch-size", "64", "--threads", "1", "--seed", "5",
-                   "--report-seconds", "1000", *extra]
+                   "--epochs", "8", "--batch-size", "32", "--threads", "1", "--seed", "5",
+                   "--report-seconds", "0.2", *extra]
         return command
 
     def test_a_run_stopped_and_resumed_ends_as_one_run_straight_through(self):
@@ -323,8 +347,9 @@ class StopAndResume(unittest.TestCase):
             stopped = os.path.join(folder, "stopped.qnet")
             trainer = subprocess.Popen(self.run_trainer(data, stopped), stderr=subprocess.PIPE,
                                        text=True)
-            trainer.stderr.readline()  # the data summary: the signal handlers are in place
-            time.sleep(0.5)
+            for line in trainer.stderr:  # until the first report, from inside the training loop
+                if line.startswith("epoch"):
+                    break
             trainer.send_signal(signal.SIGINT)
             messages = trainer.communicate(timeout=60)[1]
             if trainer.returncode == 0:

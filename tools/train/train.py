@@ -12,6 +12,7 @@ the network file is written too. --restart ignores an earlier checkpoint.
 from __future__ import annotations
 
 import argparse
+import importlib.util
 import math
 import os
 import queue
@@ -146,7 +147,7 @@ class Stop:
 
 
 def decoded_batches(data, order, batch_size, first_batch):
-    """Yields (batch number, tensors, skipped records) from first_batch on, decoding ahead.
+    """Yields (batch number, model.Inputs, skipped records) from first_batch on, decoding ahead.
 
     Decoding runs in a thread of its own (numpy gives up the interpreter lock for most of it),
     so it overlaps with the training step. Each batch's indices are sorted before reading:
@@ -171,11 +172,9 @@ def decoded_batches(data, order, batch_size, first_batch):
         try:
             for number in range(first_batch, batches):
                 picked = np.sort(order[number * batch_size : (number + 1) * batch_size])
-                chunk = data.gather(picked)
-                valid = records.valid_records(chunk)
-                batch = records.decode(chunk[valid])
-                tensors = model.tensors(batch) if len(batch) else None
-                if not offer((number, tensors, int((~valid).sum()))):
+                batch, valid = records.decode(data.gather(picked))
+                inputs = model.Inputs.from_batch(batch) if len(batch) else None
+                if not offer((number, inputs, int((~valid).sum()))):
                     return
             offer(None)
         except BaseException as error:  # handed to the training thread, which raises it
@@ -201,14 +200,11 @@ def validation_loss(network, data, indices, result_weight):
     total, count = 0.0, 0
     with torch.no_grad():
         for start in range(0, len(indices), VALIDATION_CHUNK):
-            chunk = data.gather(indices[start : start + VALIDATION_CHUNK])
-            batch = records.decode(chunk[records.valid_records(chunk)])
+            batch, _ = records.decode(data.gather(indices[start : start + VALIDATION_CHUNK]))
             if len(batch) == 0:
                 continue
-            stm, other, offsets, score, result = model.tensors(batch)
-            output = network(stm, other, offsets)
-            target = model.targets(score, result, result_weight)
-            total += float(model.loss(output, target)) * len(batch)
+            inputs = model.Inputs.from_batch(batch)
+            total += float(model.loss(network(inputs), inputs, result_weight)) * len(batch)
             count += len(batch)
     return total / count if count else None
 
@@ -216,7 +212,9 @@ def validation_loss(network, data, indices, result_weight):
 def fingerprint(options, data):
     """What a checkpoint must agree on with the command resuming it."""
     return {
-        "files": [[os.path.realpath(path), len(file)] for path, file in zip(data.paths, data.files)],
+        "files": [
+            [os.path.realpath(path), len(file)] for path, file in zip(data.paths, data.files)
+        ],
         "seed": options.seed,
         "batch_size": options.batch_size,
         "epoch_positions": options.epoch_positions,
@@ -260,7 +258,7 @@ def train(options) -> int:
     )
 
     network = model.Network()
-    optimizer = torch.optim.Adam(network.parameters(), lr=options.lr)
+    optimizer = torch.optim.Adam(network.parameters(), lr=options.lr, foreach=True)
     checkpoint_path = f"{options.output}.checkpoint"
     expected = fingerprint(options, data)
     epoch, first_batch, elapsed_before = 0, 0, 0.0
@@ -320,7 +318,7 @@ def train(options) -> int:
         epoch_loss, epoch_count, skipped = 0.0, 0, 0
         next_batch = first_batch
         out_of_time = False
-        for number, tensors, skipped_here in decoded_batches(
+        for number, inputs, skipped_here in decoded_batches(
             data, order, options.batch_size, first_batch
         ):
             skipped += skipped_here
@@ -332,15 +330,13 @@ def train(options) -> int:
             )
             for group in optimizer.param_groups:
                 group["lr"] = options.lr * rate
-            if tensors is not None:
-                stm, other, offsets, score, result = tensors
-                output = network(stm, other, offsets)
-                loss = model.loss(output, model.targets(score, result, options.result_weight))
+            if inputs is not None:
+                loss = model.loss(network(inputs), inputs, options.result_weight)
                 optimizer.zero_grad(set_to_none=True)
                 loss.backward()
                 optimizer.step()
                 network.clip()
-                count = len(score)
+                count = len(inputs)
                 value = float(loss) * count
                 epoch_loss += value
                 epoch_count += count
@@ -418,9 +414,7 @@ def train(options) -> int:
 
 def main(arguments=None) -> int:
     options = parse_arguments(arguments)
-    try:
-        import torch  # noqa: F401  (only to say clearly when it is missing)
-    except ImportError:
+    if importlib.util.find_spec("torch") is None:
         print(
             "train.py needs PyTorch: run it with /usr/bin/python3 with Debian's python3-torch",
             file=sys.stderr,
