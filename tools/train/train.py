@@ -12,7 +12,7 @@ the network file is written too. --restart ignores an earlier checkpoint.
 from __future__ import annotations
 
 import argparse
-import importlib.util
+import importlib
 import math
 import os
 import queue
@@ -63,6 +63,7 @@ def parse_arguments(arguments):
     parser.add_argument(
         "--lambda",
         dest="result_weight",
+        metavar="LAMBDA",
         type=float,
         default=RESULT_WEIGHT,
         help="weight of the game result in the target, 0 to 1 (default %(default)s)",
@@ -94,6 +95,8 @@ def parse_arguments(arguments):
     for path in options.data:
         if not os.path.isfile(path):
             parser.error(f"no data file {path}")
+    if not os.path.isdir(os.path.dirname(os.path.abspath(options.output))):
+        parser.error(f"no folder for {options.output}")
     return options
 
 
@@ -263,8 +266,15 @@ def train(options) -> int:
     expected = fingerprint(options, data)
     epoch, first_batch, elapsed_before = 0, 0, 0.0
     if os.path.exists(checkpoint_path) and not options.restart:
-        state = torch.load(checkpoint_path)
-        if state.get("version") != CHECKPOINT_VERSION or state.get("fingerprint") != expected:
+        try:
+            # The trainer's own file beside its output, so a full unpickler is no risk (this
+            # PyTorch's weights-only one cannot read the optimizer's floats).
+            state = torch.load(checkpoint_path)
+        except Exception as error:  # whatever a damaged file makes the unpickler raise
+            print(f"cannot read {checkpoint_path} ({error}); run with --restart to start over",
+                  file=sys.stderr)
+            return 2
+        if not isinstance(state, dict) or state.get("version") != CHECKPOINT_VERSION or state.get("fingerprint") != expected:
             print(
                 f"{checkpoint_path} was saved by a run with other data or settings (files, "
                 "seed, batch size, epoch positions, validation); run with --restart to start "
@@ -378,6 +388,9 @@ def train(options) -> int:
                 checkpoint(epoch, next_batch)
             print(f"saved {checkpoint_path}; run the same command to resume", file=sys.stderr)
             return 128 + stop.signal
+        if epoch_count == 0 and not out_of_time:
+            print(f"no valid record to train on ({skipped:,} skipped)", file=sys.stderr)
+            return 2
         held_out_loss = validation_loss(network, data, validation, options.result_weight)
         write_network()
         summary = "stopped by the time budget" if out_of_time else "done"
@@ -414,13 +427,19 @@ def train(options) -> int:
 
 def main(arguments=None) -> int:
     options = parse_arguments(arguments)
-    if importlib.util.find_spec("torch") is None:
+    try:
+        importlib.import_module("torch")
+    except ImportError:
         print(
             "train.py needs PyTorch: run it with /usr/bin/python3 with Debian's python3-torch",
             file=sys.stderr,
         )
         return 2
-    return train(options)
+    try:
+        return train(options)
+    except OSError as error:
+        print(f"train.py: {error}", file=sys.stderr)
+        return 2
 
 
 if __name__ == "__main__":
