@@ -38,8 +38,8 @@ assert RECORD_DTYPE.itemsize == 32
 
 WHITE = 0
 BLACK = 1
-INPUTS = 768
-# The inputs of the opponent's pieces start here; each piece type has 64 squares.
+# Of the 768 inputs of a side, those of the opponent's pieces start here; each piece type
+# has 64 squares.
 OPPONENT_OFFSET = 384
 MAXIMUM_PIECES = 32
 
