@@ -89,6 +89,11 @@ def parse_arguments(arguments):
 
 def main(arguments=None) -> int:
     options = parse_arguments(arguments)
+    # Torch's threads otherwise spin while they wait for work between its many short steps,
+    # which on a machine busy with other work takes the cores from the threads that have
+    # work: with 7 threads beside other jobs this ran at half the speed. It must be set
+    # before the thread library starts, that is before torch is imported.
+    os.environ.setdefault("OMP_WAIT_POLICY", "PASSIVE")
     try:
         importlib.import_module("torch")
     except ImportError:
