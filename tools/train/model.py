@@ -24,8 +24,8 @@ OUTPUT_WEIGHT_LIMIT = 127 / qnet.OUTPUT_WEIGHT_SCALE
 # Centipawns per unit of the win-probability logit: sigmoid(cp / K) maps a score to an
 # expected result.
 SCORE_SCALE = 400.0
-# About 30 inputs are on at once: feature weights of +-0.1 start the accumulators within the
-# clamp's working range instead of saturating it.
+# Up to 32 inputs are on at once (about 18 in self-play positions): feature weights of +-0.1
+# start the accumulators within the clamp's working range instead of saturating it.
 INITIAL_FEATURE_WEIGHT = 0.1
 
 
