@@ -50,7 +50,8 @@ void checkEvaluations(const Network& network, const std::string& input) {
       position.makeMove(scored.move, record);
       Accumulator fresh;
       refreshAccumulator(network, position, fresh, PlainNetworkKernels);
-      const int expected = networkOutput(network, fresh, position.sideToMove(), PlainNetworkKernels);
+      const int expected =
+          networkOutput(network, fresh, position.sideToMove(), PlainNetworkKernels);
       for (const NetworkKernels* form : availableNetworkKernels()) {
         Accumulator child;
         applyChanges(network, parent, changes, child, *form);
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const std::span<const uint8_t> builtIn = builtInNetworkFile();
   std::vector<uint8_t> file(builtIn.begin(), builtIn.end());
-  const size_t offset = (size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16) % file.size();
+  const size_t offset =
+      (size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16) % file.size();
   for (size_t i = 3; i < size && offset + i - 3 < file.size(); ++i) file[offset + i - 3] = data[i];
   if (file.size() >= NetworkHeaderBytes) {
     const uint32_t checksum = checksumOf(file.data() + NetworkHeaderBytes,
