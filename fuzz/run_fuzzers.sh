@@ -18,7 +18,7 @@ fi
 build=$(cd "$1" && pwd) || exit 2
 seconds=$2
 shift 2
-targets=${*:-"fen commands book time"}
+targets=${*:-"fen commands book time network"}
 fuzz_root=$(cd "$(dirname "$0")" && pwd)
 work=$build/fuzz-work
 mkdir -p "$work/run" "$work/logs"

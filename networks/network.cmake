@@ -1,9 +1,12 @@
-# The built-in network: networks/default.qnet is written out as the list of its bytes,
-# generated/default_network.inc in the build folder, which src/eval/default_network.cpp
-# includes. Every build that compiles the sources, the library and the fuzz targets too,
-# carries it, so the program and libquenmoor.a need no file beside them. It is done when CMake
-# configures, and a change to the file makes the next build configure again; the list is
-# rewritten only when the file or this script is newer than it.
+# The network built into the program, and the one source file of the network's loops that
+# needs flags of its own.
+#
+# networks/default.qnet is written out as the list of its bytes, generated/default_network.inc
+# in the build folder, which src/eval/default_network.cpp includes. Every build that compiles
+# the sources, the library and the fuzz targets too, carries it, so the program and
+# libquenmoor.a need no file beside them. It is done when CMake configures, and a change to the
+# file makes the next build configure again; the list is rewritten only when the file or this
+# script is newer than it.
 set(QUENMOOR_DEFAULT_NETWORK ${CMAKE_SOURCE_DIR}/networks/default.qnet)
 set(quenmoor_network_list ${CMAKE_BINARY_DIR}/generated/default_network.inc)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUENMOOR_DEFAULT_NETWORK})
@@ -32,7 +35,9 @@ if(NOT EXISTS ${quenmoor_network_list}
 endif()
 
 # The WebAssembly form of the network's loops is the one file built with WebAssembly's vector
-# instructions. A module cannot test for them at run time: engines without them refuse it.
+# instructions. A module cannot test for them at run time: engines without them refuse it. The
+# x86-64 forms need no flags: each function names its instruction set in an attribute
+# (src/eval/network_kernels_*.cpp), and the processor is asked at start-up which of them it runs.
 if(EMSCRIPTEN)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/eval/network_kernels_simd128.cpp
                               PROPERTIES COMPILE_OPTIONS -msimd128)

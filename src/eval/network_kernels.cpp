@@ -11,15 +11,20 @@ namespace {
 
 void plainAddAndSubtractRows(const int16_t* base, int16_t* out, const int16_t* const* added,
                              int addedCount, const int16_t* const* removed, int removedCount) {
-  // Row after row over the whole half, loops the compiler can vectorise by itself. Each step
-  // wraps to 16 bits on the conversion back.
-  int16_t sum[HiddenSize];
-  std::copy(base, base + HiddenSize, sum);
-  for (int i = 0; i < addedCount; ++i)
-    for (int j = 0; j < HiddenSize; ++j) sum[j] = int16_t(sum[j] + added[i][j]);
-  for (int i = 0; i < removedCount; ++i)
-    for (int j = 0; j < HiddenSize; ++j) sum[j] = int16_t(sum[j] - removed[i][j]);
-  std::copy(sum, sum + HiddenSize, out);
+  // Sixteen values at a time, every row passing over them: a loop of fixed length that the
+  // compiler turns into vector instructions of its own where the target has them (with longer
+  // blocks GCC interleaves the rows' loops and leaves them scalar). Each step wraps to 16 bits
+  // on the conversion back.
+  constexpr int Block = 16;
+  for (int start = 0; start < HiddenSize; start += Block) {
+    int16_t sum[Block];
+    for (int j = 0; j < Block; ++j) sum[j] = base[start + j];
+    for (int i = 0; i < addedCount; ++i)
+      for (int j = 0; j < Block; ++j) sum[j] = int16_t(sum[j] + added[i][start + j]);
+    for (int i = 0; i < removedCount; ++i)
+      for (int j = 0; j < Block; ++j) sum[j] = int16_t(sum[j] - removed[i][start + j]);
+    for (int j = 0; j < Block; ++j) out[start + j] = sum[j];
+  }
 }
 
 int32_t plainClippedDotProduct(const int16_t* sideToMove, const int16_t* otherSide,

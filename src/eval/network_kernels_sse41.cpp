@@ -41,9 +41,10 @@ QUENMOOR_SSE41 void addAndSubtractRows(const int16_t* base, int16_t* out,
 // Clipped values times their weights, summed in pairs into 32-bit lanes: a pair is at most
 // 2 * 255 * 128, so madd never overflows.
 QUENMOOR_SSE41 __m128i clippedProducts(const int16_t* values, const int8_t* weights) {
-  const __m128i clipped =
-      _mm_min_epi16(_mm_max_epi16(load(values), _mm_setzero_si128()), _mm_set1_epi16(ActivationLimit));
-  const __m128i wide = _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights)));
+  const __m128i clipped = _mm_min_epi16(_mm_max_epi16(load(values), _mm_setzero_si128()),
+                                        _mm_set1_epi16(ActivationLimit));
+  const __m128i wide =
+      _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights)));
   return _mm_madd_epi16(clipped, wide);
 }
 

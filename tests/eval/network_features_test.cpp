@@ -46,7 +46,8 @@ std::array<std::array<int16_t, HiddenSize>, 2> referenceAccumulator(const Networ
       const int index = (colour == perspective ? 0 : 384) + (type - 1) * 64 + seenSquare;
       for (int j = 0; j < HiddenSize; ++j) sum[j] += network.featureWeights[index][j];
     }
-    for (int j = 0; j < HiddenSize; ++j) result[perspective][j] = int16_t(uint16_t(sum[j] & 0xFFFF));
+    for (int j = 0; j < HiddenSize; ++j)
+      result[perspective][j] = int16_t(uint16_t(sum[j] & 0xFFFF));
   }
   return result;
 }
@@ -82,7 +83,8 @@ std::unique_ptr<Network> materialNetwork() {
   auto network = quenmoor_test::zeroNetwork();
   const int pawnsWorth[] = {0, 1, 3, 3, 5, 9, 0};
   for (int type = Pawn; type <= King; ++type)
-    for (int s = 0; s < 64; ++s) network->featureWeights[(type - 1) * 64 + s][0] = int16_t(6 * pawnsWorth[type]);
+    for (int s = 0; s < 64; ++s)
+      network->featureWeights[(type - 1) * 64 + s][0] = int16_t(6 * pawnsWorth[type]);
   network->featureWeights[5 * 64 + SqG1][1] = 12;
   network->outputWeights[0] = 34;
   network->outputWeights[HiddenSize] = -34;
@@ -294,9 +296,10 @@ TEST_F(NetworkFeatures, AColourMirroredPositionHasTheSameValue) {
       Accumulator original, flipped;
       refreshAccumulator(*network, position, original);
       refreshAccumulator(*network, mirrored, flipped);
-      EXPECT_EQ(std::memcmp(original.values[White], flipped.values[Black], sizeof original.values[0]), 0)
+      const std::size_t half = sizeof original.values[0];
+      EXPECT_EQ(std::memcmp(original.values[White], flipped.values[Black], half), 0)
           << position.toFen();
-      EXPECT_EQ(std::memcmp(original.values[Black], flipped.values[White], sizeof original.values[0]), 0)
+      EXPECT_EQ(std::memcmp(original.values[Black], flipped.values[White], half), 0)
           << position.toFen();
       EXPECT_EQ(evaluateFromScratch(*network, position), evaluateFromScratch(*network, mirrored))
           << position.toFen();

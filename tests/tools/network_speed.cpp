@@ -76,25 +76,33 @@ int main(int argc, char** argv) {
               starts.size(), rounds);
   std::printf("%-8s %14s %14s %14s\n", "form", "applyChanges", "networkOutput", "refresh");
 
-  // The accumulator before each move: the game's first position's, or the one after the
-  // move before.
-  std::vector<Accumulator> accumulators(steps.size());
-  std::vector<Accumulator> firsts(starts.size());
+  // As in a search, the accumulators live on a short stack that stays in the cache: each
+  // move's child goes to the slot after its parent's, the game's first position's at the
+  // bottom. The network's rows come from wherever they are.
+  constexpr std::size_t StackSlots = 64;
+  std::vector<Accumulator> stack(StackSlots);
   for (const NetworkKernels* form : availableNetworkKernels()) {
     volatile int64_t sink = 0;
-    for (std::size_t game = 0; game < starts.size(); ++game)
-      refreshAccumulator(*network, starts[game], firsts[game], *form);
 
     const double apply = fastestRound(rounds, steps.size(), [&] {
-      std::size_t game = 0;
-      for (std::size_t i = 0; i < steps.size(); ++i) {
-        const Accumulator& parent = steps[i].startsGame ? firsts[game++] : accumulators[i - 1];
-        applyChanges(*network, parent, steps[i].changes, accumulators[i], *form);
+      std::size_t game = 0, slot = 0;
+      for (const Step& step : steps) {
+        if (step.startsGame) {
+          refreshAccumulator(*network, starts[game++], stack[0], *form);
+          slot = 0;
+        }
+        const std::size_t child = (slot + 1) % StackSlots;
+        applyChanges(*network, stack[slot], step.changes, stack[child], *form);
+        slot = child;
       }
+    });
+    // The games' first refreshes, timed with the moves above, taken out again.
+    const double starting = fastestRound(rounds, steps.size(), [&] {
+      for (const Position& start : starts) refreshAccumulator(*network, start, stack[0], *form);
     });
     const double output = fastestRound(rounds, steps.size(), [&] {
       for (std::size_t i = 0; i < steps.size(); ++i)
-        sink = sink + networkOutput(*network, accumulators[i], steps[i].sideToMove, *form);
+        sink = sink + networkOutput(*network, stack[i % StackSlots], steps[i].sideToMove, *form);
     });
     const double refresh = fastestRound(rounds, positions.size(), [&] {
       for (const Position& position : positions) {
@@ -103,7 +111,8 @@ int main(int argc, char** argv) {
         sink = sink + scratch.values[1][0];
       }
     });
-    std::printf("%-8s %11.1f ns %11.1f ns %11.1f ns\n", form->name, apply, output, refresh);
+    std::printf("%-8s %11.1f ns %11.1f ns %11.1f ns\n", form->name, apply - starting, output,
+                refresh);
   }
   return 0;
 }
