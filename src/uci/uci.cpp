@@ -58,8 +58,9 @@ bool stopCommand(UciSession& session, std::istringstream&) {
 }
 
 bool quitCommand(UciSession& session, std::istringstream&) {
-  // The engine ends: the search answers at once with whatever it has.
-  session.pool().abortSearch();
+  // The engine ends, the running search answering first as it does on "stop": at once, or
+  // once its first iteration is complete, so that the move it plays has been searched.
+  session.pool().stopSearch();
   return true;
 }
 
@@ -279,7 +280,7 @@ UciSession::UciSession(std::istream& input, std::ostream& output, std::ostream& 
 }
 
 UciSession::~UciSession() {
-  threads.abortSearch();
+  threads.stopSearch();
   threads.exit();
 }
 
