@@ -83,8 +83,11 @@ class Position {
   // Replaces the whole position. A text that cannot be searched (see FenStatus) leaves the
   // position exactly as it was.
   FenStatus setFromFen(const std::string& fen, bool chess960 = false);
+  // The FEN of the position as it stands, its full-move number that of fullMoveNumber().
   std::string toFen() const;
-  // Swaps the colours and turns the board upside down.
+  // Swaps the colours and turns the board upside down. The twin keeps the full-move number,
+  // so that its FEN is the mirrored text of the FEN before (but for the fifty-move count,
+  // which starts again), and the game goes on from the ply that FEN reads as.
   void mirror();
 
   // ---- Placement ---------------------------------------------------------------------------
@@ -134,6 +137,12 @@ class Position {
   int pliesSinceNull() const { return current->pliesSinceNull; }
   // Half-moves of the game played before the set-up position.
   int startPly() const { return gameStartPly; }
+  // The full-move number: the set-up position's, counted on through the moves played since.
+  // Those are the plies since set-up, which a null move would restart: exact everywhere but
+  // beneath a null move inside the search, which prints no FEN.
+  int fullMoveNumber() const {
+    return (gameStartPly + pliesSinceNull() - (toMove == Black)) / 2 + 1;
+  }
   bool isChess960() const { return chess960; }
   const UndoInfo* undoInfo() const { return current; }
   // Links the present record to `earlier` as the record before it (null: no history). A copy

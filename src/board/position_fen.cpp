@@ -275,9 +275,8 @@ std::string Position::toFen() const {
     fen += ' ';
   }
 
-  // 5. Counters; the full-move number is that of the set-up position.
-  fen += std::to_string(fiftyMoveCounter()) + " "
-       + std::to_string((gameStartPly - (toMove == Black)) / 2 + 1);
+  // 5. Counters.
+  fen += std::to_string(fiftyMoveCounter()) + " " + std::to_string(fullMoveNumber());
   return fen;
 }
 
@@ -285,11 +284,12 @@ void Position::mirror() {
   // 1. Keep what the mirrored position is built from.
   const Position old = *this;
 
-  // 2. Colours swap; the game carries on from the position as it now stands.
+  // 2. Colours swap; the game carries on from the position as it now stands, at the same
+  //    full-move number: the twin's set-up ply is the one its FEN would give.
   clear();
   toMove = ~old.toMove;
   chess960 = old.chess960;
-  gameStartPly = old.gameStartPly + old.pliesSinceNull();
+  gameStartPly = 2 * (old.fullMoveNumber() - 1) + (toMove == Black);
 
   // 3. Each piece changes colour and moves to the same file on the mirrored rank.
   for (Square s = SqA1; s <= SqH8; ++s)

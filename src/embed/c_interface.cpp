@@ -43,6 +43,15 @@ int quenmoorFailed(const QuenmoorEngine* engine) {
   return engine && engine->engine.failed() ? 1 : 0;
 }
 
+void quenmoorShutDown(QuenmoorEngine* engine) {
+  if (!engine) return;
+  try {
+    engine->engine.shutDown();
+  } catch (...) {
+    // A thread that cannot be joined: called from the engine's own handler, which must not.
+  }
+}
+
 void quenmoorDestroy(QuenmoorEngine* engine) { delete engine; }
 
 }  // extern "C"

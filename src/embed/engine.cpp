@@ -7,6 +7,7 @@
 #include <exception>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <thread>
 #include <utility>
@@ -14,12 +15,14 @@
 #include "embed/line_streams.h"
 #include "uci/uci.h"
 
-namespace quenmoor {
+namespace {
 
-struct Engine::Implementation {
-  explicit Implementation(LineCallback lineCallback) : callback(std::move(lineCallback)) {}
+// What runs: the session on its command thread, and the streams between it and the host.
+struct RunningEngine {
+  RunningEngine(quenmoor::LineCallback lineCallback, std::atomic<bool>& failedFlag)
+      : callback(std::move(lineCallback)), failed(failedFlag) {}
 
-  ~Implementation() { stop(); }
+  ~RunningEngine() { stop(); }
 
   // End of input stops any search as "quit" does; the session then ends its threads, and the
   // command thread ends with it.
@@ -45,29 +48,59 @@ struct Engine::Implementation {
     commands.close();
   }
 
-  LineCallback callback;
+  quenmoor::LineCallback callback;
+  std::atomic<bool>& failed;
   CommandQueue commands;
   std::istream input{&commands};
-  LineSink outputLines{Stream::Output, callback};
-  LineSink errorLines{Stream::Error, callback};
+  LineSink outputLines{quenmoor::Stream::Output, callback};
+  LineSink errorLines{quenmoor::Stream::Error, callback};
   std::ostream output{&outputLines};
   std::ostream errors{&errorLines};
-  std::atomic<bool> failed{false};
   std::thread commandThread;
 };
 
-Engine::Engine(LineCallback callback)
-    : implementation(std::make_unique<Implementation>(std::move(callback))) {
+}  // namespace
+
+namespace quenmoor {
+
+// The running engine behind a lock that outlives it. A send hands its text over under the
+// lock; the destructor releases the running engine under the same lock, so that a send from
+// another thread meanwhile finds either the whole engine (whose closed queue ignores the text)
+// or none, and never one half destroyed.
+struct Engine::Implementation {
+  std::mutex sendLock;
+  std::unique_ptr<RunningEngine> running;  // under sendLock; null once released
+  std::once_flag shutDownOnce;
+  std::atomic<bool> failed{false};
+};
+
+Engine::Engine(LineCallback callback) : implementation(std::make_unique<Implementation>()) {
+  implementation->running =
+      std::make_unique<RunningEngine>(std::move(callback), implementation->failed);
   // Started only now, so that a callback that sends finds the engine complete.
-  Implementation* engine = implementation.get();
+  RunningEngine* engine = implementation->running.get();
   engine->commandThread = std::thread([engine] { engine->run(); });
 }
 
-// The engine stays whole until every thread of it has ended, so that a callback that sends
-// meanwhile still finds it (and the closed queue takes nothing).
-Engine::~Engine() { implementation->stop(); }
+Engine::~Engine() {
+  shutDown();
+  std::unique_ptr<RunningEngine> released;
+  {
+    std::lock_guard<std::mutex> guard(implementation->sendLock);
+    released = std::move(implementation->running);
+  }
+}
 
-void Engine::send(std::string_view commands) { implementation->commands.push(commands); }
+void Engine::shutDown() {
+  // Without the send lock: the engine's own callbacks may send while its threads end. Until
+  // the destructor, the running engine stays, its queue closed.
+  std::call_once(implementation->shutDownOnce, [this] { implementation->running->stop(); });
+}
+
+void Engine::send(std::string_view commands) {
+  std::lock_guard<std::mutex> guard(implementation->sendLock);
+  if (implementation->running) implementation->running->commands.push(commands);
+}
 
 bool Engine::failed() const { return implementation->failed.load(std::memory_order_acquire); }
 

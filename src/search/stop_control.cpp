@@ -23,16 +23,6 @@ void StopControl::stop() {
   releaseChanged.notify_all();
 }
 
-void StopControl::abort() {
-  {
-    std::lock_guard<std::mutex> guard(decisionLock);
-    stopRequested = true;
-    thinkingStopped = true;
-    stopCommanded = true;
-  }
-  releaseChanged.notify_all();
-}
-
 void StopControl::firstIterationComplete() {
   firstIterationDone.store(true);
   if (stopRequested.load()) thinkingStopped.store(true, std::memory_order_relaxed);

@@ -9,8 +9,8 @@
 //   infinite search for "stop", whatever ended the thinking. `awaitRelease` is that wait.
 //
 // The first iteration always completes: a move that was never searched is no answer, and one
-// iteration costs well under a millisecond. A "stop", the timer or a node limit that comes while
-// it runs is held back and takes effect the moment it ends; only `abort` ("quit") cuts it short.
+// iteration costs well under a millisecond. A "stop" (or "quit", or the end of input), the timer
+// or a node limit that comes while it runs is held back and takes effect the moment it ends.
 //
 // A ponder search whose time rules say "enough" keeps thinking (the opponent's clock is running,
 // not ours) but is marked complete, so that "ponderhit" ends it at once; a root fail-low takes the
@@ -33,11 +33,9 @@ class StopControl {
 
   // ---- Events ----------------------------------------------------------------------------
 
-  // "stop", or a command that needs the threads for a search of its own: thinking ends (once the
-  // first iteration is complete) and the answer goes out.
+  // "stop", "quit", or a command that needs the threads for a search of its own: thinking ends
+  // (once the first iteration is complete) and the answer goes out.
   void stop();
-  // "quit": thinking ends at once, even inside the first iteration, and the answer goes out.
-  void abort();
   // The opponent played the expected move: the search now runs on our clock. A search already
   // complete stops thinking; an answer held only for this word goes out.
   void ponderhit();

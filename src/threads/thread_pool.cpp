@@ -233,11 +233,6 @@ void ThreadPool::stopSearch() {
   awaitIdle();
 }
 
-void ThreadPool::abortSearch() {
-  searchContext.stop.abort();
-  awaitIdle();
-}
-
 void ThreadPool::ponderhit() {
   searchContext.stop.ponderhit();
   // The clock rules apply from now on: the timer looks at once instead of at its next interval.

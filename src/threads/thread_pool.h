@@ -87,10 +87,9 @@ class ThreadPool {
   // Returns when no search runs.
   void awaitIdle();
   // Ends the running search, whatever its limits, and returns once its "bestmove" is out; a
-  // search still in its first iteration completes it first. Command loop only.
+  // search still in its first iteration completes it first. Command loop only ("stop",
+  // "quit", a new search, the session's end).
   void stopSearch();
-  // The same without waiting for the first iteration: "quit" answers at once.
-  void abortSearch();
 
   // Starts a search of `position` on the main search thread and returns at once: stops the
   // running search first (it prints its "bestmove"), then copies the position with every

@@ -59,8 +59,9 @@ bool stopCommand(UciSession& session, std::istringstream&) {
 }
 
 bool quitCommand(UciSession& session, std::istringstream&) {
-  // The engine ends: the search answers at once with whatever it has.
-  session.pool().abortSearch();
+  // The engine ends, the running search answering first as it does on "stop": at once, or
+  // once its first iteration is complete, so that the move it plays has been searched.
+  session.pool().stopSearch();
   return true;
 }
 
@@ -283,7 +284,7 @@ UciSession::UciSession(std::istream& input, std::ostream& output, std::ostream& 
 }
 
 UciSession::~UciSession() {
-  threads.abortSearch();
+  threads.stopSearch();
   threads.exit();
 }
 

@@ -81,8 +81,8 @@ class UciSession {
   // outlive it. A start-up fault ends the process, or in Report mode leaves a stopped session.
   UciSession(std::istream& input, std::ostream& output, std::ostream& errors,
              SessionSettings sessionSettings = {});
-  // Stops any search at once, as "quit" does, destroys the search threads in pool order and
-  // then the timer, and stops the debug log.
+  // Stops any search as "quit" does, destroys the search threads in pool order and then the
+  // timer, and stops the debug log.
   ~UciSession();
   UciSession(const UciSession&) = delete;
   UciSession& operator=(const UciSession&) = delete;

@@ -342,8 +342,8 @@ TEST_F(PositionFen, MirrorMatchesTheMirroredText) {
     mirrored.mirror();
     Position direct = positionFromFen(colourMirroredFen(fen));
 
-    // The full-move number differs: the mirror continues the game from the present ply.
-    EXPECT_EQ(withoutFullMove(mirrored.toFen()), withoutFullMove(direct.toFen())) << fen;
+    EXPECT_EQ(mirrored.toFen(), direct.toFen()) << fen;
+    EXPECT_EQ(mirrored.startPly(), direct.startPly()) << fen;
     EXPECT_EQ(mirrored.positionKey(), direct.positionKey()) << fen;
     EXPECT_EQ(mirrored.pawnsKey(), direct.pawnsKey()) << fen;
     EXPECT_EQ(mirrored.materialSignature(), direct.materialSignature()) << fen;
@@ -359,8 +359,9 @@ TEST_F(PositionFen, MirrorMatchesTheMirroredText) {
     EXPECT_EQ(mirrored.positionKey(), original.positionKey()) << fen;
   }
 
-  // Mirroring in the middle of a game carries on from the present ply; the fifty-move count
-  // starts again and the en-passant square is mirrored.
+  // Mirroring in the middle of a game keeps the full-move number of the moves played (the
+  // twin is Black to move at White's move 3); the fifty-move count starts again and the
+  // en-passant square is mirrored.
   Position played = positionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   UndoInfo records[4];
   const Move moves[] = {makeMove(SqE2, SqE4), makeMove(SqA7, SqA6), makeMove(SqE4, SqE5),
@@ -368,9 +369,9 @@ TEST_F(PositionFen, MirrorMatchesTheMirroredText) {
   for (int i = 0; i < 4; ++i) played.makeMove(moves[i], records[i]);
   ASSERT_EQ(played.enPassantSquare(), SqD6);
   played.mirror();
-  EXPECT_EQ(played.startPly(), 4);
+  EXPECT_EQ(played.startPly(), 5);
   EXPECT_EQ(played.pliesSinceNull(), 0);
-  EXPECT_EQ(played.toFen(), "rnbqkbnr/pppp1ppp/8/8/3Pp3/P7/1PP1PPPP/RNBQKBNR b KQkq d3 0 2");
+  EXPECT_EQ(played.toFen(), "rnbqkbnr/pppp1ppp/8/8/3Pp3/P7/1PP1PPPP/RNBQKBNR b KQkq d3 0 3");
   EXPECT_EQ(played.undoInfo()->prior, nullptr);
   EXPECT_TRUE(played.isConsistent());
 
@@ -401,7 +402,7 @@ TEST_F(PositionFen, CopyOwnsItsRecordButSeesTheEarlierOnes) {
   // Moves on the copy leave the source alone.
   UndoInfo record;
   copy.makeMove(makeMove(SqE2, SqE4), record);
-  EXPECT_EQ(source.toFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 4 1");
+  EXPECT_EQ(source.toFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 4 3");
   EXPECT_TRUE(source.isConsistent());
   EXPECT_TRUE(copy.isConsistent());
 }

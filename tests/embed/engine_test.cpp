@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -339,10 +341,17 @@ TEST(EmbeddedEngineTest, TheCallbackMaySendToItsOwnEngine) {
   EXPECT_TRUE(asked);
 }
 
+bool reportsALine(const std::string& line) {
+  return line.rfind("info depth ", 0) == 0 && line.find(" pv ") != std::string::npos;
+}
+
 TEST(EmbeddedEngineTest, QuitEndsTheEngineNotTheProcess) {
   auto hosted = std::make_unique<HostedEngine>();
   hosted->send("go infinite\nquit\nisready");
-  hosted->listener.readUntil(isBestMove);
+  // The search completes its first iteration before it answers.
+  const std::vector<std::string> search = hosted->listener.readUntil(isBestMove);
+  EXPECT_TRUE(std::any_of(search.begin(), search.end(), reportsALine))
+      << Listener::joined(search);
   hosted->engine.reset();
   // Once the destructor has returned every line is in: nothing after "quit" was read.
   for (const std::string& line : hosted->listener.all(Stream::Output))
@@ -364,6 +373,82 @@ TEST(EmbeddedEngineTest, DestroyingAnEngineStopsItsInfiniteSearch) {
   }).detach();
   ASSERT_EQ(done.wait_for(Timeout), std::future_status::ready) << "the search was not stopped";
   std::vector<std::string> output = hosted->listener.all(Stream::Output);
+  EXPECT_TRUE(isBestMove(output.back())) << output.back();
+}
+
+// Two engines whose callbacks send to each other: each "bestmove" starts the other's search,
+// and each report of one asks the other whether it is ready. Shut down one after the other
+// while that goes on, then destroyed, they must end without a race (the ThreadSanitizer build
+// runs this) and without a line after their shut-down.
+TEST(EmbeddedEngineTest, EnginesThatFeedEachOtherShutDownOneByOne) {
+  HostedEngine* engines[2] = {nullptr, nullptr};
+  std::atomic<int> answers{0};
+  std::promise<void> fedEnough;
+  auto feedOther = [&](int other) {
+    return [&, other](Stream, const std::string& line) {
+      if (line.rfind("info depth ", 0) == 0) engines[other]->send("isready");
+      if (!isBestMove(line)) return;
+      engines[other]->send("go depth 4");
+      if (++answers == 20) fedEnough.set_value();
+    };
+  };
+  auto first = std::make_unique<HostedEngine>(feedOther(1));
+  auto second = std::make_unique<HostedEngine>(feedOther(0));
+  engines[0] = first.get();
+  engines[1] = second.get();
+  for (HostedEngine* hosted : engines) {
+    hosted->send("setoption name Threads value 1\nsetoption name Hash value 4");
+    hosted->sync();
+  }
+  first->send("go depth 4");
+  EXPECT_EQ(fedEnough.get_future().wait_for(Timeout), std::future_status::ready);
+
+  first->engine->shutDown();
+  const std::size_t firstLines = first->listener.all(Stream::Output).size();
+  first->send("isready");
+  second->engine->shutDown();
+  const std::size_t secondLines = second->listener.all(Stream::Output).size();
+  first->engine.reset();
+  second->engine.reset();
+  EXPECT_EQ(first->listener.all(Stream::Output).size(), firstLines);
+  EXPECT_EQ(second->listener.all(Stream::Output).size(), secondLines);
+}
+
+// One engine sends to another that is being destroyed: the destroyed engine's last "bestmove"
+// holds its destruction until the other has sent it a thousand lines and has been shut down.
+// Every one of those lines comes after the destruction began, and is ignored.
+TEST(EmbeddedEngineTest, SendsToAnEngineBeingDestroyedAreIgnored) {
+  std::promise<void> destructionBegun, senderShutDown;
+  std::shared_future<void> senderDone = senderShutDown.get_future().share();
+  auto destroyed = std::make_unique<HostedEngine>([&](Stream, const std::string& line) {
+    if (!isBestMove(line)) return;
+    destructionBegun.set_value();
+    senderDone.wait();
+  });
+  quenmoor::Engine* target = destroyed->engine.get();
+  auto sender = std::make_unique<HostedEngine>([target](Stream, const std::string& line) {
+    if (line == "readyok") target->send("isready");
+  });
+  destroyed->send("setoption name Threads value 1\ngo infinite");
+  destroyed->listener.readUntil(reportsALine);
+
+  std::thread host([&] {
+    destructionBegun.get_future().wait();
+    std::string thousand;
+    for (int i = 0; i < 1000; ++i) thousand += "isready\n";
+    sender->send(thousand);
+    // The sender reads every line sent before its shut-down, and answers each one.
+    sender->engine->shutDown();
+    senderShutDown.set_value();
+  });
+  destroyed->engine.reset();
+  host.join();
+  sender->engine.reset();
+
+  // The identification line and a thousand "readyok".
+  EXPECT_EQ(sender->listener.all(Stream::Output).size(), 1001u);
+  const std::vector<std::string> output = destroyed->listener.all(Stream::Output);
+  ASSERT_FALSE(output.empty());
   EXPECT_TRUE(isBestMove(output.back())) << output.back();
 }
 

@@ -334,11 +334,13 @@ TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
   EXPECT_NE(state->root.moves[1].line[0], state->root.moves[2].line[0]);
 }
 
-TEST_F(FixedDepthSearchTest, ASkillSearchQuitBeforeItsFirstMoveKeepsTheMoveOrder) {
-  // Four lines searched.
+TEST_F(FixedDepthSearchTest, ASkillSearchStoppedBeforeItsFirstMoveKeepsTheMoveOrder) {
+  // Four lines searched. The stop is in force before the search begins: the stop control
+  // already counts a first iteration complete, so nothing holds the stop back.
   changeRequest(*state, [](SearchRequest& r) { r.settings.skillLevel = 5; });
   const std::vector<RootMove> before = state->root.moves;
-  state->stop.abort();
+  state->stop.firstIterationComplete();
+  state->stop.limitReached();
   EXPECT_TRUE(search(0).empty());
   ASSERT_EQ(state->root.moves.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i)

@@ -12,8 +12,8 @@
 namespace {
 
 // Events by letter: s "stop", h "ponderhit", l a limit reached (nodes, move time, hard limit),
-// t the deepening loop's time rules say enough, f a root fail-low, q "quit", i the first
-// iteration is complete.
+// t the deepening loop's time rules say enough, f a root fail-low, i the first iteration is
+// complete. "quit" and the end of input stop the search as "stop" does.
 void apply(StopControl& control, char event) {
   switch (event) {
     case 's': control.stop(); break;
@@ -21,7 +21,6 @@ void apply(StopControl& control, char event) {
     case 'l': control.limitReached(); break;
     case 't': control.timeIsUp(); break;
     case 'f': control.rootFailedLow(); break;
-    case 'q': control.abort(); break;
     case 'i': control.firstIterationComplete(); break;
     default: FAIL() << "unknown event " << event;
   }
@@ -107,7 +106,7 @@ TEST(StopControlTest, EveryEventInEveryState) {
   }
 }
 
-TEST(StopControlTest, TheFirstIterationCompletesWhateverComesButQuit) {
+TEST(StopControlTest, TheFirstIterationCompletesWhateverComes) {
   struct FirstIterationCase {
     bool ponder;
     bool infinite;
@@ -123,8 +122,7 @@ TEST(StopControlTest, TheFirstIterationCompletesWhateverComesButQuit) {
       {false, false, "l",  false, true,  true},
       {false, false, "t",  false, true,  true},
       {false, false, "f",  false, true,  false},
-      {false, false, "q",  true,  true,  true},
-      {false, false, "lq", true,  true,  true},
+      {false, false, "ls", false, true,  true},
       // Held answers stay held; the thinking still ends once the iteration does.
       {true,  false, "l",  false, false, true},
       {true,  false, "s",  false, true,  true},

@@ -226,8 +226,7 @@ TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
 }
 
 // Whatever ends a search, its answer comes from a completed first iteration: here, in a position
-// with one mating move among fifteen, the answer must be that mate. Only "quit" may cut the
-// first iteration short.
+// with one mating move among fifteen, the answer must be that mate.
 TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
   ASSERT_TRUE(position.setFromFen("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", false));
   const Move mate = parseMove(position, "a1a8");

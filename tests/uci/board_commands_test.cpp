@@ -39,7 +39,7 @@ TEST(BoardCommandsTest, PositionSetsTheBoardThatDiagramFlipAndKeyShow) {
   EXPECT_EQ(diagram[0], "");
   EXPECT_EQ(diagram[2], "| r | n | b | q | k | b | n | r |");
   EXPECT_EQ(diagram[12], "| . |   | . |   | . | N | . |   |");
-  EXPECT_EQ(diagram[18], "Fen is: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 1");
+  EXPECT_EQ(diagram[18], "Fen is: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
   EXPECT_TRUE(std::regex_match(diagram[19], std::regex("Key is: [0-9]+")));
 
   engine.writeLine("key");
@@ -50,10 +50,44 @@ TEST(BoardCommandsTest, PositionSetsTheBoardThatDiagramFlipAndKeyShow) {
   // The decimal key of "d" and the hexadecimal one of "key" are the same number.
   EXPECT_EQ(std::stoull(keys[0].substr(5), nullptr, 16), std::stoull(diagram[19].substr(8)));
 
-  // The mirror restarts the fifty-move count and carries the plies played into its move number.
+  // The mirror restarts the fifty-move count and keeps the move number.
   engine.writeLine("flip");
   EXPECT_EQ(fenShown(engine), "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
 
+  engine.writeLine("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
+}
+
+// The fields after the placement: side to move, castling, en passant and the two counters.
+std::string countersOf(const std::string& fen) { return fen.substr(fen.find(' ') + 1); }
+
+// The full-move number of "d" counts on from the set-up position's through the moves played,
+// whichever side moved first; "flip" keeps it, for the other side to move.
+TEST(BoardCommandsTest, TheMoveNumberCountsTheMovesPlayed) {
+  EngineProcess engine;
+  startUp(engine);
+  const std::string sicilian = "r1bqkb1r/pp2pppp/2np1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R w KQkq - 2 6";
+  const struct {
+    std::string position;
+    const char* counters;
+    const char* flipped;
+  } cases[] = {
+      {"fen " + sicilian, "w KQkq - 2 6", "b KQkq - 0 6"},
+      {"fen " + sicilian + " moves c1e3", "b KQkq - 3 6", "w KQkq - 0 6"},
+      {"fen " + sicilian + " moves c1e3 e7e5 d4b5 a7a6", "w KQkq - 0 8", "b KQkq - 0 8"},
+      {"fen 4k3/8/8/8/8/8/4P3/4K3 b - - 7 40 moves e8d8 e1d1 d8e8", "w - - 10 42",
+       "b - - 0 42"},
+      {"startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 e1g1", "b kq - 2 5", "w KQ - 0 5"},
+  };
+  for (const auto& c : cases) {
+    engine.writeLine("position " + c.position);
+    EXPECT_EQ(countersOf(fenShown(engine)), c.counters) << c.position;
+    engine.writeLine("flip");
+    EXPECT_EQ(countersOf(fenShown(engine)), c.flipped) << c.position;
+  }
+  // One text in full: White's sixth move played, Black to move, still at move 6.
+  engine.writeLine("position fen " + sicilian + " moves c1e3");
+  EXPECT_EQ(fenShown(engine), "r1bqkb1r/pp2pppp/2np1n2/8/3NP3/2N1B3/PPP2PPP/R2QKB1R b KQkq - 3 6");
   engine.writeLine("quit");
   EXPECT_EQ(engine.waitExit(), 0);
 }

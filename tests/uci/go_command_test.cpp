@@ -4,6 +4,7 @@
 // told to, and the engine keeps reading while it searches.
 #include <chrono>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -298,35 +299,45 @@ TEST_P(GoCommandTest, AStoppedIterationPlaysOnlyItsOwnResults) {
   engine.quit();
 }
 
-TEST_P(GoCommandTest, QuitAndEndOfInputDuringASearchAnswerFirst) {
-  {
+// "quit", or the end of input right behind a "go", ends the engine, but only once the search
+// has answered, and its answer comes from a completed first iteration: every "bestmove" follows
+// a line of its own search that reports a principal variation.
+TEST_P(GoCommandTest, QuitAndEndOfInputAnswerWithASearchedMove) {
+  const struct {
+    std::vector<std::string> lines;
+    bool quit;  // ends with "quit", otherwise with the end of input
+    size_t answers;
+  } scripts[] = {
+      {{"position startpos", "go depth 8"}, false, 1},
+      {{"position startpos", "go depth 8"}, true, 1},
+      {{"position startpos moves e2e4", "go wtime 100000 btime 100000"}, false, 1},
+      {{"go infinite"}, true, 1},
+      {{"go ponder"}, false, 1},
+      // The second "go" stops the deep search, which answers first.
+      {{"go depth 60", "go depth 1"}, false, 2},
+  };
+  for (const auto& script : scripts) {
+    std::string text;
+    for (const std::string& line : script.lines) text += line + "\n";
+    const std::string name = text + (script.quit ? "quit" : "<end of input>");
     Engine engine;
-    engine.send("go infinite");
-    engine.send("quit");
-    EXPECT_EQ(engine.process.waitExit(), 0);
-    const std::string rest = engine.process.readAllOutput();
-    EXPECT_NE(rest.find("bestmove "), std::string::npos) << rest;
-  }
-  {
-    Engine engine;
-    engine.send("go ponder");
-    engine.process.closeInput();
-    EXPECT_EQ(engine.process.waitExit(), 0);
-    EXPECT_NE(engine.process.readAllOutput().find("bestmove "), std::string::npos);
-  }
-  {
-    // The second "go" stops the deep search at once, so the end of input is read at once too.
-    Engine engine;
-    engine.send("go depth 60");
-    engine.send("go depth 1");
-    engine.process.closeInput();
-    EXPECT_EQ(engine.process.waitExit(), 0);
-    const std::string rest = engine.process.readAllOutput();
+    // All at once, so that the end comes while the search has hardly begun.
+    EXPECT_TRUE(engine.process.writeRaw(script.quit ? text + "quit\n" : text)) << name;
+    if (!script.quit) engine.process.closeInput();
+    EXPECT_EQ(engine.process.waitExit(), 0) << name;
+
+    std::istringstream output(engine.process.readAllOutput());
     size_t answers = 0;
-    for (size_t at = rest.find("bestmove "); at != std::string::npos;
-         at = rest.find("bestmove ", at + 1))
+    bool searched = false;
+    for (std::string line; std::getline(output, line);) {
+      if (line.rfind("info depth ", 0) == 0 && line.find(" pv ") != std::string::npos)
+        searched = true;
+      if (!isBestMove(line)) continue;
       ++answers;
-    EXPECT_EQ(answers, 2u) << rest;
+      EXPECT_TRUE(searched) << name << ": " << line << " without a searched line before it";
+      searched = false;
+    }
+    EXPECT_EQ(answers, script.answers) << name;
   }
 }
 

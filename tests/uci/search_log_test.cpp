@@ -193,7 +193,7 @@ TEST(SearchLogEngine, ARealSearchLeavesARecord) {
   engine.readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; });
   EXPECT_FALSE(std::filesystem::exists(directory.file("SearchLog.txt")));
   engine.writeLine("setoption name Use Search Log value true");
-  engine.writeLine("position startpos moves e2e4");
+  engine.writeLine("position startpos moves e2e4 e7e5");
   engine.writeLine("go depth 4");
   engine.readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; });
   engine.writeLine("quit");
@@ -205,7 +205,8 @@ TEST(SearchLogEngine, ARealSearchLeavesARecord) {
   for (std::string row; std::getline(rows, row);) lines.push_back(row);
   ASSERT_EQ(lines.size(), 3u + 4u + 4u) << log;
   EXPECT_EQ(lines[0], "");
-  EXPECT_EQ(lines[1], "Searching: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+  // The move number counts the two moves played.
+  EXPECT_EQ(lines[1], "Searching: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
   EXPECT_EQ(lines[2], "infinite: 0 ponder: 0 time: 0 increment: 0 moves to go: 0");
   const char* depthColumns[] = {" 1", " 2", " 3", " 4"};
   for (int depth = 1; depth <= 4; ++depth)

@@ -52,7 +52,7 @@ TEST_F(SetupTest, PositionCommandSetsUpAndPlaysUpToTheFirstBadMove) {
   const Case cases[] = {
       {"startpos", false, StartFen, 0},
       {"startpos moves e2e4 e7e5", false,
-       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", 2},
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", 2},
       // The word after "startpos" is skipped whatever it is; e7e5 is then not White's move.
       {"startpos e2e4 e7e5", false, StartFen, 0},
       {"startpos moves e2e4 e2e4 d7d5", false,
@@ -69,7 +69,7 @@ TEST_F(SetupTest, PositionCommandSetsUpAndPlaysUpToTheFirstBadMove) {
       {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1", false,
        "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 0},
       {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1 e8a8", true,
-       "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 1", 2},
+       "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2", 2},
       {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1", true,
        "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", 0},
   };
