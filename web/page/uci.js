@@ -79,10 +79,11 @@ export function scoreText(score) {
   return `${bound}${pawns > 0 ? '+' : ''}${pawns.toFixed(2)}`;
 }
 
-// The centipawns at which the expected score is 1/(1 + 10) ≈ 0.91 for the side ahead: the
-// logistic curve of rating differences, with a pawn standing for 100 points, so that an
-// advantage of a pawn wins 64% of the points, of a minor piece 85%, of a rook 95%.
-export const expectedScoreScale = 400;
+// The centipawns of an advantage whose side expects 1/(1 + 1/10) ≈ 0.91 of the points: the
+// logistic curve of rating differences, stretched so that an advantage of a pawn expects 59% of
+// the points, a minor piece 75% and a rook 86%. A steeper curve would turn the few tenths of a
+// pawn by which a search's score wavers between one depth and the next into lost points.
+export const expectedScoreScale = 625;
 
 // White's expected score, from 0 (Black wins) to 1 (White wins), of a score from White's side.
 // A mate is a certain result.
