@@ -130,6 +130,8 @@ function followAnalysis() {
   }).then(({ bestMove }) => {
     if (analysedNode === node && bestMove) element('bestmove').textContent = sanOf(node, bestMove);
   });
+  // How many analyses have started, for the page's test: a refused move starts none.
+  document.body.dataset.analyses = String(Number(document.body.dataset.analyses ?? 0) + 1);
 }
 
 function sanOf(node, uci) {
@@ -294,7 +296,11 @@ async function review() {
     const side = nodes[index].fen.split(' ')[1];
     counts[side][node.mark.mark] = (counts[side][node.mark.mark] ?? 0) + 1;
   });
-  const describe = (side) => ['inaccuracy', 'mistake', 'blunder'].map((mark) => `${counts[side][mark] ?? 0} ${mark === 'inaccuracy' ? 'inaccuracies' : `${mark}s`}`).join(', ');
+  const plural = { inaccuracy: 'inaccuracies', mistake: 'mistakes', blunder: 'blunders' };
+  const describe = (side) => Object.keys(plural).map((mark) => {
+    const count = counts[side][mark] ?? 0;
+    return `${count} ${count === 1 ? mark : plural[mark]}`;
+  }).join(', ');
   element('review-summary').textContent = state.cancel
     ? 'Review cancelled.'
     : `Reviewed ${nodes.length} positions in ${seconds.toFixed(1)} s at ${settings.values.reviewNodes.toLocaleString('en')} nodes each. ` +
