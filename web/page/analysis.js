@@ -49,8 +49,11 @@ const play = new PlayController({
   skillDefault: 20,
 });
 
-function say(text) {
+// A line under the board: a refusal or failure, or with `news` a plain report (a game loaded,
+// a FEN copied, a game over).
+function say(text, { news = false } = {}) {
   message.textContent = text;
+  message.classList.toggle('news', news);
 }
 
 // --- Drawing the position -----------------------------------------------------------------
@@ -231,7 +234,7 @@ function loadPgn(text) {
     say('The PGN could not be read: it has no tags and no moves.');
     return;
   }
-  say(`Loaded a game of ${newTree.mainLine().length - 1} half-moves.`);
+  say(`Loaded a game of ${newTree.mainLine().length - 1} half-moves.`, { news: true });
   newTree.goTo(newTree.root);
   replaceTree(newTree);
 }
@@ -325,7 +328,7 @@ async function startPlay() {
 
 function endPlay(text) {
   mode = 'analysis';
-  say(`Game over: ${text}. The game is in the move list; export it as PGN below.`);
+  say(`Game over: ${text}. The game is in the move list; export it as PGN below.`, { news: true });
   element('pgn-panel').open = true;
   refresh();
 }
@@ -408,10 +411,10 @@ function bindControls() {
   element('copy-fen').addEventListener('click', async () => {
     try {
       await navigator.clipboard.writeText(tree.current.fen);
-      say('FEN copied.');
+      say('FEN copied.', { news: true });
     } catch {
       fenInput.select();
-      say(document.execCommand?.('copy') ? 'FEN copied.' : 'Select the FEN and copy it.');
+      say(document.execCommand?.('copy') ? 'FEN copied.' : 'Select the FEN and copy it.', { news: true });
     }
   });
   element('go').addEventListener('click', () => {

@@ -13,9 +13,19 @@ export class LinesView {
   constructor(table, { onPlay }) {
     this.#body = table.tBodies[0];
     this.#onPlay = onPlay;
-    this.#body.addEventListener('click', (event) => {
+    // The lines are drawn afresh many times a second, so a mouse button may go down on one
+    // drawing of a move and up on the next, which makes no click: a pointer plays the move as
+    // its button goes down. A click without a pointer (a script's, an assistive tool's) plays it
+    // too; one that follows a pointer's press (detail 1 or more) was played already.
+    const play = (event) => {
       const move = event.target.closest('[data-moves]');
       if (move) this.#onPlay(move.dataset.moves.split(' '));
+    };
+    this.#body.addEventListener('pointerdown', (event) => {
+      if (event.button === 0) play(event);
+    });
+    this.#body.addEventListener('click', (event) => {
+      if (event.detail === 0) play(event);
     });
   }
 
@@ -37,8 +47,11 @@ export class LinesView {
       const depth = document.createElement('td');
       depth.className = 'depth';
       depth.textContent = String(info.depth);
-      const moves = document.createElement('td');
-      moves.className = 'line';
+      const cell = document.createElement('td');
+      cell.className = 'line';
+      const moves = document.createElement('span');
+      moves.className = 'line-moves';
+      cell.append(moves);
       sanLine(fen, info.pv, shownMoves).forEach((move, index, all) => {
         if (move.white || index === 0) {
           const label = document.createElement('span');
@@ -53,7 +66,7 @@ export class LinesView {
         button.textContent = move.san;
         moves.append(button, index < all.length - 1 ? ' ' : '');
       });
-      row.append(score, depth, moves);
+      row.append(score, depth, cell);
       rows.push(row);
     }
     this.#body.replaceChildren(...rows);

@@ -72,6 +72,15 @@ async function launchChromium(userDataDir) {
 }
 
 const text = (page, selector) => page.$eval(selector, (node) => node.textContent);
+// Presses a button as the page's own click, found and clicked in one step: the lines are
+// redrawn many times a second, so an element found a moment before may be gone, and a click at
+// screen coordinates taken a moment before could land elsewhere.
+const press = (page, selector) => page.evaluate((wanted) => {
+  const button = document.querySelector(wanted);
+  if (!button) throw new Error(`nothing to press at ${wanted}`);
+  button.click();
+  return button.dataset.moves ?? button.textContent;
+}, selector);
 
 // What the page shows, for a failure's message.
 function pageState(page) {
@@ -124,7 +133,7 @@ async function drag(page, from, to) {
 async function loadPgn(page, pgn) {
   await page.evaluate(() => { document.getElementById('pgn-panel').open = true; });
   await page.$eval('#pgn', (area, value) => { area.value = value; }, pgn);
-  await page.click('#pgn-load');
+  await press(page, '#pgn-load');
 }
 
 async function openPage(browser, origin, { width = 1200, height = 860 } = {}) {
@@ -199,12 +208,14 @@ describe('the analysis page in Chromium', () => {
     await analysisDepth(page, 8);
     const share = Number(await page.$eval('#eval-bar', (bar) => bar.dataset.share));
     assert.ok(share > 0.3 && share < 0.8, `the bar shows a balanced game: ${share}`);
-    // A line's move clicked is played.
-    // The lines are drawn afresh many times a second, so the click is the page's own.
-    const clicked = await page.$eval('#lines tbody tr .move', (move) => {
-      move.click();
-      return `${move.dataset.moves} ${move.isConnected} ${document.getElementById('fen').value}`;
+    // A line's first move clicked with the mouse, while the lines are redrawn as the search goes.
+    const target = await page.evaluate(() => {
+      const move = document.querySelector('#lines tbody tr .move');
+      const box = move.getBoundingClientRect();
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2, moves: move.dataset.moves };
     });
+    await page.mouse.click(target.x, target.y);
+    const clicked = target.moves;
     await pageShows(page, 'the line\'s move played', () => document.getElementById('fen').value.split(' ')[1] === 'w')
       .catch((error) => { throw new Error(`${error.message}; clicked ${clicked}; ${problems.join(' ')}`); });
     await page.screenshot({ path: join(screenshots, 'analysis.png') });
@@ -217,7 +228,7 @@ describe('the analysis page in Chromium', () => {
     const { page } = await openPage(browser, origin);
     const setFen = async (fen) => {
       await page.$eval('#fen', (input, value) => { input.value = value; }, fen);
-      await page.click('#set-fen');
+      await press(page, '#set-fen');
     };
     // Black, not to move, is in check from the queen: legal for chess.js's reader, not for the
     // engine.
@@ -241,21 +252,22 @@ describe('the analysis page in Chromium', () => {
     assert.equal((await fenShown(page)).split(' ')[0], 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR');
     // Forward by the keyboard and the button, back by the keyboard.
     await page.keyboard.press('ArrowRight');
-    await page.click('#forward');
+    await press(page, '#forward');
     for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowLeft']) await page.keyboard.press(key);
     assert.equal(await text(page, '#moves .move.current'), 'Nc6');
     // A different move from here starts a line of its own, shown in parentheses, and the list
     // goes back to the main line.
     await drag(page, 'f1', 'c4');
     await pageShows(page, 'the new line', () => document.querySelector('#moves .variation .move.current')?.textContent === 'Bc4');
-    await page.click('#moves .variation .move');
+    await press(page, '#moves .variation .move');
     await page.keyboard.press('End');
     assert.equal(await text(page, '#moves .move.current'), 'Bc4');
     await page.$$eval('#moves > .move', (moves) => moves.at(-1).click());
     assert.equal(await text(page, '#moves .move.current'), 'a6');
     await analysisDepth(page, 6);
-    await page.click('#pgn-export');
-    const pgn = await page.$eval('#pgn', (area) => area.value);
+    await press(page, '#pgn-export');
+    // The export wraps its lines; the moves are read as one line.
+    const pgn = (await page.$eval('#pgn', (area) => area.value)).replace(/\s+/g, ' ');
     assert.match(pgn, /\[White "Ann"\]/);
     assert.match(pgn, /1\. e4 \{ (\[%eval [-#\d.]+\] )?the king's pawn \}/);
     assert.match(pgn, /3\. Bb5 (\{[^}]*\} )?\( 3\. Bc4 (\{[^}]*\} )?\) 3\.\.\. a6/, 'the new line in parentheses');
@@ -269,7 +281,7 @@ describe('the analysis page in Chromium', () => {
     await page.$eval('#review-nodes', (input) => { input.value = '100000'; input.dispatchEvent(new Event('change')); });
     await loadPgn(page, blunderGame);
     await pageShows(page, 'the game loaded', () => document.querySelectorAll('#moves .move').length === 12);
-    await page.click('#review');
+    await press(page, '#review');
     await pageShows(page, 'the review done', () => document.body.dataset.review === 'done');
     const blunders = await page.$$eval('#moves .move.blunder', (moves) => moves.map((move) => move.textContent));
     assert.deepEqual(blunders, blunderMoves.map((move) => `${move}??`));
@@ -291,14 +303,14 @@ describe('the analysis page in Chromium', () => {
     await page.select('#play-side', 'black');
     await page.$eval('#move-seconds', (input) => { input.value = '1'; input.dispatchEvent(new Event('change')); });
     await page.$eval('#skill', (input) => { input.value = '5'; input.dispatchEvent(new Event('change')); });
-    await page.click('#play-start');
+    await press(page, '#play-start');
     await pageShows(page, 'the engine\'s first move', () => document.querySelectorAll('#moves .move').length === 1)
       .catch((error) => { throw new Error(`${error.message} ${problems.join(' ')}`); });
     assert.equal((await fenShown(page)).split(' ')[1], 'b');
     assert.equal(await page.$eval('#board', (board) => board.classList.contains('orientation-black')), true);
-    await page.click('#play-stop');
+    await press(page, '#play-stop');
     await pageShows(page, 'the game over', () => /Game over: Black resigned/.test(document.getElementById('message').textContent));
-    await page.click('#pgn-export');
+    await press(page, '#pgn-export');
     const pgn = await page.$eval('#pgn', (area) => area.value);
     assert.match(pgn, /\[White "Quenmoor \(Skill Level 5\)"\]/);
     assert.match(pgn, /\[Black "Player"\]/);
@@ -362,7 +374,7 @@ describe('the analysis page in Chromium', () => {
     const { page } = await openPage(browser, origin);
     await loadPgn(page, readFileSync(join(repository, 'web', 'tests', 'fixtures', 'forty_moves.pgn'), 'utf8'));
     await pageShows(page, 'the game loaded', () => document.querySelectorAll('#moves .move').length === 80);
-    await page.click('#review');
+    await press(page, '#review');
     await pageShows(page, 'the review done', () => document.body.dataset.review === 'done');
     const seconds = Number(await page.evaluate(() => document.body.dataset.reviewSeconds));
     t.diagnostic(`40-move review: ${await text(page, '#review-summary')}`);
