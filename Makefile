@@ -11,7 +11,8 @@
 # `make wasm` builds the WebAssembly engine with Emscripten into build/wasm, and the module for
 # JavaScript and its npm package beside it (see the wasm rule); `make web-test` runs the
 # module's tests in Node, from the package installed in a scratch folder, and the analysis
-# page's in Chromium. `node web/server.mjs` serves the page (web/page) at localhost:8080.
+# page's in Chromium. `make web` builds the analysis page into build/web/page, which
+# `node web/server.mjs` serves at localhost:8080.
 # `make EXE=<name>` builds the release engine alone and copies it to <name> in this folder, the
 # build line of distributed testing frameworks, whose workers then run `<name> bench`.
 BUILD_DIR ?= build/release
@@ -33,8 +34,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all build exe run test asan tsan pgo pgo-pass clean fuzz fuzz-regression install uninstall \
-	train-smoke \
-	package package-pass wasm web-test
+	train-smoke package package-pass wasm web web-test
 
 # Plain `make` builds everything, the tests too; with EXE it builds and copies the engine alone.
 ifeq ($(EXE),)
@@ -139,14 +139,13 @@ wasm:
 	@echo "Built $(WASM_DIR)/quenmoor.js, the module for JavaScript in $(WASM_DIR)/npm and its" \
 		"npm package $$(cd $(WASM_DIR) && echo quenmoor-*.tgz)"
 
-# The module's tests in Node (web/tests/module.test.mjs), run in a scratch folder where the npm
-# package is installed; where the native engine has been built, the module's answers to bad
-# input must be the program's. Then the analysis page's test in headless Chromium
-# (web/tests/browser.test.mjs), driven by puppeteer-core, which `npm ci` installs in web/tests
-# from its lock file; it uses the Chromium on the PATH (or CHROMIUM) and never downloads one. Its
-# screenshot goes to $(WEB_SCREENSHOT).
-WEB_PROGRAM = $(abspath $(wildcard $(BUILD_DIR)/quenmoor))
-WEB_SCREENSHOT ?= build/web/analysis.png
+# The analysis page, built into $(WEB_PAGE_DIR), which `node web/server.mjs` serves with no
+# network: `npm ci` installs what web/package-lock.json pins (chessground and chess.js, which the
+# page bundles, esbuild, which bundles them, typescript and puppeteer-core for the tests) into
+# web/node_modules, the one step that needs the npm registry; web/build_page.mjs then bundles
+# the page with its licence notices and prints what each library costs.
+WEB_PAGE_DIR ?= build/web/page
+WEB_INSTALL = cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent
 
 # The network's whole pipeline in small: a few thousand self-play positions, a few seconds of
 # training, and a search with the network that comes out (tools/train/smoke_test.sh).
@@ -155,11 +154,27 @@ train-smoke:
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor quenmoor-datagen
 	@tools/train/smoke_test.sh $(BUILD_DIR)/quenmoor $(BUILD_DIR)/quenmoor-datagen
 
-web-test: wasm
+web:
+	@$(WEB_INSTALL)
+	@node web/build_page.mjs $(WEB_PAGE_DIR)
+
+# The web tests: the module's in Node (web/tests/module.test.mjs), run in a scratch folder where
+# the npm package is installed, where the native engine has been built, the module's answers to
+# bad input must be the program's; the server's under hostile requests and the page's own
+# modules, in Node; the declarations, compiled by `tsc --strict --noEmit` from a file that uses
+# every member and compared with the module's exports at run time; then the page in headless
+# Chromium (web/tests/browser.test.mjs), driven by puppeteer-core, which uses the Chromium on
+# the PATH (or CHROMIUM) and never downloads one. Its screenshots go to $(WEB_SCREENSHOTS).
+WEB_PROGRAM = $(abspath $(wildcard $(BUILD_DIR)/quenmoor))
+WEB_SCREENSHOTS ?= build/web
+
+web-test: wasm web
 	@QUENMOOR_PROGRAM=$(WEB_PROGRAM) web/tests/installed_package.sh $(WASM_DIR)/quenmoor-*.tgz
-	@cd web/tests && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent
-	@QUENMOOR_MODULE_FOLDER=$(WASM_DIR)/npm QUENMOOR_SCREENSHOT=$(WEB_SCREENSHOT) \
-		node --test web/tests/browser.test.mjs
+	@node --test web/tests/server.test.mjs web/tests/page/*.test.mjs
+	@cd web && node_modules/.bin/tsc -p tests/declarations/tsconfig.json && echo "declarations: tsc --strict passed"
+	@QUENMOOR_MODULE=$(WASM_DIR)/npm/quenmoor.mjs node --test web/tests/declarations.test.mjs
+	@QUENMOOR_MODULE_FOLDER=$(WASM_DIR)/npm QUENMOOR_PAGE_FOLDER=$(WEB_PAGE_DIR) \
+		QUENMOOR_SCREENSHOTS=$(WEB_SCREENSHOTS) node --test web/tests/browser.test.mjs
 
 # Fuzz targets (clang, libFuzzer, ASan and UBSan): `make fuzz` builds them into $(FUZZ_DIR);
 # `make fuzz-regression` replays every seed corpus and fuzzes each target for FUZZ_SECONDS.

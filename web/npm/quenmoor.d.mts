@@ -20,7 +20,9 @@ export interface Engine {
    *  search at once. Ignored once the engine is ending. */
   send(text: string): void;
   /** Calls the listener with each line the engine writes, in order; the first listener also
-   *  gets the lines that came before it. Returns a function that removes the listener. */
+   *  gets the lines that came before it. Returns a function that removes the listener. An
+   *  error that a listener throws is caught and reported with console.error (standard error in
+   *  Node): the other listeners still get the line, and the engine and its host go on. */
   onLine(listener: LineListener): () => void;
   /** Whether the engine has stopped after a failure; the reason came on the 'error' stream. */
   readonly failed: boolean;

@@ -53,6 +53,15 @@ async function startWorker(workerUrl) {
   };
 }
 
+// What becomes of an error thrown by a line listener: console.error, standard error in Node.
+function reportListenerError(error) {
+  try {
+    console.error('quenmoor: a line listener threw:', error);
+  } catch {
+    // A console that fails too has nowhere left to report to.
+  }
+}
+
 function validFileName(name) {
   return typeof name === 'string' && name.length > 0 && name !== '.' && name !== '..' &&
       !name.includes('/') && !name.includes('\0');
@@ -79,12 +88,32 @@ class Engine {
   #files = new Map();
   #nextFileId = 1;
 
-  constructor(worker) {
+  // Takes the worker's messages from the start; `starting` is settled by its first 'ready'
+  // or 'startFailed' (or its failure before either). Only the declared members are public.
+  constructor(worker, starting) {
     this.#worker = worker;
+    let started = false;
+    worker.on((message) => {
+      if (!started && message.type === 'ready') {
+        started = true;
+        starting.resolve();
+      } else if (!started && message.type === 'startFailed') {
+        worker.end();
+        starting.reject(new Error(`Quenmoor could not start: ${message.message}`));
+      } else {
+        this.#receive(message);
+      }
+    }, (error) => {
+      if (started) {
+        this.#lost(error);
+      } else {
+        worker.end();
+        starting.reject(new Error(`Quenmoor could not start: ${error.message}`));
+      }
+    });
   }
 
-  // The worker's messages after 'ready'.
-  receive(message) {
+  #receive(message) {
     switch (message.type) {
       case 'line':
         if (message.failed) this.#failed = true;
@@ -107,7 +136,7 @@ class Engine {
 
   // The worker stopped by itself: a crash of the engine, which the listeners hear of on the
   // error stream, as the program's failures are told.
-  lost(error) {
+  #lost(error) {
     if (this.#ended) return;
     this.#failed = true;
     this.#deliver(`quenmoor: the engine stopped: ${error.message}`, 'error');
@@ -123,8 +152,9 @@ class Engine {
       try {
         listener(line, stream);
       } catch (error) {
-        // One listener's error must not keep the lines from the others.
-        setTimeout(() => { throw error; });
+        // A listener's error must neither keep the line from the other listeners nor end the
+        // program that hosts the engine: it is reported on the console's error stream.
+        reportListenerError(error);
       }
     }
   }
@@ -149,6 +179,8 @@ class Engine {
   // Calls listener(line, stream) for each line the engine writes, stream 'output' (the replies,
   // "info" and "bestmove") or 'error' ("bench" and "perft" reports, failures), in order. The
   // first listener also gets the lines that came before it. Returns a function that removes it.
+  // An error thrown by a listener is reported with console.error; the line still goes to the
+  // other listeners, and the engine goes on.
   onLine(listener) {
     if (typeof listener !== 'function') throw new TypeError('onLine takes a function');
     this.#listeners.add(listener);
@@ -207,30 +239,10 @@ export async function createEngine(options = {}) {
     throw new Error(isolationMessage);
   }
   const worker = await startWorker(options.workerUrl ?? new URL('./engine_worker.js', import.meta.url));
-  const engine = new Engine(worker);
+  let starting;
+  const started = new Promise((resolve, reject) => { starting = { resolve, reject }; });
+  const engine = new Engine(worker, starting);
   if (options.onLine) engine.onLine(options.onLine);
-  let started = false;
-  await new Promise((resolve, reject) => {
-    worker.on((message) => {
-      if (started) {
-        engine.receive(message);
-      } else if (message.type === 'ready') {
-        started = true;
-        resolve();
-      } else if (message.type === 'startFailed') {
-        worker.end();
-        reject(new Error(`Quenmoor could not start: ${message.message}`));
-      } else {
-        engine.receive(message);
-      }
-    }, (error) => {
-      if (started) {
-        engine.lost(error);
-      } else {
-        worker.end();
-        reject(new Error(`Quenmoor could not start: ${error.message}`));
-      }
-    });
-  });
+  await started;
   return engine;
 }

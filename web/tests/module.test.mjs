@@ -202,6 +202,34 @@ describe('bad input', () => {
     }
   });
 
+  test('a listener that throws is reported, and the other listeners, the engine and Node go on', async () => {
+    const engine = await createEngine();
+    const reported = [];
+    const consoleError = console.error;
+    const uncaught = [];
+    const onUncaught = (error) => uncaught.push(error);
+    process.on('uncaughtException', onUncaught);
+    console.error = (...parts) => reported.push(parts);
+    try {
+      engine.onLine((line) => { if (line === 'readyok') throw new Error('the listener broke'); });
+      const reader = new LineReader(engine);
+      engine.send('isready');
+      await reader.until((line) => line === 'readyok');
+      engine.send('isready');
+      await reader.until((line) => line === 'readyok');
+      // An error re-thrown on a timer would come now.
+      await new Promise((resolvePromise) => setTimeout(resolvePromise, 50));
+    } finally {
+      console.error = consoleError;
+      process.off('uncaughtException', onUncaught);
+      await engine.terminate();
+    }
+    assert.deepEqual(uncaught, []);
+    assert.equal(reported.length, 2);
+    assert.match(String(reported[0][0]), /^quenmoor: a line listener threw/);
+    assert.equal(reported[0][1].message, 'the listener broke');
+  });
+
   test('send() takes anything and an ended engine ignores it', async () => {
     const engine = await createEngine();
     const reader = new LineReader(engine);
