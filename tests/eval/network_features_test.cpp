@@ -251,7 +251,7 @@ MovesSeen playRandomGames(const Network& network, int gamesPerStart, int maxPlie
 }
 
 TEST_F(NetworkFeatures, TheAccumulatorKeptMoveByMoveIsTheFreshOneAlongRandomGames) {
-  // The placeholder's small weights, and weights over the whole 16-bit range whose sums wrap
+  // Small weights, and weights over the whole 16-bit range whose sums wrap
   // and whose values lie far outside the clipping range on both sides.
   const auto placeholder = quenmoor_test::placeholderNetwork();
   const auto wide = quenmoor_test::randomNetwork(7, {});

@@ -1,7 +1,5 @@
 // Networks made for the tests, and network files written from the file layout directly, byte
-// by byte, so that reading them checks the engine's reader against a writer of its own. The
-// placeholder network, the one networks/default.qnet holds until a trained network replaces
-// it, comes from here too (tests/tools/write_placeholder_network.cpp writes it).
+// by byte, so that reading them checks the engine's reader against a writer of its own.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +43,8 @@ struct NetworkRanges {
 };
 std::unique_ptr<Network> randomNetwork(uint64_t seed, const NetworkRanges& ranges);
 
-// The placeholder: small weights from the engine's own fixed pseudo-random sequence, the same
-// on every machine, whose values are a few pawns at most.
+// A network of small weights from the engine's own fixed pseudo-random sequence, the same on
+// every machine, whose values are a few pawns at most.
 std::unique_ptr<Network> placeholderNetwork();
 
 }  // namespace quenmoor_test
