@@ -296,8 +296,9 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
         const Value reducedBeta = bestValue - EasyMoveMargin;
         root->excluded = rootMoves[0].line[0];
         root->noNullMove = true;
-        const Value v = searchFromRoot<NonPvNode>(worker, rootPosition, root, reducedBeta - 1,
-                                                  reducedBeta, (depth - EasyMoveReduction) * OnePly);
+        const Value v =
+            searchFromRoot<NonPvNode>(worker, rootPosition, root, reducedBeta - 1, reducedBeta,
+                                      (depth - EasyMoveReduction) * OnePly);
         root->noNullMove = false;
         root->excluded = NoMove;
         stop = v < reducedBeta;

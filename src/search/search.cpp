@@ -351,7 +351,7 @@ void searchMoves(MoveLoop& node) {
       entry->excluded = move;
       entry->noNullMove = true;
       const Value value = search<NonPvNode, Eval>(worker, position, entry, singularBeta - 1,
-                                            singularBeta, depth / 2);
+                                                  singularBeta, depth / 2);
       entry->excluded = NoMove;
       entry->noNullMove = false;
       if (value < singularBeta) extension = FullPlyExtension;
@@ -390,7 +390,7 @@ void searchMoves(MoveLoop& node) {
       const Depth reductionDepth = reduction(IsPv, depth, moveCount);
       entry->reductionApplied = reductionDepth;
       value = -search<NonPvNode, Eval>(worker, position, entry + 1, -(alpha + 1), -alpha,
-                                 std::max(newDepth - reductionDepth, MinReducedDepth));
+                                       std::max(newDepth - reductionDepth, MinReducedDepth));
       fullDepthSearch = value > alpha && reductionDepth != 0;
       entry->reductionApplied = 0;
     }
@@ -400,7 +400,7 @@ void searchMoves(MoveLoop& node) {
       value = newDepth < OnePly
                   ? -quiescence<false, Eval>(worker, position, entry + 1, -(alpha + 1), -alpha, 0)
                   : -search<NonPvNode, Eval>(worker, position, entry + 1, -(alpha + 1), -alpha,
-                                       newDepth);
+                                             newDepth);
 
     // 10. The first move, and any later one that lands inside the window, get the full
     //     window.
@@ -455,8 +455,12 @@ template <EvaluationKind Eval>
 void searchSplitPointMoves(SearchWorker& worker, SplitPoint& splitPoint, Position& position,
                            SearchStackEntry* entry) {
   switch (splitPoint.nodeKind) {
-    case RootNode: searchSplitPointMoves<RootNode, Eval>(worker, splitPoint, position, entry); break;
-    case PvNode: searchSplitPointMoves<PvNode, Eval>(worker, splitPoint, position, entry); break;
+    case RootNode:
+      searchSplitPointMoves<RootNode, Eval>(worker, splitPoint, position, entry);
+      break;
+    case PvNode:
+      searchSplitPointMoves<PvNode, Eval>(worker, splitPoint, position, entry);
+      break;
     case NonPvNode:
       searchSplitPointMoves<NonPvNode, Eval>(worker, splitPoint, position, entry);
       break;
@@ -595,7 +599,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
           depth - reduction < OnePly
               ? -quiescence<false, Eval>(worker, position, entry + 1, -beta, -alpha, 0)
               : -search<NonPvNode, Eval>(worker, position, entry + 1, -beta, -alpha,
-                                   depth - reduction);
+                                         depth - reduction);
       entry[1].noNullMove = false;
       position.unmakeNullMove(backup);
 
@@ -636,7 +640,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
         makeSearchMove(position, move, record, context, position.givesCheck(move, context),
                        worker.evaluationCaches(), table, worker.nodes);
         const Value value = -search<NonPvNode, Eval>(worker, position, entry + 1, -probBeta,
-                                               -probBeta + 1, probDepth);
+                                                     -probBeta + 1, probDepth);
         position.unmakeMove(move);
         if (value >= probBeta) return value;
       }
