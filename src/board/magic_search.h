@@ -1,7 +1,6 @@
 // The search that finds the magic multipliers of the slider lookups. Start-up does not run it:
-// the multipliers it finds are stored with the attack tables (board/bitboard.cpp), and a test
-// runs the search to show that the stored numbers, and the tables built from them, are still
-// exactly what it finds.
+// the multipliers it finds are stored with the attack tables (board/bitboard.cpp), which must
+// stay exactly what it finds.
 #pragma once
 
 #include "board/bitboard.h"

@@ -53,8 +53,8 @@ struct EngineResources {
   SearchReporter* reporter = &silentReporter;
   SilentReporter silentReporter;
   // The engine's clock in milliseconds, from which every time of a search is measured: the
-  // launch, the timer's rules, the deepening loop's time rules and the reports. A test may
-  // hand in a clock it controls.
+  // launch, the timer's rules, the deepening loop's time rules and the reports. The
+  // engine's owner may hand in another clock.
   std::function<int64_t()> clock = nowMilliseconds;
   // The deepest ply and the nodes of all the engine's search threads in the running search;
   // given by the pool that owns the threads.

@@ -9,7 +9,7 @@
 // QUENMOOR_MODULE_FOLDER the module's folder (build/wasm/npm); QUENMOOR_SCREENSHOT where the
 // picture goes (build/web/analysis.png). Without a browser that starts the test fails.
 import assert from 'node:assert/strict';
-import { accessSync, constants, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { accessSync, constants, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, isAbsolute, join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -22,7 +22,11 @@ import { startServer } from '../server.mjs';
 const repository = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 const moduleFolder = resolve(process.env.QUENMOOR_MODULE_FOLDER ?? join(repository, 'build', 'wasm', 'npm'));
 const screenshot = resolve(process.env.QUENMOOR_SCREENSHOT ?? join(repository, 'build', 'web', 'analysis.png'));
-const benchNodes = 'Nodes searched  : 5790847';
+// The bench signature, kept for the whole project in dist/bench_signatures; a copy of this test
+// outside the source tree is told where that file is by QUENMOOR_BENCH_SIGNATURES.
+const signatures = readFileSync(
+  process.env.QUENMOOR_BENCH_SIGNATURES ?? new URL('../../dist/bench_signatures', import.meta.url), 'utf8');
+const benchNodes = `Nodes searched  : ${signatures.match(/^bench_nodes=([0-9]+)$/m)[1]}`;
 // However slow the machine, a page that shows nothing new for this long has stopped.
 const pageTimeout = 120_000;
 

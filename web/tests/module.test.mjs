@@ -21,7 +21,11 @@ const program = process.env.QUENMOOR_PROGRAM;
 
 // However slow the machine, an engine that says nothing for this long has stopped answering.
 const answerTimeout = 120_000;
-const benchNodes = 'Nodes searched  : 5790847';
+// The bench signature, kept for the whole project in dist/bench_signatures; a copy of this test
+// outside the source tree is told where that file is by QUENMOOR_BENCH_SIGNATURES.
+const signatures = readFileSync(
+  process.env.QUENMOOR_BENCH_SIGNATURES ?? new URL('../../dist/bench_signatures', import.meta.url), 'utf8');
+const benchNodes = `Nodes searched  : ${signatures.match(/^bench_nodes=([0-9]+)$/m)[1]}`;
 
 // The lines of one engine, read in order: each until() takes the lines after the last one it
 // returned, up to the first that matches.
