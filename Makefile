@@ -140,12 +140,12 @@ wasm:
 		"npm package $$(cd $(WASM_DIR) && echo quenmoor-*.tgz)"
 
 # The module's tests in Node (web/tests/module.test.mjs), run in a scratch folder where the npm
-# package is installed; where the native engine has been built, the module's answers to bad
-# input must be the program's. Then the analysis page's test in headless Chromium
+# package is installed, beside the native engine (built first when missing), whose answers to
+# bad input the module's must be. Then the analysis page's test in headless Chromium
 # (web/tests/browser.test.mjs), driven by puppeteer-core, which `npm ci` installs in web/tests
 # from its lock file; it uses the Chromium on the PATH (or CHROMIUM) and never downloads one. Its
 # screenshot goes to $(WEB_SCREENSHOT).
-WEB_PROGRAM = $(abspath $(wildcard $(BUILD_DIR)/quenmoor))
+WEB_PROGRAM = $(abspath $(BUILD_DIR)/quenmoor)
 WEB_SCREENSHOT ?= build/web/analysis.png
 
 # The network's whole pipeline in small: a few thousand self-play positions, a few seconds of
@@ -156,6 +156,8 @@ train-smoke:
 	@tools/train/smoke_test.sh $(BUILD_DIR)/quenmoor $(BUILD_DIR)/quenmoor-datagen
 
 web-test: wasm
+	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor
 	@QUENMOOR_PROGRAM=$(WEB_PROGRAM) web/tests/installed_package.sh $(WASM_DIR)/quenmoor-*.tgz
 	@cd web/tests && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent
 	@QUENMOOR_MODULE_FOLDER=$(WASM_DIR)/npm QUENMOOR_SCREENSHOT=$(WEB_SCREENSHOT) \

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/address_space.h"
+#include "support/refusing_threads.h"
 #include "threads/search_thread.h"
 #include "uci/uci.h"
 
@@ -139,17 +140,6 @@ TEST(UciSessionDeathTest, AHostedSessionStopsWhenItsTableCannotBeHad) {
   EXPECT_EXIT(hostedSessionWithoutMemoryForTheTable(), ::testing::ExitedWithCode(0),
               "^Failed to allocate 8192MB for transposition table\\.\n$");
 }
-
-// A system that refuses the thread with a chosen number.
-class RefusingThreads : public ThreadFactory {
- public:
-  explicit RefusingThreads(std::size_t number) : refusedNumber(number) {}
-  std::thread startThread(std::function<void()> loop, std::size_t threadNumber) override {
-    if (threadNumber == refusedNumber) return std::thread();
-    return ThreadFactory::startThread(std::move(loop), threadNumber);
-  }
-  std::size_t refusedNumber;
-};
 
 // Inside a host program a session without a further thread says so and searches with the
 // threads it has; without its first one it has stopped and answers nothing more.

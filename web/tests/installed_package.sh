@@ -5,7 +5,8 @@
 #
 #     web/tests/installed_package.sh build/wasm/quenmoor-<version>.tgz
 #
-# QUENMOOR_PROGRAM, when set, is passed on to the tests (see module.test.mjs).
+# QUENMOOR_PROGRAM, the native program the module is compared with, is passed on to the tests
+# (see module.test.mjs).
 set -eu
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "usage: $0 <the package's .tgz>" >&2; exit 2; }
 package=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
