@@ -126,5 +126,3 @@ inline int rankDistance(Square a, Square b) {
   int d = rankOf(a) - rankOf(b);
   return d < 0 ? -d : d;
 }
-// King moves from one square to the other.
-inline int squareDistance(Square a, Square b) { return Distance[a][b]; }

@@ -1,4 +1,4 @@
-// The finished KPK bitbase as data: what the generation in eval/bitbase.cpp produces, kept in
+// The finished KPK bitbase as data: what its generation (tests/support/kpk_generation.h) makes, kept in
 // the source so that start-up only copies it.
 #pragma once
 

@@ -71,12 +71,6 @@ class SearchContext {
   // Milliseconds since the running search was launched.
   int64_t elapsed() const { return resources.clock() - currentRequest.startTime; }
 
-  // Forgets every search made so far, as a new engine has none: no request or root, the stop
-  // control at rest, an empty history, the skill generator from its start, no book open, the
-  // built-in weights. The table keeps its size and contents ("Clear Hash" empties it), and the
-  // reporter, the clock and the pool's sums stay connected. Only while no search runs.
-  void forgetPastSearches();
-
   // The root the answer comes from: the main thread's deepening loop writes it, the root node
   // of a split point under that split point's lock.
   RootState root;

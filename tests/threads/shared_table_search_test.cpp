@@ -85,9 +85,10 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
         if (!deepest || helper.completedDepth > deepest->completedDepth) deepest = &helper;
       }
       ASSERT_NE(deepest, nullptr);
+      const Value mainScore = context.root.moves[0].score;
+      const bool mainFoundMate = mainScore >= MateInMaxPlyValue || mainScore <= MatedInMaxPlyValue;
       const bool helperAnswers =
-          deepest->completedDepth > context.root.completedDepth &&
-          !isMateScore(context.root.moves[0].score);
+          deepest->completedDepth > context.root.completedDepth && !mainFoundMate;
       if (!helperAnswers) continue;
       ++helperAnswered;
       const RootMove& answer = context.root.moves[0];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/address_space.h"
+#include "support/limited_table_memory.h"
 #include "support/refusing_threads.h"
 #include "threads/search_thread.h"
 #include "uci/uci.h"
@@ -96,9 +97,10 @@ TEST(UciSessionTest, TwoSessionsKeepTheirOwnOptionsPositionsAndOutput) {
 void programWithoutMemoryForTheTable() {
   std::istringstream input;
   std::ostringstream output;
-  UciSession program(input, output, std::cerr, smallMachine());
   // Not even the smallest table to fall back to.
-  program.pool().context().resources.table.limitMemory(std::size_t(2) << 20);
+  LimitedTableMemory memory(std::size_t(2) << 20);
+  UciSession program(input, output, std::cerr, smallMachine());
+  program.pool().context().resources.table.useMemory(memory);
   program.execute("setoption name Hash value 8192");
   std::exit(0);  // not reached when the allocation fails
 }
@@ -116,8 +118,9 @@ TEST(UciSessionDeathTest, TheProgramEndsWhenItsTableCannotBeHad) {
 void hostedSessionWithoutMemoryForTheTable() {
   bool behaved = false;
   {
+    LimitedTableMemory memory(std::size_t(2) << 20);
     StringSession hosted(smallMachine(FailureMode::Report));
-    hosted.session.pool().context().resources.table.limitMemory(std::size_t(2) << 20);
+    hosted.session.pool().context().resources.table.useMemory(memory);
     hosted.session.execute("go infinite");
     hosted.session.execute("setoption name Hash value 8192");
     hosted.session.execute("go depth 1");
