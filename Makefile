@@ -159,16 +159,18 @@ web:
 	@node web/build_page.mjs $(WEB_PAGE_DIR)
 
 # The web tests: the module's in Node (web/tests/module.test.mjs), run in a scratch folder where
-# the npm package is installed, where the native engine has been built, the module's answers to
-# bad input must be the program's; the server's under hostile requests and the page's own
+# the npm package is installed, beside the native engine (built first), whose answers to bad
+# input the module's must be; the server's under hostile requests and the page's own
 # modules, in Node; the declarations, compiled by `tsc --strict --noEmit` from a file that uses
 # every member and compared with the module's exports at run time; then the page in headless
 # Chromium (web/tests/browser.test.mjs), driven by puppeteer-core, which uses the Chromium on
 # the PATH (or CHROMIUM) and never downloads one. Its screenshots go to $(WEB_SCREENSHOTS).
-WEB_PROGRAM = $(abspath $(wildcard $(BUILD_DIR)/quenmoor))
+WEB_PROGRAM = $(abspath $(BUILD_DIR)/quenmoor)
 WEB_SCREENSHOTS ?= build/web
 
 web-test: wasm web
+	@$(CONFIGURE) $(CMAKE_EXTRA) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quenmoor
 	@QUENMOOR_PROGRAM=$(WEB_PROGRAM) web/tests/installed_package.sh $(WASM_DIR)/quenmoor-*.tgz
 	@node --test web/tests/server.test.mjs web/tests/page/*.test.mjs
 	@cd web && node_modules/.bin/tsc -p tests/declarations/tsconfig.json && echo "declarations: tsc --strict passed"

@@ -3,32 +3,33 @@
 # (the "engine" component) and the library for host programs with its headers and pkg-config
 # file (the "library" component); the Debian package holds the engine alone.
 
-# The build date, which the identification line turns into the build stamp and the package
-# takes as its version. One date serves both: it is read once, at configure time, in UTC, and
-# from SOURCE_DATE_EPOCH when that is set, so that a rebuild of the same sources is the same.
+# The build date, read once, at configure time, in UTC, and from SOURCE_DATE_EPOCH when that is
+# set, so that a rebuild of the same sources is the same. Every form of it is made here: the
+# stamp the identification line shows and the Debian package takes as its version, the manual
+# page's date and the npm package's version.
 string(TIMESTAMP quenmoor_date "%Y %m %d" UTC)
 string(REPLACE " " ";" quenmoor_date "${quenmoor_date}")
 list(GET quenmoor_date 0 quenmoor_year)
 list(GET quenmoor_date 1 quenmoor_month)
 list(GET quenmoor_date 2 quenmoor_day)
-set(quenmoor_month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-math(EXPR quenmoor_month_index "${quenmoor_month} - 1")
-list(GET quenmoor_month_names ${quenmoor_month_index} quenmoor_month_name)
-# The same three words as the compiler's __DATE__, e.g. "Dec 25 2026".
-set(QUENMOOR_BUILD_DATE "${quenmoor_month_name} ${quenmoor_day} ${quenmoor_year}")
-# The stamp as the engine prints it: two digits each of year, month and day.
+# The stamp: two digits each of year, month and day, e.g. "261225".
 string(SUBSTRING "${quenmoor_year}" 2 2 quenmoor_short_year)
 set(QUENMOOR_BUILD_STAMP "${quenmoor_short_year}${quenmoor_month}${quenmoor_day}")
 # The manual page's date: the month in full and the year, e.g. "December 2026".
-set(quenmoor_full_month_names January February March April May June July August September
+set(quenmoor_month_names January February March April May June July August September
     October November December)
-list(GET quenmoor_full_month_names ${quenmoor_month_index} quenmoor_full_month_name)
-set(QUENMOOR_MANUAL_DATE "${quenmoor_full_month_name} ${quenmoor_year}")
+math(EXPR quenmoor_month_index "${quenmoor_month} - 1")
+list(GET quenmoor_month_names ${quenmoor_month_index} quenmoor_month_name)
+set(QUENMOOR_MANUAL_DATE "${quenmoor_month_name} ${quenmoor_year}")
+# npm's three numbers, without leading zeros: stamp 270103 is 2027.1.3.
+math(EXPR quenmoor_npm_month "${quenmoor_month}")
+math(EXPR quenmoor_npm_day "${quenmoor_day}")
+set(QUENMOOR_NPM_VERSION "${quenmoor_year}.${quenmoor_npm_month}.${quenmoor_npm_day}")
 # Rewritten only when the date changes, so that only the file that reads it is rebuilt.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/build_date.h CONTENT
-"// Written by the build: the date the identification line shows.
+"// Written by the build: the stamp, yymmdd, that the identification line shows.
 #pragma once
-#define QUENMOOR_BUILD_DATE \"@QUENMOOR_BUILD_DATE@\"
+#define QUENMOOR_BUILD_STAMP \"@QUENMOOR_BUILD_STAMP@\"
 " @ONLY)
 set(QUENMOOR_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 target_include_directories(quenmoor_core PRIVATE ${QUENMOOR_GENERATED_DIR})

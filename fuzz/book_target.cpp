@@ -3,9 +3,11 @@
 // position probed.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 
 #include "board/position.h"
 #include "book/book.h"
@@ -26,11 +28,35 @@ const char* const ProbedFens[] = {
     "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
 };
 
+// A folder of its own under the system's temporary folder, made on the first input, which holds
+// the one book file each input is written to; removed with everything in it when the fuzzer
+// exits, so that a run leaves nothing behind (a crash keeps it, for the input it held).
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quenmoor_fuzz_book_XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) fuzzFailure("cannot make a temporary folder", "");
+    folder = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::string bookFile() const { return (folder / "book.bin").string(); }
+
+ private:
+  std::filesystem::path folder;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzEngine();
-  static const std::string fileName = "fuzz_book_" + std::to_string(getpid()) + ".bin";
+  static const ScratchFolder scratch;
+  static const std::string fileName = scratch.bookFile();
   {
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), std::streamsize(size));

@@ -23,10 +23,7 @@ target_link_options(quenmoor_module PRIVATE
 
 # The npm package's folder, npm/ in the build folder, which `npm pack` packs: the module, the
 # JavaScript and its declarations, the README and the licence, and package.json, whose version
-# is the build date as npm's three numbers without leading zeros (stamp 270103 is 2027.1.3).
-math(EXPR quenmoor_npm_month "${quenmoor_month}")
-math(EXPR quenmoor_npm_day "${quenmoor_day}")
-set(QUENMOOR_NPM_VERSION "${quenmoor_year}.${quenmoor_npm_month}.${quenmoor_npm_day}")
+# is the build date in npm's form (QUENMOOR_NPM_VERSION, from dist/install.cmake).
 set(QUENMOOR_NPM_DIR ${CMAKE_BINARY_DIR}/npm)
 configure_file(${CMAKE_SOURCE_DIR}/web/npm/package.json.in ${QUENMOOR_NPM_DIR}/package.json @ONLY)
 

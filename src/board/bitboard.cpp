@@ -26,9 +26,9 @@ Bitboard BishopAttackTable[BishopAttackTableSize];
 
 namespace {
 
-// The multipliers the magic search (board/magic_search.h) finds with the fixed generator and
-// boosters, square a1 first. Start-up takes them from here instead of searching again; a test
-// runs the search and checks that it still finds exactly these numbers and tables.
+// The multipliers the magic search finds with the fixed generator and boosters, square a1
+// first (the search itself, run only to check or remake them, is in tests/support). Start-up
+// takes them from here instead of searching.
 constexpr uint64_t RookMagicNumbers[SquareCount] = {
     0x008000400020801aULL, 0x0840004020001003ULL, 0x8880200010018108ULL,
     0x0480040800801001ULL, 0x0900080002050010ULL, 0x0200100804010200ULL,

@@ -72,7 +72,7 @@ void initBitboards();
 inline constexpr int RookDirections[4] = {8, 1, -8, -1};
 inline constexpr int BishopDirections[4] = {9, -7, -9, 7};
 
-// Reference ray walk in four directions, used at start-up and by tests. A ray stops after the
+// Reference ray walk in four directions, which fills the attack tables at start-up. A ray stops after the
 // first occupied square it reaches, which is included (it may be a capture).
 Bitboard slidingAttacks(const int directions[4], Square s, Bitboard occupancy);
 
@@ -126,5 +126,3 @@ inline int rankDistance(Square a, Square b) {
   int d = rankOf(a) - rankOf(b);
   return d < 0 ? -d : d;
 }
-// King moves from one square to the other.
-inline int squareDistance(Square a, Square b) { return Distance[a][b]; }

@@ -187,7 +187,6 @@ constexpr Move makeCastlingMove(Square kingFrom, Square rookFrom) {
 
 constexpr Value mateIn(int ply) { return MateValue - ply; }
 constexpr Value matedIn(int ply) { return ply - MateValue; }
-constexpr bool isMateScore(Value v) { return v >= MateInMaxPlyValue || v <= MatedInMaxPlyValue; }
 
 constexpr Score makeScore(int mg, int eg) { return Score(mg * 65536 + eg); }
 constexpr Value midgameValue(Score s) { return Value((s + 32768) >> 16); }

@@ -22,12 +22,6 @@ constexpr int kpkIndex(Square whiteKing, Square pawn, Square blackKing, Color us
 // Runs once at start: fills the bitbase from its stored words.
 void buildKpkBitbase();
 
-// The generation the stored words come from: classifies every position, then iterates over
-// the moves until nothing changes, and writes the wins into `words`. Needs initBitboards().
-// Returns how many legal positions the iteration left undecided; with correct rules there
-// are none.
-int generateKpkBitbase(uint32_t (&words)[KpkWordCount]);
-
 // True when White, the side with the pawn, wins.
 inline bool probeKpk(Square whiteKing, Square pawn, Square blackKing, Color us) {
   int index = kpkIndex(whiteKing, pawn, blackKing, us);

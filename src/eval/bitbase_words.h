@@ -1,5 +1,5 @@
-// The finished KPK bitbase as data: what the generation in eval/bitbase.cpp produces, kept in
-// the source so that start-up only copies it. A test runs the generation and compares.
+// The finished KPK bitbase as data: what its generation (tests/support/kpk_generation.h) makes, kept in
+// the source so that start-up only copies it.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // What the evaluation terms share within one call of the evaluation, and the per-term
-// breakdown that the "eval" command prints. Internal to the evaluation and its tests.
+// breakdown that the "eval" command prints. Internal to the evaluation.
 #pragma once
 
 #include "board/types.h"

@@ -9,7 +9,7 @@
 #include <span>
 
 struct NetworkKernels {
-  // Shown by the tests and the speed measurement: "plain", "sse4.1", "avx2", "avx512",
+  // The form's name, for diagnostics: "plain", "sse4.1", "avx2", "avx512",
   // "simd128".
   const char* name;
 

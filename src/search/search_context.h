@@ -53,8 +53,8 @@ struct EngineResources {
   SearchReporter* reporter = &silentReporter;
   SilentReporter silentReporter;
   // The engine's clock in milliseconds, from which every time of a search is measured: the
-  // launch, the timer's rules, the deepening loop's time rules and the reports. A test may
-  // hand in a clock it controls.
+  // launch, the timer's rules, the deepening loop's time rules and the reports. The
+  // engine's owner may hand in another clock.
   std::function<int64_t()> clock = nowMilliseconds;
   // The deepest ply and the nodes of all the engine's search threads in the running search;
   // given by the pool that owns the threads.
@@ -70,12 +70,6 @@ class SearchContext {
 
   // Milliseconds since the running search was launched.
   int64_t elapsed() const { return resources.clock() - currentRequest.startTime; }
-
-  // Forgets every search made so far, as a new engine has none: no request or root, the stop
-  // control at rest, an empty history, the skill generator from its start, no book open, the
-  // built-in weights. The table keeps its size and contents ("Clear Hash" empties it), and the
-  // reporter, the clock and the pool's sums stay connected. Only while no search runs.
-  void forgetPastSearches();
 
   // The root the answer comes from: the main thread's deepening loop writes it, the root node
   // of a split point under that split point's lock.

@@ -1,6 +1,6 @@
 // What a search has to say, handed to whoever listens: the protocol front end writes it as
-// "info" and "bestmove" lines and search-log records; a test keeps what it needs. The search
-// itself writes nothing.
+// "info" and "bestmove" lines and search-log records; another listener keeps what it needs.
+// The search itself writes nothing.
 #pragma once
 
 #include <cstdint>

@@ -54,11 +54,6 @@ void StopControl::rootFailedLow() {
   complete = false;
 }
 
-bool StopControl::answerReleased() const {
-  std::lock_guard<std::mutex> guard(decisionLock);
-  return releasedLocked();
-}
-
 void StopControl::awaitRelease() {
   std::unique_lock<std::mutex> lock(decisionLock);
   releaseChanged.wait(lock, [this] { return releasedLocked(); });

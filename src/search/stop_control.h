@@ -62,9 +62,6 @@ class StopControl {
   // Complete, waiting only for "ponderhit" to stop.
   bool completeAtPonderhit() const { return complete.load(std::memory_order_relaxed); }
   bool failedLow() const { return rootFailLow.load(std::memory_order_relaxed); }
-  // Whether the "bestmove" may go out once thinking has ended.
-  bool answerReleased() const;
-
   // Waits until the answer is released. The search entry calls it once thinking has ended.
   void awaitRelease();
 

@@ -180,7 +180,16 @@ void TableEntry::write(uint32_t keyHigh, Move move, BoundKind bound, uint8_t gen
   relaxedStore(staticMargin_, staticMargin);
 }
 
-TranspositionTable::~TranspositionTable() { releaseMemory(clusters_, sizeInBytes()); }
+void* TableMemory::obtain(size_t bytes) { return obtainZeroedMemory(bytes); }
+
+void TableMemory::release(void* memory, size_t bytes) { releaseMemory(memory, bytes); }
+
+TableMemory& TranspositionTable::systemMemory() {
+  static TableMemory memory;
+  return memory;
+}
+
+TranspositionTable::~TranspositionTable() { memory_->release(clusters_, sizeInBytes()); }
 
 uint64_t TranspositionTable::clusterCountFor(int megabytes) {
   const uint64_t wanted =
@@ -213,12 +222,12 @@ ResizeOutcome TranspositionTable::resize(int megabytes) {
 }
 
 bool TranspositionTable::replaceArray(uint64_t count) {
-  releaseMemory(clusters_, sizeInBytes());
+  memory_->release(clusters_, sizeInBytes());
   clusters_ = nullptr;
   clusterCount_ = 0;
 
   const size_t bytes = size_t(count) * sizeof(TableCluster);
-  void* memory = bytes <= memoryLimit_ ? obtainZeroedMemory(bytes) : nullptr;
+  void* memory = memory_->obtain(bytes);
   if (!memory) return false;
   clusters_ = static_cast<TableCluster*>(memory);
   clusterCount_ = count;

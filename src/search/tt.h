@@ -74,6 +74,19 @@ enum class ResizeOutcome {
   NoTable,   // nothing could be had: the table has no array, and must not be probed
 };
 
+// Where a table's array comes from: the system's memory, all zero with its pages provided,
+// unless the table's owner hands the table another source (one that refuses large arrays
+// stands for a machine short of memory). A source must outlive the tables that use it.
+class TableMemory {
+ public:
+  virtual ~TableMemory() = default;
+  // `bytes` of zeroed memory, aligned for the array, with every page provided; nullptr when
+  // that memory cannot be had.
+  virtual void* obtain(size_t bytes);
+  // Gives back what obtain returned, with the size it was asked for.
+  virtual void release(void* memory, size_t bytes);
+};
+
 class TranspositionTable {
  public:
   TranspositionTable() = default;
@@ -93,10 +106,10 @@ class TranspositionTable {
   // bits kept in the entries).
   static uint64_t clusterCountFor(int megabytes);
 
-  // The most bytes the array may take; a resize beyond it fails as if the system had refused
-  // the memory. No bound unless set; an array already held is not affected until the next
-  // resize.
-  void limitMemory(size_t bytes) { memoryLimit_ = bytes; }
+  // Takes the array from `memory` from now on; an array already held stays until the next
+  // resize, and is then given back to `memory`, so a source handed over while the table holds
+  // one must release as the system's source does (as one deriving from TableMemory does).
+  void useMemory(TableMemory& memory) { memory_ = &memory; }
 
   // Empties every entry; the generation is kept. The array is written with zeros in place
   // (by several threads when it is big), so its pages stay provided.
@@ -145,7 +158,8 @@ class TranspositionTable {
 
   TableCluster* clusters_ = nullptr;
   uint64_t clusterCount_ = 0;
-  size_t memoryLimit_ = SIZE_MAX;
+  TableMemory* memory_ = &systemMemory();
+  static TableMemory& systemMemory();
   std::atomic<uint8_t> generation_{0};
 };
 

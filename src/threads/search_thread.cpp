@@ -17,10 +17,10 @@ namespace {
 
 // Has the system provide the pages of one of a worker's caches now, leaving the records as
 // they are. The caches come from the allocator zeroed but without pages; run on the worker's
-// own thread before its loop, this keeps the page faults out of its first searches (a fresh
-// engine's first search of 200000 nodes took 35 to 45 ms less) and lets the system place the
-// memory near that thread. Asking the system costs start-up less than touching every page
-// from here would (about 9 ms against 25 with the default threads), and it may cover the
+// own thread before its loop, this keeps the page faults out of its first searches, which
+// would otherwise take one fault per fresh page of the tables they reach, and lets the system
+// place the memory near that thread. Asking the system takes one call per cache where touching
+// every page from here would fault each page in turn, and it may cover the
 // neighbours of the array on its first and last page, which it leaves unchanged too.
 template <typename Cache>
 void provideCachePages(const Cache& cache) {

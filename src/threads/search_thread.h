@@ -16,8 +16,9 @@
 
 class ThreadPool;
 
-// Starts the engine's operating-system threads. A pool uses the system's own; a test may hand a
-// pool one that refuses chosen threads, as a system short of resources would.
+// Starts the engine's operating-system threads. A pool uses the system's own unless its owner
+// hands it another, for instance one that refuses chosen threads as a system short of
+// resources would.
 class ThreadFactory {
  public:
   virtual ~ThreadFactory() = default;

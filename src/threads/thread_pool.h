@@ -59,8 +59,8 @@ class ThreadPool {
   // pool has its count.
   std::optional<std::size_t> applyThreadSettings(const ThreadSettings& settings);
 
-  // Where the pool's operating-system threads come from: the system's own unless a test hands
-  // the pool another before init. The factory must outlive the pool's threads.
+  // Where the pool's operating-system threads come from: the system's own unless the pool's
+  // owner hands it another before init. The factory must outlive the pool's threads.
   void useThreadFactory(ThreadFactory& factory) { factory_ = &factory; }
   ThreadFactory& threadFactory() { return *factory_; }
 

@@ -26,9 +26,6 @@ class DebugLog {
   // time. When the file cannot be opened the engine carries on without a log.
   void switchLog(bool on);
 
-  // Whether the log file is open and the streams are being copied.
-  bool active() const { return file.is_open(); }
-
  private:
   class Tie;
 

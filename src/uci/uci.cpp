@@ -29,11 +29,11 @@
 
 namespace {
 
-// Build constants of the identification text. With no version, the build date stands in; the
-// build supplies it, in the compiler's __DATE__ form, so that the package has the same date.
+// Build constants of the identification text. With no version, the build stamp stands in; the
+// build supplies it from the same date as the packages' versions.
 constexpr std::string_view VersionText = "";
 constexpr std::string_view BuildTag = "";
-constexpr std::string_view BuildDate = QUENMOOR_BUILD_DATE;
+constexpr std::string_view BuildStamp = QUENMOOR_BUILD_STAMP;
 constexpr std::string_view AuthorsText = "the Quenmoor developers";
 // What the build runs on, named by the instructions it was compiled for.
 #if defined(__wasm32__)
@@ -179,30 +179,13 @@ constexpr Command Commands[] = {
 
 }  // namespace
 
-std::string buildStamp(std::string_view buildDate) {
-  std::istringstream words{std::string(buildDate)};
-  std::string month, day, year;
-  words >> month >> day >> year;
-
-  // The month's number is its position in this list of three-letter names.
-  constexpr std::string_view Months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
-  std::size_t offset = month.size() == 3 ? Months.find(month) : std::string_view::npos;
-  int monthNumber = offset == std::string_view::npos ? 0 : int(offset / 4 + 1);
-
-  auto twoDigits = [](std::string text) {
-    text = text.size() > 2 ? text.substr(text.size() - 2) : text;
-    return std::string(2 - text.size(), '0') + text;
-  };
-  return twoDigits(year) + twoDigits(std::to_string(monthNumber)) + twoDigits(day);
-}
-
 std::string engineInfo(bool forUci) {
   std::string info = "Quenmoor ";
   info.append(VersionText);
   if (VersionText.empty()) {
     info.append(BuildTag);
     info.append(" ");
-    info.append(buildStamp(BuildDate));
+    info.append(BuildStamp);
   }
   info.append(TargetText);
   info += forUci ? "\nid author " : " by ";

@@ -25,9 +25,6 @@
 // the "uci" reply.
 std::string engineInfo(bool forUci);
 
-// The six-digit stamp yymmdd of a compiler date text such as "Sep 14 2012" or "Sep  4 2012".
-std::string buildStamp(std::string_view buildDate);
-
 // The whole reply to "uci" for these options, from "id name" to "uciok", without the final
 // newline.
 std::string uciReply(const OptionRegistry& options);
@@ -67,8 +64,8 @@ struct SessionSettings {
   int hashLimitMegabytes = std::numeric_limits<int>::max();
   // Called once, when a fault stops a session in Report mode, before the message is written.
   std::function<void()> stopped;
-  // Where the session's threads come from, when not from the system (tests of a refusal); it
-  // must outlive the session.
+  // Where the session's threads come from, when not from the system (a factory that refuses
+  // threads stands for a system short of them); it must outlive the session.
   ThreadFactory* threadFactory = nullptr;
 };
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/bitboard.h"
-#include "board/magic_search.h"
+#include "support/magic_search.h"
 
 namespace {
 
@@ -267,7 +267,6 @@ TEST_F(BitboardTables, DistancesAndRings) {
     Bitboard rings[8] = {};
     for (Square t = SqA1; t <= SqH8; ++t) {
       ASSERT_EQ(Distance[s][t], kingMoves(s, t));
-      ASSERT_EQ(squareDistance(s, t), kingMoves(s, t));
       if (t != s) rings[kingMoves(s, t) - 1] |= SquareBit[t];
     }
     for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(DistanceRing[s][slot], rings[slot]) << s;

@@ -17,13 +17,6 @@ TEST(Score, ApplyWeightTruncatesTowardZero) {
   EXPECT_EQ(applyWeight(makeScore(-3, 3), makeScore(100, 100)), makeScore(-1, 1));
 }
 
-TEST(Values, MateScoreBoundary) {
-  EXPECT_FALSE(isMateScore(29899));
-  EXPECT_TRUE(isMateScore(29900));
-  EXPECT_FALSE(isMateScore(-29899));
-  EXPECT_TRUE(isMateScore(-29900));
-}
-
 TEST(Moves, EncodingAndSpecialWords) {
   EXPECT_FALSE(isOk(NoMove));
   EXPECT_FALSE(isOk(NullMove));

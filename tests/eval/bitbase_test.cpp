@@ -7,6 +7,7 @@
 
 #include "board/bitboard.h"
 #include "eval/bitbase.h"
+#include "support/kpk_generation.h"
 
 namespace {
 

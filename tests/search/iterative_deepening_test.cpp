@@ -27,11 +27,6 @@
 
 namespace {
 
-// The engine under test: a thread pool and the options it is set up from, made once for the
-// test program.
-ThreadPool pool;
-OptionRegistry options;
-
 constexpr Move E4 = makeMove(SqE2, SqE4);
 constexpr Move D4 = makeMove(SqD2, SqD4);
 constexpr Move NF3 = makeMove(SqG1, SqF3);
@@ -188,14 +183,12 @@ TEST_F(IterativeDeepeningTest, WeakMovesComeFromTheSearchedLinesAboveTheFirstBlu
 // Searches the start position from a test, the way the main search thread does.
 class FixedDepthSearchTest : public IterativeDeepeningTest {
  protected:
-  static void SetUpTestSuite() {
+  // An engine of the test's own: the pool's state, which its main search thread searches
+  // with, as it is at start-up.
+  void SetUp() override {
     initEngineTables();
     initOptions(options, 1);
     pool.init(threadSettings(options));
-  }
-
-  // The pool's own state, which its main search thread searches with, as it was at start-up.
-  void SetUp() override {
     state = &pool.context();
     changeRequest(*state, [](SearchRequest& r) {
       r.settings.multiPV = 1;
@@ -233,6 +226,10 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     return collected.lines;
   }
 
+  void TearDown() override { pool.exit(); }
+
+  ThreadPool pool;
+  OptionRegistry options;
   Position position;
 };
 

@@ -26,6 +26,21 @@ void apply(StopControl& control, char event) {
   }
 }
 
+// Whether the answer is released, seen as the search entry sees it: awaitRelease returns at
+// once when it is and stays in its wait when it is not. A released answer is given ten seconds
+// to come out and a held one a few milliseconds to (wrongly) escape, so a loaded machine can
+// delay a finding but never make a false one. A held answer is then let go with "stop", which
+// leaves the control stopped: the probe is the last look at a control.
+bool answerComesOut(StopControl& control, bool expectedOut) {
+  std::future<void> holder =
+      std::async(std::launch::async, [&control] { control.awaitRelease(); });
+  const std::chrono::milliseconds bound{expectedOut ? 10000 : 20};
+  const bool out = holder.wait_for(bound) == std::future_status::ready;
+  if (!out) control.stop();
+  holder.wait();
+  return out;
+}
+
 struct Case {
   bool ponder;
   bool infinite;
@@ -102,7 +117,7 @@ TEST(StopControlTest, EveryEventInEveryState) {
     EXPECT_EQ(control.stopped(), c.stopped) << name;
     EXPECT_EQ(control.completeAtPonderhit(), c.complete) << name;
     EXPECT_EQ(control.pondering(), c.pondering) << name;
-    EXPECT_EQ(control.answerReleased(), c.released) << name;
+    EXPECT_EQ(answerComesOut(control, c.released), c.released) << name;
   }
 }
 
@@ -135,11 +150,15 @@ TEST(StopControlTest, TheFirstIterationCompletesWhateverComes) {
   for (const FirstIterationCase& c : cases) {
     const std::string name = std::string(c.ponder ? "ponder " : "") +
                              (c.infinite ? "infinite " : "") + "events \"" + c.during + "\"";
-    StopControl control;
-    control.start(c.ponder, c.infinite);
-    for (const char* e = c.during; *e; ++e) apply(control, *e);
+    // Two controls through the same events: the release is probed on the second, since the
+    // probe may stop it.
+    StopControl control, probed;
+    for (StopControl* each : {&control, &probed}) {
+      each->start(c.ponder, c.infinite);
+      for (const char* e = c.during; *e; ++e) apply(*each, *e);
+    }
     EXPECT_EQ(control.stopped(), c.stoppedDuring) << name;
-    EXPECT_EQ(control.answerReleased(), c.releasedDuring) << name;
+    EXPECT_EQ(answerComesOut(probed, c.releasedDuring), c.releasedDuring) << name;
     control.firstIterationComplete();
     EXPECT_EQ(control.stopped(), c.stoppedAfter) << name;
   }
@@ -167,7 +186,7 @@ TEST(StopControlTest, StartForgetsTheLastSearch) {
   EXPECT_FALSE(control.completeAtPonderhit());
   EXPECT_FALSE(control.failedLow());
   EXPECT_TRUE(control.pondering());
-  EXPECT_FALSE(control.answerReleased());
+  EXPECT_FALSE(answerComesOut(control, false));
 }
 
 // The hold ends on the word that releases it, whichever comes first: the wait or the word. A
@@ -189,7 +208,7 @@ TEST(StopControlTest, TheHoldEndsOnItsRelease) {
       if (!released) control.stop();
       holder.wait();
       EXPECT_TRUE(released) << "the hold did not end on its word";
-      EXPECT_TRUE(control.answerReleased());
+      EXPECT_TRUE(answerComesOut(control, true)) << "the release did not last";
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/address_space.h"
+#include "support/limited_table_memory.h"
 
 namespace {
 
@@ -279,14 +281,16 @@ TEST(TranspositionTableFallback, ARefusedSizeFallsBackToTheEarlierOrTheLargestTh
       {"a first sizing has nothing to fall back to", 0, 16, 64, ResizeOutcome::NoTable, 0},
   };
   for (const LimitedResize& c : cases) {
+    LimitedTableMemory memory(SIZE_MAX);
     TranspositionTable table;
+    table.useMemory(memory);
     const Key key = keyFor(0xFACE, 1);
     if (c.earlier > 0) {
       ASSERT_EQ(table.resize(c.earlier), ResizeOutcome::AsAsked) << c.name;
       table.store(key, 3, ExactBound, 4, 0x0444, 5, 6);
     }
 
-    table.limitMemory(c.limitMegabytes << 20);
+    memory.limit = c.limitMegabytes << 20;
     EXPECT_EQ(table.resize(c.asked), c.outcome) << c.name;
     EXPECT_EQ(table.sizeInBytes(), size_t(c.heldMegabytes) << 20) << c.name;
     if (table.clusterCount() == 0) continue;

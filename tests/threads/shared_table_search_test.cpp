@@ -47,7 +47,8 @@ TEST(SharedTableSearchTest, TheDeepestCompletedIterationAnswers) {
 
 // Searches stopped by a node limit end in the middle of the threads' iterations, so that a
 // helper is often deeper than the main thread. Whoever answers, the root moves stay the legal
-// moves, each once, and the answer is the line of the deepest thread.
+// moves, each once, and the answer is the line of the deepest thread; some of these searches
+// must end with a helper deeper than the main thread, or the adoption went untested.
 TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
   initEngineTables();
   ThreadPool engine;
@@ -58,6 +59,7 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
   engine.context().resources.table.resize(8);
 
   const std::span<const char* const> fens = benchmarkPositions();
+  int helperAnswered = 0;
   for (int run = 0; run < 4; ++run) {
     for (std::size_t i = 0; i < fens.size(); ++i) {
       SCOPED_TRACE(std::string(fens[i]) + " run " + std::to_string(run));
@@ -83,16 +85,19 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
         if (!deepest || helper.completedDepth > deepest->completedDepth) deepest = &helper;
       }
       ASSERT_NE(deepest, nullptr);
+      const Value mainScore = context.root.moves[0].score;
+      const bool mainFoundMate = mainScore >= MateInMaxPlyValue || mainScore <= MatedInMaxPlyValue;
       const bool helperAnswers =
-          deepest->completedDepth > context.root.completedDepth &&
-          !isMateScore(context.root.moves[0].score);
+          deepest->completedDepth > context.root.completedDepth && !mainFoundMate;
       if (!helperAnswers) continue;
+      ++helperAnswered;
       const RootMove& answer = context.root.moves[0];
       EXPECT_EQ(answer.score, deepest->completedBest.score);
       EXPECT_TRUE(std::equal(std::begin(answer.line), std::end(answer.line),
                              std::begin(deepest->completedBest.line)));
     }
   }
+  EXPECT_GT(helperAnswered, 0);
   engine.exit();
 }
 

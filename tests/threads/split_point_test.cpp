@@ -33,11 +33,6 @@
 
 namespace {
 
-// The engine under test: a thread pool and the options it is set up from, made once for the
-// test program.
-ThreadPool pool;
-OptionRegistry options;
-
 using namespace std::chrono_literals;
 
 const char* const Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10";
@@ -45,17 +40,16 @@ const char* const MiddleGame = "r1bq1r1k/1pp1n1pp/1p1p4/4p2Q/4Pp2/1BNP4/PPP2PPP/
 
 class SplitPointTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  // Each test has an engine of its own: a thread pool and the options it is set up from.
+  void SetUp() override {
     initEngineTables();
     initOptions(options, 4);
     pool.context().resources.table.resize(16);
     pool.init(ThreadSettings());
   }
-  static void TearDownTestSuite() { pool.exit(); }
+  void TearDown() override { pool.exit(); }
 
-  void TearDown() override { configure({1, 4, 5, true}); }
-
-  static void configure(const ThreadSettings& settings) { pool.applyThreadSettings(settings); }
+  void configure(const ThreadSettings& settings) { pool.applyThreadSettings(settings); }
 
   // Launches a search of `fen` on the pool with a fresh table.
   void launch(const char* fen, const SearchLimits& limits) {
@@ -74,7 +68,7 @@ class SplitPointTest : public ::testing::Test {
 
   // Between searches every helper sleeps in its park with nothing owned or joined, and every
   // split point is empty.
-  static void expectPoolAtRest() {
+  void expectPoolAtRest() {
     for (std::size_t i = 0; i < pool.size(); ++i) {
       SCOPED_TRACE("thread " + std::to_string(i));
       const SearchThread& thread = pool.thread(i);
@@ -87,12 +81,14 @@ class SplitPointTest : public ::testing::Test {
   }
 
   // The nodes the helpers made, all of them at split points: a helper searches nothing else.
-  static uint64_t helperNodes() {
+  uint64_t helperNodes() {
     uint64_t nodes = 0;
     for (std::size_t i = 1; i < pool.size(); ++i) nodes += pool.thread(i).worker.nodes.value();
     return nodes;
   }
 
+  ThreadPool pool;
+  OptionRegistry options;
   Position position;
 };
 
@@ -201,7 +197,7 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
 
   // Now the helpers are free, but every split point of the owner is in use: each split
   // returns at once and the node goes on with its own moves, node for node as before.
-  auto setHelpersParked = [](bool parked) {
+  auto setHelpersParked = [this](bool parked) {
     for (std::size_t i = 1; i < pool.size(); ++i) {
       std::lock_guard<std::mutex> guard(pool.thread(i).threadLock);
       pool.thread(i).parked = parked;
@@ -230,7 +226,7 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
   between.parentSplit = &refuted;
   worker.currentSplit = &between;
 
-  auto deepSearch = [&worker, &refuted](bool refutation) {
+  auto deepSearch = [this, &worker, &refuted](bool refutation) {
     refuted.cutoff = refutation;
     Position pos;
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false));

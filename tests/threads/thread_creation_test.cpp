@@ -10,24 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_tables.h"
+#include "support/refusing_threads.h"
 #include "threads/search_thread.h"
 #include "threads/thread_pool.h"
 #include "uci/uci.h"
 
 namespace {
-
-// A system that refuses the thread with a chosen number, or every thread.
-class RefusingThreads : public ThreadFactory {
- public:
-  static constexpr std::size_t AllThreads = std::size_t(-1);
-
-  std::thread startThread(std::function<void()> loop, std::size_t threadNumber) override {
-    const bool refused = refusedNumber == AllThreads || threadNumber == refusedNumber;
-    return refused ? std::thread() : ThreadFactory::startThread(std::move(loop), threadNumber);
-  }
-
-  std::size_t refusedNumber = AllThreads;
-};
 
 class ThreadCreationTest : public ::testing::Test {
  protected:

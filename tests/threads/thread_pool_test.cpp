@@ -30,23 +30,18 @@ namespace {
 // means the engine would have waited for ever.
 constexpr std::chrono::seconds HangBound{20};
 
-// The engine under test: a thread pool and the options it is set up from, made once for the
-// test program.
-ThreadPool pool;
-OptionRegistry options;
-
+// Each test has an engine of its own: a thread pool and the options it is set up from.
 class ThreadPoolTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  void SetUp() override {
     initEngineTables();
     initOptions(options, 4);
     options["Threads"].assign("1");
     pool.context().resources.table.resize(4);
     pool.init(threadSettings(options));
+    ASSERT_TRUE(position.setFromFen(StartFen, false));
   }
-  static void TearDownTestSuite() { pool.exit(); }
-
-  void SetUp() override { ASSERT_TRUE(position.setFromFen(StartFen, false)); }
+  void TearDown() override { pool.exit(); }
 
   // Starts a search of `position`.
   void launch(SearchLimits limits, const std::vector<Move>& searchMoves = {}) {
@@ -55,6 +50,15 @@ class ThreadPoolTest : public ::testing::Test {
 
   void stop() { pool.stopSearch(); }
 
+  // A search of one ply has answered with a legal move of the position searched.
+  void expectOnePlyAnswer() {
+    EXPECT_EQ(pool.context().root.completedDepth, 1);
+    ASSERT_FALSE(pool.context().root.moves.empty());
+    EXPECT_TRUE(MoveList(position).contains(pool.context().root.moves[0].line[0]));
+  }
+
+  ThreadPool pool;
+  OptionRegistry options;
   Position position;
 };
 
@@ -96,17 +100,20 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
     EXPECT_EQ(pool.mode(), c.mode) << c.value;
   }
 
-  // Searches run with helpers present, sleeping or not.
+  // Searches answer with helpers present, sleeping or not, and after the pool has shrunk.
   SearchLimits depthOne;
   depthOne.depth = 1;
+  ASSERT_EQ(pool.size(), 3u);
   launch(depthOne);
   pool.awaitIdle();
+  expectOnePlyAnswer();
   options["Use Sleeping Threads"].assign("true");
   options["Threads"].assign("1");
   pool.applyThreadSettings(threadSettings(options));
+  EXPECT_EQ(pool.size(), 1u);
   launch(depthOne);
   pool.awaitIdle();
-  EXPECT_EQ(pool.size(), 1u);
+  expectOnePlyAnswer();
 }
 
 TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {

@@ -124,7 +124,7 @@ TEST(DebugLogTest, LinesReadWhileAnotherThreadPrintsStayWhole) {
   {
     DebugLog log(input, output);
     log.switchLog(true);
-    ASSERT_TRUE(log.active());
+    ASSERT_NE(inputStream.rdbuf(), inputBuffer) << "the log copies nothing";
     // Both sides start together, so that their characters meet in the log.
     std::atomic<bool> started{false};
     std::thread search([&] {

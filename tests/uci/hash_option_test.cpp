@@ -8,6 +8,7 @@
 #include <string>
 
 #include "search/tt.h"
+#include "support/limited_table_memory.h"
 #include "uci/uci.h"
 
 namespace {
@@ -21,7 +22,7 @@ SessionSettings smallMachine() {
 // A session on string streams whose table may be limited.
 class HashOptionTest : public ::testing::Test {
  protected:
-  HashOptionTest() : session(input, output, errors, smallMachine()) {}
+  HashOptionTest() : session(input, output, errors, smallMachine()) { table().useMemory(memory); }
 
   void SetUp() override { ASSERT_TRUE(session.options()["Hash"].assign("16")); }
 
@@ -30,12 +31,14 @@ class HashOptionTest : public ::testing::Test {
   // Sets "Hash" with the table limited to that many megabytes; returns what the engine wrote on
   // standard output meanwhile.
   std::string setHashWithin(size_t limitMegabytes, const std::string& value) {
-    table().limitMemory(limitMegabytes << 20);
+    memory.limit = limitMegabytes << 20;
     const size_t before = output.str().size();
     EXPECT_TRUE(session.options()["Hash"].assign(value)) << value;
     return output.str().substr(before);
   }
 
+  // Declared before the session, whose table gives its array back to it.
+  LimitedTableMemory memory{SIZE_MAX};
   std::istringstream input;
   std::ostringstream output, errors;
   UciSession session;
@@ -68,9 +71,10 @@ TEST_F(HashOptionTest, ARefusedSizeIsReportedAndTheOptionTakesTheSizeKept) {
 void setHashWithNothingToFallBackTo() {
   std::istringstream input;
   std::ostringstream output;
+  LimitedTableMemory memory(size_t(2) << 20);
   UciSession session(input, output, std::cerr, smallMachine());
   session.options()["Hash"].assign("16");
-  session.pool().context().resources.table.limitMemory(size_t(2) << 20);
+  session.pool().context().resources.table.useMemory(memory);
   session.options()["Hash"].assign("64");
   std::_Exit(0);  // not reached
 }

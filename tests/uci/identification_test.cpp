@@ -8,19 +8,6 @@
 
 namespace {
 
-TEST(IdentificationTest, BuildStampIsYearMonthDay) {
-  struct Case {
-    const char* date;
-    const char* stamp;
-  };
-  for (Case c : {Case{"Sep 14 2012", "120914"}, Case{"Sep  4 2012", "120904"},
-                 Case{"Jan  1 2000", "000101"}, Case{"Dec 31 2099", "991231"},
-                 Case{"Oct 10 2031", "311010"},
-                 // A malformed date cannot crash the engine; it just makes an odd stamp.
-                 Case{"", "000000"}, Case{"Foo 1 2", "020001"}, Case{"Ja", "000000"}})
-    EXPECT_EQ(buildStamp(c.date), c.stamp) << c.date;
-}
-
 TEST(IdentificationTest, StartUpLineAndUciIdentity) {
   // The stamp depends on the build day, so only its shape is pinned.
   const std::string line = engineInfo(false);

@@ -1,7 +1,5 @@
 // The manual page against the engine it documents: every option that "uci" lists has its entry,
-// with the type and, for a spin option, the range the engine declares; and the page is dated
-// with the month and year of the engine's build stamp.
-#include <array>
+// with the type and, for a spin option, the range the engine declares.
 #include <optional>
 #include <sstream>
 #include <string>
@@ -10,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_process.h"
-#include "uci/uci.h"
 
 namespace {
 
@@ -57,26 +54,6 @@ TEST(ManualPageTest, DocumentsEveryOptionWithItsTypeAndRange) {
   }
   EXPECT_EQ(options, 32);
   EXPECT_EQ(engine.waitExit(), 0);
-}
-
-TEST(ManualPageTest, TitleLineCarriesTheBuildStampsMonthAndYear) {
-  std::optional<std::string> page = quenmoor_test::readFile(QUENMOOR_MANUAL_PAGE);
-  ASSERT_TRUE(page.has_value()) << QUENMOOR_MANUAL_PAGE;
-  const std::string titlePrefix = "\n.TH QUENMOOR 6 \"";
-  std::size_t titleAt = page->find(titlePrefix);
-  ASSERT_NE(titleAt, std::string::npos);
-  std::size_t dateAt = titleAt + titlePrefix.size();
-  std::string date = page->substr(dateAt, page->find('"', dateAt) - dateAt);
-
-  // The stamp is two digits each of year, month and day ("270102"); the page spells the month
-  // out and gives the year in full ("January 2027").
-  static const std::array<std::string, 12> MonthNames = {
-      "January", "February", "March",     "April",   "May",      "June",
-      "July",    "August",   "September", "October", "November", "December"};
-  std::string stamp = engineInfo(false).substr(10, 6);
-  int month = std::stoi(stamp.substr(2, 2));
-  ASSERT_TRUE(month >= 1 && month <= 12) << stamp;
-  EXPECT_EQ(date, MonthNames[month - 1] + " 20" + stamp.substr(0, 2)) << "stamp " << stamp;
 }
 
 }  // namespace

@@ -28,23 +28,13 @@ class OptionRegistryTest : public ::testing::Test {
   int actionRuns = 0;
 };
 
-TEST_F(OptionRegistryTest, ListsEveryOptionInCreationOrder) {
-  const std::vector<std::string> expected = {
-      "Use Debug Log", "Use Search Log", "Search Log Filename", "Book File", "Best Book Move",
-      "Mobility (Middle Game)", "Mobility (Endgame)", "Passed Pawns (Middle Game)",
-      "Passed Pawns (Endgame)", "Space", "Aggressiveness", "Cowardice", "Evaluation",
-      "Network File", "Min Split Depth", "Max Threads per Split Point", "Threads",
-      "Use Sleeping Threads", "Parallel Search", "Hash", "Clear Hash",
-      "Ponder", "OwnBook", "MultiPV", "Skill Level", "Emergency Move Horizon",
-      "Emergency Base Time", "Emergency Move Time", "Minimum Thinking Time", "Slow Mover",
-      "UCI_Chess960", "UCI_AnalyseMode"};
-  std::vector<std::string> names;
+// The names and their order are pinned by the "uci" reply (identification_test.cpp); here, that
+// each option knows its own place in that order.
+TEST_F(OptionRegistryTest, EachOptionKnowsItsPlaceInTheListing) {
   std::size_t index = 0;
-  for (const auto& [name, option] : options.inListingOrder()) {
-    names.push_back(name);
+  for (const auto& [name, option] : options.inListingOrder())
     EXPECT_EQ(option.index(), index++) << name;
-  }
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(index, 32u);
 }
 
 TEST_F(OptionRegistryTest, ProcessorCountSetsThreadDefaults) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "support/address_space.h"
+#include "support/limited_table_memory.h"
+#include "support/refusing_threads.h"
 #include "threads/search_thread.h"
 #include "uci/uci.h"
 
@@ -95,9 +97,10 @@ TEST(UciSessionTest, TwoSessionsKeepTheirOwnOptionsPositionsAndOutput) {
 void programWithoutMemoryForTheTable() {
   std::istringstream input;
   std::ostringstream output;
-  UciSession program(input, output, std::cerr, smallMachine());
   // Not even the smallest table to fall back to.
-  program.pool().context().resources.table.limitMemory(std::size_t(2) << 20);
+  LimitedTableMemory memory(std::size_t(2) << 20);
+  UciSession program(input, output, std::cerr, smallMachine());
+  program.pool().context().resources.table.useMemory(memory);
   program.execute("setoption name Hash value 8192");
   std::exit(0);  // not reached when the allocation fails
 }
@@ -115,8 +118,9 @@ TEST(UciSessionDeathTest, TheProgramEndsWhenItsTableCannotBeHad) {
 void hostedSessionWithoutMemoryForTheTable() {
   bool behaved = false;
   {
+    LimitedTableMemory memory(std::size_t(2) << 20);
     StringSession hosted(smallMachine(FailureMode::Report));
-    hosted.session.pool().context().resources.table.limitMemory(std::size_t(2) << 20);
+    hosted.session.pool().context().resources.table.useMemory(memory);
     hosted.session.execute("go infinite");
     hosted.session.execute("setoption name Hash value 8192");
     hosted.session.execute("go depth 1");
@@ -139,17 +143,6 @@ TEST(UciSessionDeathTest, AHostedSessionStopsWhenItsTableCannotBeHad) {
   EXPECT_EXIT(hostedSessionWithoutMemoryForTheTable(), ::testing::ExitedWithCode(0),
               "^Failed to allocate 8192MB for transposition table\\.\n$");
 }
-
-// A system that refuses the thread with a chosen number.
-class RefusingThreads : public ThreadFactory {
- public:
-  explicit RefusingThreads(std::size_t number) : refusedNumber(number) {}
-  std::thread startThread(std::function<void()> loop, std::size_t threadNumber) override {
-    if (threadNumber == refusedNumber) return std::thread();
-    return ThreadFactory::startThread(std::move(loop), threadNumber);
-  }
-  std::size_t refusedNumber;
-};
 
 // Inside a host program a session without a further thread says so and searches with the
 // threads it has; without its first one it has stopped and answers nothing more.

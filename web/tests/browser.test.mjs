@@ -27,7 +27,11 @@ const repository = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 const moduleFolder = resolve(process.env.QUENMOOR_MODULE_FOLDER ?? join(repository, 'build', 'wasm', 'npm'));
 const pageFolder = resolve(process.env.QUENMOOR_PAGE_FOLDER ?? join(repository, 'build', 'web', 'page'));
 const screenshots = resolve(process.env.QUENMOOR_SCREENSHOTS ?? join(repository, 'build', 'web'));
-const benchNodes = 'Nodes searched  : 5790847';
+// The bench signature, kept for the whole project in dist/bench_signatures; a copy of this test
+// outside the source tree is told where that file is by QUENMOOR_BENCH_SIGNATURES.
+const signatures = readFileSync(
+  process.env.QUENMOOR_BENCH_SIGNATURES ?? new URL('../../dist/bench_signatures', import.meta.url), 'utf8');
+const benchNodes = `Nodes searched  : ${signatures.match(/^bench_nodes=([0-9]+)$/m)[1]}`;
 // However slow the machine, a page that shows nothing new for this long has stopped.
 const pageTimeout = 120_000;
 

@@ -5,8 +5,8 @@
 //     QUENMOOR_MODULE=build/wasm/npm/quenmoor.mjs node --test web/tests/module.test.mjs
 //
 // QUENMOOR_MODULE names the module to test; without it the test imports the installed package,
-// 'quenmoor'. QUENMOOR_PROGRAM, when set, names a quenmoor program whose answers on standard
-// input the module's must equal.
+// 'quenmoor'. QUENMOOR_PROGRAM names the native quenmoor program whose answers on standard
+// input the module's must equal; the bad-input test fails without it.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -21,7 +21,11 @@ const program = process.env.QUENMOOR_PROGRAM;
 
 // However slow the machine, an engine that says nothing for this long has stopped answering.
 const answerTimeout = 120_000;
-const benchNodes = 'Nodes searched  : 5790847';
+// The bench signature, kept for the whole project in dist/bench_signatures; a copy of this test
+// outside the source tree is told where that file is by QUENMOOR_BENCH_SIGNATURES.
+const signatures = readFileSync(
+  process.env.QUENMOOR_BENCH_SIGNATURES ?? new URL('../../dist/bench_signatures', import.meta.url), 'utf8');
+const benchNodes = `Nodes searched  : ${signatures.match(/^bench_nodes=([0-9]+)$/m)[1]}`;
 
 // The lines of one engine, read in order: each until() takes the lines after the last one it
 // returned, up to the first that matches.
@@ -187,16 +191,15 @@ describe('bad input', () => {
       const lines = await reader.until((line) => line === 'readyok');
       engine.send('position startpos\ngo depth 3');
       await reader.until(isBestMove);
-      if (program) {
-        const input = badInput.map((text) => text.replace(/\0/g, '\uFFFD')).join('\n') + '\nisready\n';
-        const run = spawnSync(program, { input, encoding: 'utf8', timeout: answerTimeout });
-        assert.equal(run.status, 0, run.stderr);
-        const expected = (stream) => stream.split('\n').filter((line, index, all) => index < all.length - 1);
-        const got = (stream) => lines.filter((entry) => entry.stream === stream).map((entry) => entry.line);
-        // The identification lines differ by what the build runs on.
-        assert.deepEqual(got('output'), expected(run.stdout).slice(1));
-        assert.deepEqual(got('error'), expected(run.stderr));
-      }
+      assert.ok(program, 'QUENMOOR_PROGRAM must name the native program to compare with');
+      const input = badInput.map((text) => text.replace(/\0/g, '\uFFFD')).join('\n') + '\nisready\n';
+      const run = spawnSync(program, { input, encoding: 'utf8', timeout: answerTimeout });
+      assert.equal(run.status, 0, run.stderr);
+      const expected = (stream) => stream.split('\n').filter((line, index, all) => index < all.length - 1);
+      const got = (stream) => lines.filter((entry) => entry.stream === stream).map((entry) => entry.line);
+      // The identification lines differ by what the build runs on.
+      assert.deepEqual(got('output'), expected(run.stdout).slice(1));
+      assert.deepEqual(got('error'), expected(run.stderr));
     } finally {
       await engine.terminate();
     }
@@ -236,7 +239,11 @@ describe('bad input', () => {
     for (const value of [undefined, null, 42, { toString: () => 'isready' }]) engine.send(value);
     await reader.until((line) => line === 'readyok');
     await engine.terminate();
+    // Nothing answers any more, and a second terminate() is harmless.
+    const linesBefore = reader.lines.length;
     engine.send('isready');
     await engine.terminate();
+    await new Promise((resolvePromise) => setTimeout(resolvePromise, 500));
+    assert.equal(reader.lines.length, linesBefore, reader.lines.slice(linesBefore).map((entry) => entry.line).join('\n'));
   });
 });

@@ -1,4 +1,4 @@
-#include "board/magic_search.h"
+#include "support/magic_search.h"
 
 #include <bit>
 #include <cassert>

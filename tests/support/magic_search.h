@@ -1,7 +1,7 @@
-// The search that finds the magic multipliers of the slider lookups. Start-up does not run it:
-// the multipliers it finds are stored with the attack tables (board/bitboard.cpp), and a test
-// runs the search to show that the stored numbers, and the tables built from them, are still
-// exactly what it finds.
+// The search that finds the magic multipliers of the slider lookups, which the engine never
+// runs: the multipliers are stored with the attack tables (board/bitboard.cpp). The bitboard
+// test runs it to show that the stored numbers, and the tables built from them, are still
+// exactly what it finds; it is also what finds them anew.
 #pragma once
 
 #include "board/bitboard.h"
