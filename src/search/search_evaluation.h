@@ -40,8 +40,7 @@ void prepareNullChild(SearchWorker& worker, int ply) {
 // the table, under the running search's evaluation; the network's from scratch.
 inline Value staticEvaluationOffLine(SearchWorker& worker, const Position& position,
                                      Value& margin) {
-  if (!worker.context ||
-      worker.context->request().settings.evaluation == EvaluationKind::Classic)
+  if (worker.context->request().settings.evaluation == EvaluationKind::Classic)
     return evaluate(position, margin, worker.evaluationCaches());
   const Network& network = *worker.context->resources.network;
   return evaluateWithNetwork(position, margin, worker.evaluationCaches(),

@@ -199,9 +199,9 @@ int main(int argc, char** argv) {
 
   // The progress line, every few seconds until the workers are done.
   const uint64_t first = resumed->positions;
+  auto lastReport = std::chrono::steady_clock::now();
   while (!finished()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    static auto lastReport = std::chrono::steady_clock::now();
     if (std::chrono::steady_clock::now() - lastReport < std::chrono::seconds(5)) continue;
     lastReport = std::chrono::steady_clock::now();
     const double seconds = minutesSpent() * 60;

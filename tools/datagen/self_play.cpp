@@ -92,15 +92,12 @@ std::optional<SelfPlayer::SearchAnswer> SelfPlayer::search(const std::string& po
       std::istringstream words(line.substr(9));
       words >> answer.bestMove;
       return answer;
-    } else if (line.rfind("info string", 0) == 0) {
-      // An option the engine refused; nothing to learn from here.
     }
   }
 }
 
 std::optional<SelfPlayGame> SelfPlayer::play(uint32_t game, uint64_t seed) {
   uint64_t state = seed ^ (uint64_t(game) * 0xD1B54A32D192ED03ull);
-  SelfPlayGame result;
   engine.send("ucinewgame");
 
   for (;;) {
@@ -129,24 +126,16 @@ std::optional<SelfPlayGame> SelfPlayer::play(uint32_t game, uint64_t seed) {
     std::vector<PackedRecord> kept;
     int winningStreak = 0;  // plies in a row the same side was winning, signed: + for White
     GameResult outcome = GameResult::Draw;
-    result.ending.clear();
     bool discard = false;
     for (int ply = 0;; ++ply) {
       if (MoveList(position).empty()) {
         outcome = !position.inCheck() ? GameResult::Draw
                   : position.sideToMove() == White ? GameResult::BlackWins
                                                    : GameResult::WhiteWins;
-        result.ending = position.inCheck() ? "mate" : "stalemate";
         break;
       }
-      if (position.isDraw()) {
-        result.ending = "draw by rule";
-        break;
-      }
-      if (ply >= MaxGamePlies) {
-        result.ending = "move cap";
-        break;
-      }
+      // A draw by rule, or a game long enough to call drawn.
+      if (position.isDraw() || ply >= MaxGamePlies) break;
       const auto answer = search(opening + moveText);
       if (!answer) return std::nullopt;
       const Move move = parseMove(position, answer->bestMove);
@@ -160,7 +149,6 @@ std::optional<SelfPlayGame> SelfPlayer::play(uint32_t game, uint64_t seed) {
       if (answer->mateIn) {
         outcome = (*answer->mateIn > 0) == (us == White) ? GameResult::WhiteWins
                                                          : GameResult::BlackWins;
-        result.ending = "mate found";
         break;
       }
       if (answer->centipawns) {
@@ -173,7 +161,6 @@ std::optional<SelfPlayGame> SelfPlayer::play(uint32_t game, uint64_t seed) {
         }
         if (std::abs(winningStreak) >= WinningPlies) {
           outcome = winningStreak > 0 ? GameResult::WhiteWins : GameResult::BlackWins;
-          result.ending = "adjudicated";
           break;
         }
         // What the network should not learn from: positions in check, where the search's
@@ -187,13 +174,11 @@ std::optional<SelfPlayGame> SelfPlayer::play(uint32_t game, uint64_t seed) {
       records.emplace_back();
       position.makeMove(move, records.back());
       moveText += " " + answer->bestMove;
-      result.plies = ply + 1;
     }
     if (discard) continue;
 
     // 3. Every kept position learns how the game ended.
     for (PackedRecord& record : kept) record[27] = uint8_t(outcome);
-    result.records = std::move(kept);
-    return result;
+    return SelfPlayGame{std::move(kept)};
   }
 }

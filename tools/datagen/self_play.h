@@ -25,11 +25,9 @@ struct SelfPlaySettings {
   std::string networkFile;   // the "Network File" option, when not empty
 };
 
-// What one game gave: the positions kept, already carrying the result, and how it ended.
+// What one game gave: the positions kept, already carrying the result.
 struct SelfPlayGame {
   std::vector<PackedRecord> records;
-  int plies = 0;
-  std::string ending;  // "mate", "adjudicated", "draw by rule", ...
 };
 
 class SelfPlayer {
