@@ -92,7 +92,7 @@ std::string boundedLine(const std::string& line) {
 // built-in weights. The table keeps its size and contents ("Clear Hash" empties it), and the
 // reporter, the clock and the pool's sums stay connected. Only while no search runs.
 void forgetPastSearches(SearchContext& context) {
-  context.setRequest(SearchRequest());
+  context.beginSearch(SearchRequest());
   context.root = RootState();
   // The time budget is computed afresh by every search, so nothing of it carries over.
   context.stop.start(false, false);
@@ -110,6 +110,7 @@ void resetEngineState() {
   ThreadPool& pool = engine.pool();
   pool.runDeferredActions();
   engine.options()["Use Debug Log"].assign("false");
+  engine.options()["Use Search Log"].assign("false");
   resetOptionsForFuzzing();
   pool.applyThreadSettings(threadSettings(engine.options()));
   pool.context().resources.table.resize(FuzzHashMegabytes);

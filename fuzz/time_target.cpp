@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return p;
   }();
   std::istringstream goWords(goText);
-  const SearchRequest request = parseGo(start, goWords);
+  const SearchRequest request = parseGo(start, goWords, SearchSettings());
 
   // 3. Both budgets within the clock, the optimum within the maximum.
   const TimeSettings timeSettings = searchSettings(options).time;

@@ -269,10 +269,10 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
       skillMove = pickWeakMove(searchContext);
 
     // f. The search log keeps every completed iteration.
-    if (!stopControl.stopped() && request.settings.searchLog)
+    if (!stopControl.stopped())
       searchContext.resources.reporter->iterationFinished(
-          request.settings.searchLogFile, rootPosition, depth, rootMoves[0].score,
-          searchContext.elapsed(), searchContext.resources.totalNodes(), rootMoves[0].line);
+          rootPosition, depth, rootMoves[0].score, searchContext.elapsed(),
+          searchContext.resources.totalNodes(), rootMoves[0].line);
 
     // g. Every root move has a searched score now: a stop that waited for this acts, and a
     //    mate search that found what it was asked for is done.

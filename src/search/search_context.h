@@ -64,12 +64,16 @@ struct EngineResources {
 
 class SearchContext {
  public:
-  // The running search's request. Only its launch sets it, while no search runs.
+  // The running search's request. Only its launch sets it, while no search runs, and the
+  // engine's clock starts for it then.
   const SearchRequest& request() const { return currentRequest; }
-  void setRequest(SearchRequest request) { currentRequest = std::move(request); }
+  void beginSearch(SearchRequest request) {
+    currentRequest = std::move(request);
+    launchTime = resources.clock();
+  }
 
   // Milliseconds since the running search was launched.
-  int64_t elapsed() const { return resources.clock() - currentRequest.startTime; }
+  int64_t elapsed() const { return resources.clock() - launchTime; }
 
   // The root the answer comes from: the main thread's deepening loop writes it, the root node
   // of a split point under that split point's lock.
@@ -80,4 +84,5 @@ class SearchContext {
 
  private:
   SearchRequest currentRequest;
+  int64_t launchTime = 0;  // the engine clock's milliseconds
 };

@@ -60,10 +60,9 @@ void adoptAnswer(SearchContext& searchContext, const RootState& better) {
 
 }  // namespace
 
-void runSearch(SearchWorker& worker, Position& root) {
+void runSearch(SearchWorker& worker, Position& root, const SearchRequest& request) {
   SearchContext& searchContext = *worker.context;
   std::vector<RootMove>& rootMoves = searchContext.root.moves;
-  const SearchRequest& request = searchContext.request();
   const SearchLimits& limits = request.limits;
   EngineResources& resources = searchContext.resources;
 
@@ -93,9 +92,7 @@ void runSearch(SearchWorker& worker, Position& root) {
     answerWithoutMoves(searchContext, root);
   } else if (!(settings.book.ownBook && !analysing &&
                playFromBook(rootMoves, root, *resources.book, settings.book))) {
-
-    const bool logging = settings.searchLog;
-    if (logging) resources.reporter->searchStarted(settings.searchLogFile, root, limits);
+    resources.reporter->searchStarted(root, limits);
 
     if (worker.parallel) worker.parallel->startHelpers(searchContext.time.checkInterval(limits));
     iterativeDeepening(worker, root);
@@ -104,10 +101,8 @@ void runSearch(SearchWorker& worker, Position& root) {
       if (const RootState* better = worker.parallel->betterAnswer())
         adoptAnswer(searchContext, *better);
     }
-
-    if (logging)
-      resources.reporter->searchFinished(settings.searchLogFile, root, searchContext.elapsed(),
-                                         resources.totalNodes(), rootMoves[0].line);
+    resources.reporter->searchFinished(root, searchContext.elapsed(), resources.totalNodes(),
+                                       rootMoves[0].line);
   }
 
   // 5. A ponder search answers only after "ponderhit" or "stop", an infinite one only after

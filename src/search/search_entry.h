@@ -3,9 +3,10 @@
 #pragma once
 
 class Position;
+struct SearchRequest;
 struct SearchWorker;
 
-// Searches `root` on the main search thread's `worker`, in the search context of its engine,
-// which the launch filled (limits, settings, "searchmoves"); the helpers, when the worker has
-// any, join around the deepening loop.
-void runSearch(SearchWorker& worker, Position& root);
+// Searches `root` as `request` asks, on the main search thread's `worker`, whose engine's
+// search context the launch began with that request; the helpers, when the worker has any,
+// join around the deepening loop.
+void runSearch(SearchWorker& worker, Position& root, const SearchRequest& request);

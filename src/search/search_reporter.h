@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "board/types.h"
@@ -45,15 +44,15 @@ class SearchReporter {
   // The answer, after any hold: the move to play and the expected reply (NoMove for none).
   virtual void bestMove(Move best, Move ponder, bool chess960) = 0;
 
-  // The search log's records for the file `logFile`, given only while the log is switched on,
-  // with the nodes of all the search's threads so far. The positions are left as they were.
-  virtual void searchStarted(const std::string& logFile, const Position& root,
-                             const SearchLimits& limits) = 0;
-  virtual void iterationFinished(const std::string& logFile, Position& root, int depth,
-                                 Value value, int64_t elapsed, uint64_t nodes,
-                                 const Move* line) = 0;
-  virtual void searchFinished(const std::string& logFile, Position& root, int64_t elapsed,
-                              uint64_t nodes, const Move* line) = 0;
+  // What a search log records of every search that is searched (not one answered at once or
+  // from the book): its start, each completed iteration and its end, with the nodes of all the
+  // search's threads so far. Whether a log is kept, and where, is the listener's business. The
+  // positions are left as they were.
+  virtual void searchStarted(const Position& root, const SearchLimits& limits) = 0;
+  virtual void iterationFinished(Position& root, int depth, Value value, int64_t elapsed,
+                                 uint64_t nodes, const Move* line) = 0;
+  virtual void searchFinished(Position& root, int64_t elapsed, uint64_t nodes,
+                              const Move* line) = 0;
 };
 
 // Listens to nothing: the reporter of an engine nobody has given one.
@@ -63,8 +62,7 @@ class SilentReporter : public SearchReporter {
   void lines(const InfoReport&) override {}
   void nothingToSearch(bool) override {}
   void bestMove(Move, Move, bool) override {}
-  void searchStarted(const std::string&, const Position&, const SearchLimits&) override {}
-  void iterationFinished(const std::string&, Position&, int, Value, int64_t, uint64_t,
-                         const Move*) override {}
-  void searchFinished(const std::string&, Position&, int64_t, uint64_t, const Move*) override {}
+  void searchStarted(const Position&, const SearchLimits&) override {}
+  void iterationFinished(Position&, int, Value, int64_t, uint64_t, const Move*) override {}
+  void searchFinished(Position&, int64_t, uint64_t, const Move*) override {}
 };

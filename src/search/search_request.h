@@ -1,13 +1,16 @@
 // What one search is asked: its limits, the moves "searchmoves" allows, its settings, and the
-// facts of its root that the whole tree reads. The launch fixes it before the search starts;
-// while the search runs every thread only reads it.
+// facts of its root that the whole tree reads. Whoever asks for the search builds it whole; the
+// launch hands that one value to the search, and while the search runs every thread only reads
+// it.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "board/position.h"
 #include "board/types.h"
 #include "search/search_limits.h"
 #include "search/search_settings.h"
@@ -19,7 +22,14 @@ struct SearchRequest {
   SearchSettings settings;
   bool chess960 = false;     // moves are printed in Chess960 form
   Color sideToMove = White;  // at the root, for the king-safety weights
-  int64_t startTime = 0;     // the engine clock's milliseconds at the launch
+
+  // A search of `root` under these limits and settings, restricted to `searchMoves` when there
+  // are any; the notation and the side to move are the root's.
+  static SearchRequest forRoot(const Position& root, const SearchLimits& limits,
+                               const SearchSettings& settings,
+                               std::vector<Move> searchMoves = {}) {
+    return {limits, std::move(searchMoves), settings, root.isChess960(), root.sideToMove()};
+  }
 
   // What the settings and limits make of the lines and the skill: "MultiPV" lines are shown;
   // below level 20 the skill level plays a weaker move, except in a mate search, and then at

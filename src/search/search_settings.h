@@ -26,8 +26,6 @@ struct SearchSettings {
   int multiPV = 1;      // lines shown
   int skillLevel = 20;  // below 20 the engine plays weaker on purpose
   EvaluationKind evaluation = EvaluationKind::Classic;
-  bool searchLog = false;
-  std::string searchLogFile = "SearchLog.txt";
   TimeSettings time;
   BookSettings book;
 };

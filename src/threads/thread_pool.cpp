@@ -1,6 +1,7 @@
 #include "threads/thread_pool.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -82,7 +83,7 @@ void searchDriverLoop(SearchThread& thread) {
     // 3. One search, from its launch to its "bestmove".
     thread.busy = true;
     lock.unlock();
-    runSearch(thread.worker, thread.pool->rootPosition());
+    runSearch(thread.worker, thread.pool->rootPosition(), thread.pool->context().request());
   }
 }
 
@@ -258,29 +259,21 @@ void ThreadPool::runDeferredActions() {
   for (auto& action : actions) action();
 }
 
-void ThreadPool::launchSearch(const Position& position, const SearchLimits& limits,
-                              const std::vector<Move>& searchMoves,
-                              const SearchSettings& settings) {
-  // 1. One search at a time: the running one, whatever its limits, answers first. Option
-  //    changes held back for it apply now.
-  stopSearch();
-  runDeferredActions();
-
-  // 2. The clock starts; the stop control starts afresh for this search's words.
-  SearchRequest request;
-  request.startTime = searchContext.resources.clock();
+void ThreadPool::launchSearch(const Position& position, SearchRequest request) {
+  assert(!searching());
+  // 1. The clock starts for the request; the stop control starts afresh for this search's
+  //    words.
+  const SearchLimits& limits = request.limits;
   searchContext.stop.start(limits.ponder != 0, limits.infinite != 0);
+  // A negative node limit is spent before the first node: the search must not take it for
+  // "no limit".
+  if (limits.nodes < 0) searchContext.stop.limitReached();
+  searchContext.beginSearch(std::move(request));
 
-  // 3. The search's own copies of the position, of the request and of every earlier record the
-  //    position links back to, set-up record included: the caller may change or free its own
-  //    while the search looks back through them for repetitions.
+  // 2. The search's own copies of the position and of every earlier record it links back to,
+  //    set-up record included: the caller may change or free its own while the search looks
+  //    back through them for repetitions.
   root = position;
-  request.limits = limits;
-  request.searchMoves = searchMoves;
-  request.settings = settings;
-  request.chess960 = position.isChess960();
-  request.sideToMove = position.sideToMove();
-  searchContext.setRequest(std::move(request));
   rootHistory.clear();
   for (const UndoInfo* record = position.undoInfo()->prior; record; record = record->prior)
     rootHistory.push_back(*record);
@@ -295,11 +288,7 @@ void ThreadPool::launchSearch(const Position& position, const SearchLimits& limi
     thread->worker.nodeLimitCheckpoint = 0;
   }
 
-  // A negative node limit is spent before the first node: the search must not take it for
-  // "no limit".
-  if (limits.nodes < 0) searchContext.stop.limitReached();
-
-  // 4. Off it goes.
+  // 3. Off it goes.
   SearchThread& main = *mainSearchThread;
   std::unique_lock<std::mutex> lock(main.threadLock);
   main.parked = false;

@@ -26,7 +26,7 @@
 #include "threads/shared_table_search.h"
 #include "threads/split_point_search.h"
 
-struct SearchLimits;
+struct SearchRequest;
 
 // How the search threads share one search: nodes at split points, or only the table while each
 // deepens on its own from the root.
@@ -91,13 +91,11 @@ class ThreadPool {
   // "quit", a new search, the session's end).
   void stopSearch();
 
-  // Starts a search of `position` on the main search thread and returns at once: stops the
-  // running search first (it prints its "bestmove"), then copies the position with every
-  // earlier record it links back to, the limits, the settings and `searchMoves` (the root
-  // moves the search entry builds are restricted to them when there are any). The caller's
-  // position and records are not used after the return.
-  void launchSearch(const Position& position, const SearchLimits& limits,
-                    const std::vector<Move>& searchMoves, const SearchSettings& settings);
+  // Starts the search `request` asks for of `position` on the main search thread and returns
+  // at once. Only while no search runs (stopSearch ends one). The pool keeps the request and
+  // copies the position with every earlier record it links back to: the caller's position and
+  // records are not used after the return.
+  void launchSearch(const Position& position, SearchRequest request);
 
   // "ponderhit": the running search now plays on the clock. A search that already finished
   // and is only held for this word answers now.

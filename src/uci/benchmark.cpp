@@ -10,6 +10,7 @@
 #include "board/clock.h"
 #include "board/position.h"
 #include "movegen/movegen.h"
+#include "search/search_request.h"
 #include "search/search_state.h"
 #include "search/tt.h"
 #include "uci/options.h"
@@ -46,7 +47,8 @@ const char* const BenchmarkPositions[] = {
 // "go" (its "info" and "bestmove" lines included), and its nodes are those of all its threads.
 uint64_t searchNodes(UciSession& session, const Position& position, const SearchLimits& limits) {
   ThreadPool& pool = session.pool();
-  pool.launchSearch(position, limits, {}, searchSettings(session.options()));
+  pool.launchSearch(position,
+                    SearchRequest::forRoot(position, limits, searchSettings(session.options())));
   pool.awaitIdle();
   return pool.nodesSearched();
 }

@@ -8,8 +8,6 @@ SearchSettings searchSettings(OptionRegistry& options) {
   settings.skillLevel = options["Skill Level"].asInt();
   settings.evaluation = options["Evaluation"].asText() == NetworkChoice ? EvaluationKind::Network
                                                                         : EvaluationKind::Classic;
-  settings.searchLog = options["Use Search Log"].asInt() != 0;
-  settings.searchLogFile = options["Search Log Filename"].asText();
   settings.time.emergencyMoveHorizon = options["Emergency Move Horizon"].asInt();
   settings.time.emergencyBaseTime = options["Emergency Base Time"].asInt();
   settings.time.emergencyMoveTime = options["Emergency Move Time"].asInt();

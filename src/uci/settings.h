@@ -7,7 +7,7 @@
 
 class OptionRegistry;
 
-// "MultiPV", "Skill Level", "Use Search Log", the time options and the book options.
+// "MultiPV", "Skill Level", "Evaluation", the time options and the book options.
 SearchSettings searchSettings(OptionRegistry& options);
 // "Threads", "Min Split Depth", "Max Threads per Split Point", "Use Sleeping Threads".
 ThreadSettings threadSettings(OptionRegistry& options);

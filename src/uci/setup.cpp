@@ -44,8 +44,9 @@ std::optional<std::string> setUpPosition(Position& position, std::unique_ptr<Sta
   return std::nullopt;
 }
 
-SearchRequest parseGo(const Position& position, std::istream& arguments) {
-  SearchRequest request;
+SearchRequest parseGo(const Position& position, std::istream& arguments,
+                      const SearchSettings& settings) {
+  SearchRequest request = SearchRequest::forRoot(position, SearchLimits{}, settings);
   SearchLimits& limits = request.limits;
 
   // Each number is read with the stream's integer extraction, which leaves 0 for text that is

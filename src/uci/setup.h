@@ -37,10 +37,11 @@ struct LoopPosition {
 std::optional<std::string> setUpPosition(Position& position, std::unique_ptr<StateStack>& states,
                                          std::istream& arguments, bool chess960);
 
-// Reads the rest of a "go" line into a request's limits and "searchmoves"; the rest of the
-// request is the launch's to fill. A number that cannot be read ends the reading, its field
-// taking 0 (or the nearest 32-bit bound when it is too large); unknown words are skipped.
-SearchRequest parseGo(const Position& position, std::istream& arguments);
+// The whole request of a "go" line for a search of `position` with `settings`: the limits and
+// "searchmoves" from the rest of the line. A number that cannot be read ends the reading, its
+// field taking 0 (or the nearest 32-bit bound when it is too large); unknown words are skipped.
+SearchRequest parseGo(const Position& position, std::istream& arguments,
+                      const SearchSettings& settings);
 
 // The board diagram of the "d" command with the FEN and the key, without the final newline.
 std::string boardDiagram(const Position& position);

@@ -104,17 +104,11 @@ bool positionCommand(UciSession& session, std::istringstream& arguments) {
 }
 
 bool goCommand(UciSession& session, std::istringstream& arguments) {
-  // The running search answers first, and option changes held back for it apply; when they
-  // leave the engine without its table there is nothing to search with. Then the search of
-  // the loop's position starts and the loop reads on while it runs.
-  ThreadPool& pool = session.pool();
-  pool.stopSearch();
-  pool.runDeferredActions();
-  if (session.stopped()) return true;
+  // The running search has answered (the command loop ends it first); the search of the loop's
+  // position starts and the loop reads on while it runs.
   const Position& position = session.loopPosition().position;
-  SearchRequest request = parseGo(position, arguments);
-  pool.launchSearch(position, request.limits, request.searchMoves,
-                    searchSettings(session.options()));
+  session.pool().launchSearch(position,
+                              parseGo(position, arguments, searchSettings(session.options())));
   return true;
 }
 
@@ -156,6 +150,8 @@ bool perftCommand(UciSession& session, std::istringstream& arguments) {
 struct Command {
   std::string_view name;
   CommandHandler handler;
+  // A new search: the running one, whatever its limits, answers before the line runs.
+  bool startsSearch = false;
 };
 
 // Matched exactly and case-sensitively against the first word of the line.
@@ -168,7 +164,7 @@ constexpr Command Commands[] = {
     {"setoption", setOptionCommand},
     {"uci", uciCommand},
     {"position", positionCommand},
-    {"go", goCommand},
+    {"go", goCommand, true},
     {"d", diagramCommand},
     {"flip", flipCommand},
     {"eval", evalCommand},
@@ -176,6 +172,12 @@ constexpr Command Commands[] = {
     {"bench", benchCommand},
     {"perft", perftCommand},
 };
+
+const Command* findCommand(std::string_view name) {
+  for (const Command& command : Commands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -276,16 +278,18 @@ std::string UciSession::execute(const std::string& line) {
   std::string token;
   arguments >> token;
 
-  // Option changes held back while the last search ran take effect before anything else. One
-  // that leaves the session stopped leaves nothing to run the line with.
+  // 1. A new search ends the running one first: it answers, whatever its limits.
+  const Command* command = findCommand(token);
+  if (command && command->startsSearch) threads.stopSearch();
+
+  // 2. Option changes held back while the last search ran take effect before anything else.
+  //    One that leaves the session stopped (without its table) leaves nothing to run the line
+  //    with.
   threads.runDeferredActions();
   if (stopped()) return token;
 
-  for (const Command& command : Commands)
-    if (command.name == token) {
-      if (command.handler(*this, arguments)) return token;
-      break;
-    }
+  // 3. The command itself.
+  if (command && command->handler(*this, arguments)) return token;
   out.writeLine("Unknown command: " + line);
   return token;
 }
@@ -378,6 +382,12 @@ void UciSession::useNetworkFile(const std::string& file) {
   networkFile = file;
 }
 
+void UciSession::logSearches() {
+  reporter.logSearchesTo(registry["Use Search Log"].asInt() != 0
+                             ? std::optional<std::string>(registry["Search Log Filename"].asText())
+                             : std::nullopt);
+}
+
 void UciSession::applyThreadOptions() {
   if (std::optional<std::size_t> refused = threads.applyThreadSettings(threadSettings(registry)))
     fault(Fault::HelperThread, "Failed to create thread number " + std::to_string(*refused));
@@ -411,4 +421,8 @@ void UciSession::attachOptionActions() {
   registry.setChangeAction("Network File", [this](const EngineOption& o) {
     threads.runWhenIdle([this, &o] { useNetworkFile(o.asText()); });
   });
+  for (const char* name : {"Use Search Log", "Search Log Filename"})
+    registry.setChangeAction(name, [this](const EngineOption&) {
+      threads.runWhenIdle([this] { logSearches(); });
+    });
 }

@@ -94,9 +94,9 @@ class UciSession {
   std::string execute(const std::string& line);
 
   // Attaches the change actions of the options that act on the engine: "Use Debug Log",
-  // "Hash" (held within the settings' limit), "Clear Hash", the thread options and the
-  // evaluation weights. Each of those but the debug log's waits until a running search has
-  // ended. The constructor attaches them; a registry built afresh needs them again.
+  // "Hash" (held within the settings' limit), "Clear Hash", the thread options, the evaluation
+  // weights, "Network File" and the search log's two. Each of those but the debug log's waits
+  // until a running search has ended. The constructor attaches them; a registry built afresh needs them again.
   void attachOptionActions();
 
   // Reports a condition the program cannot continue from, as the failure mode says.
@@ -112,6 +112,8 @@ class UciSession {
  private:
   // Sizes the table, as a fault when the memory cannot be had.
   void resizeTable(int megabytes);
+  // Tells the reporter the search log's file that the log options name, or that none is kept.
+  void logSearches();
   // Applies the thread options, as a fault when a thread cannot be made.
   void applyThreadOptions();
   // Puts the network of "Network File" to use: the built-in one, or the file's once it loads;

@@ -50,18 +50,16 @@ void UciReporter::bestMove(Move best, Move ponder, bool chess960) {
   write("bestmove " + uciMove(best, chess960) + " ponder " + uciMove(ponder, chess960));
 }
 
-void UciReporter::searchStarted(const std::string& logFile, const Position& root,
-                                const SearchLimits& limits) {
-  logSearchHeader(logFile, root, limits);
+void UciReporter::searchStarted(const Position& root, const SearchLimits& limits) {
+  if (logFile) logSearchHeader(*logFile, root, limits);
 }
 
-void UciReporter::iterationFinished(const std::string& logFile, Position& root, int depth,
-                                    Value value, int64_t elapsed, uint64_t nodes,
-                                    const Move* line) {
-  logIteration(logFile, root, depth, value, elapsed, nodes, line);
+void UciReporter::iterationFinished(Position& root, int depth, Value value, int64_t elapsed,
+                                    uint64_t nodes, const Move* line) {
+  if (logFile) logIteration(*logFile, root, depth, value, elapsed, nodes, line);
 }
 
-void UciReporter::searchFinished(const std::string& logFile, Position& root, int64_t elapsed,
-                                 uint64_t nodes, const Move* line) {
-  logSearchFooter(logFile, root, elapsed, nodes, line);
+void UciReporter::searchFinished(Position& root, int64_t elapsed, uint64_t nodes,
+                                 const Move* line) {
+  if (logFile) logSearchFooter(*logFile, root, elapsed, nodes, line);
 }

@@ -210,7 +210,6 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     changeRequest(*state, [&](SearchRequest& r) {
       r.sideToMove = position.sideToMove();
       r.limits = SearchLimits();
-      r.startTime = nowMilliseconds();
     });
     state->root.moves.clear();
     for (const ScoredMove& m : MoveList(position)) state->root.moves.emplace_back(m.move);

@@ -52,9 +52,9 @@ class SearchEntryTest : public ::testing::Test {
   void search() {
     SearchRequest request;
     request.limits.depth = 3;
-    context.setRequest(request);
+    context.beginSearch(request);
     context.stop.start(false, false);
-    runSearch(worker, position);
+    runSearch(worker, position, context.request());
   }
 
   // The last "info" line with a line of moves, and the "bestmove" line.

@@ -39,7 +39,7 @@ class SearchStateTest : public ::testing::Test {
   void SetUp() override {
     state.resources.table.resize(4);
     state.resources.table.clear();
-    state.setRequest(SearchRequest());
+    state.beginSearch(SearchRequest());
   }
 
   void setUp(const std::string& fen) {

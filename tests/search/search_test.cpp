@@ -59,12 +59,12 @@ class SearchTest : public ::testing::Test {
     state.resources.table.resize(SmallHash);
     state.resources.table.clear();
     state.resources.history.clear();
-    state.setRequest(SearchRequest());
+    state.beginSearch(SearchRequest());
     state.stop.start(false, false);
     std::memset(stack, 0, sizeof(stack));
     stack[0].moveMade = NullMove;
   }
-  void TearDown() override { state.setRequest(SearchRequest()); }
+  void TearDown() override { state.beginSearch(SearchRequest()); }
 
   // A position searched on the fixture's worker, whose node count starts afresh with it.
   static Position at(const std::string& fen, bool chess960 = false) {

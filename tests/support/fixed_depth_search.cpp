@@ -26,9 +26,8 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
   SearchRequest request = searchContext.request();
   request.settings.multiPV = 1;
   request.settings.skillLevel = 20;
-  request.startTime = searchContext.resources.clock();
   request.sideToMove = position.sideToMove();
-  searchContext.setRequest(std::move(request));
+  searchContext.beginSearch(std::move(request));
   searchContext.stop.start(false, false);
   // The thread's evaluation gains start afresh, as at the start of every search; the caller
   // decides about the shared history.

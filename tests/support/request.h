@@ -1,5 +1,5 @@
-// Changes the request an engine's context holds, as a launch does between searches, for tests
-// that drive the search's parts without a launch.
+// Changes the request an engine's context holds, as a launch does between searches (its clock
+// starting afresh), for tests that drive the search's parts without a launch.
 #pragma once
 
 #include <utility>
@@ -11,5 +11,5 @@ template <class Change>
 void changeRequest(SearchContext& context, Change change) {
   SearchRequest request = context.request();
   change(request);
-  context.setRequest(std::move(request));
+  context.beginSearch(std::move(request));
 }

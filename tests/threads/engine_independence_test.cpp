@@ -35,7 +35,7 @@ std::vector<Outcome> searchAll(ThreadPool& engine) {
     engine.context().resources.table.clear();
     SearchLimits limits;
     limits.depth = Depth;
-    engine.launchSearch(position, limits, {}, SearchSettings());
+    engine.launchSearch(position, SearchRequest::forRoot(position, limits, SearchSettings()));
     engine.awaitIdle();
     const std::vector<RootMove>& rootMoves = engine.context().root.moves;
     outcomes.push_back({engine.nodesSearched(),

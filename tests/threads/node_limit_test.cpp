@@ -27,7 +27,7 @@ uint64_t searchWithNodeLimit(ThreadPool& engine, const char* fen, int nodes) {
   engine.context().resources.table.clear();
   SearchLimits limits;
   limits.nodes = nodes;
-  engine.launchSearch(position, limits, {}, SearchSettings());
+  engine.launchSearch(position, SearchRequest::forRoot(position, limits, SearchSettings()));
   engine.awaitIdle();
   return engine.nodesSearched();
 }

@@ -68,7 +68,7 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
       engine.context().resources.table.clear();
       SearchLimits limits;
       limits.nodes = 30000 + 20000 * run;
-      engine.launchSearch(position, limits, {}, SearchSettings());
+      engine.launchSearch(position, SearchRequest::forRoot(position, limits, SearchSettings()));
       engine.awaitIdle();
 
       const SearchContext& context = engine.context();

@@ -55,7 +55,7 @@ class SplitPointTest : public ::testing::Test {
   void launch(const char* fen, const SearchLimits& limits) {
     ASSERT_TRUE(position.setFromFen(fen, false));
     pool.context().resources.table.clear();
-    pool.launchSearch(position, limits, {}, searchSettings(options));
+    pool.launchSearch(position, SearchRequest::forRoot(position, limits, searchSettings(options)));
   }
 
   // Searches `fen` to `depth` plies on the pool and waits for the end.

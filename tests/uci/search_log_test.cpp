@@ -217,4 +217,37 @@ TEST(SearchLogEngine, ARealSearchLeavesARecord) {
   EXPECT_EQ(lines[10].rfind("Ponder move: ", 0), 0u);
 }
 
+// The log's two options reach the next search: a new file name moves the records there, and
+// switching the log off ends them.
+TEST(SearchLogEngine, TheOptionsDecideTheNextSearchesFile) {
+  TemporaryDirectory directory;
+  EngineProcess engine({}, directory.path());
+  ASSERT_TRUE(engine.readLine().has_value());
+  auto search = [&engine] {
+    engine.writeLine("go depth 2");
+    engine.readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; });
+  };
+  auto size = [&directory](const char* name) -> uintmax_t {
+    const std::string path = directory.file(name);
+    return std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0;
+  };
+  engine.writeLine("setoption name Use Search Log value true");
+  engine.writeLine("setoption name Search Log Filename value first.txt");
+  search();
+  const uintmax_t first = size("first.txt");
+  EXPECT_GT(first, 0u);
+  engine.writeLine("setoption name Search Log Filename value second.txt");
+  search();
+  EXPECT_EQ(size("first.txt"), first);
+  const uintmax_t second = size("second.txt");
+  EXPECT_GT(second, 0u);
+  engine.writeLine("setoption name Use Search Log value false");
+  search();
+  engine.writeLine("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
+  EXPECT_EQ(size("first.txt"), first);
+  EXPECT_EQ(size("second.txt"), second);
+  EXPECT_FALSE(std::filesystem::exists(directory.file("SearchLog.txt")));
+}
+
 }  // namespace

@@ -26,7 +26,6 @@ TEST_F(SettingsTest, DefaultOptionsGiveTheDefaultSettings) {
   const SearchSettings plain;
   EXPECT_EQ(search.multiPV, plain.multiPV);
   EXPECT_EQ(search.skillLevel, plain.skillLevel);
-  EXPECT_EQ(search.searchLog, plain.searchLog);
   EXPECT_EQ(search.time.emergencyMoveHorizon, plain.time.emergencyMoveHorizon);
   EXPECT_EQ(search.time.emergencyBaseTime, plain.time.emergencyBaseTime);
   EXPECT_EQ(search.time.emergencyMoveTime, plain.time.emergencyMoveTime);
@@ -61,8 +60,6 @@ TEST_F(SettingsTest, EveryOptionReachesItsOwnSetting) {
   const SearchSettings search = searchSettings(options);
   EXPECT_EQ(search.multiPV, 3);
   EXPECT_EQ(search.skillLevel, 7);
-  EXPECT_TRUE(search.searchLog);
-  EXPECT_EQ(search.searchLogFile, "other log.txt");
   EXPECT_EQ(search.time.emergencyMoveHorizon, 11);
   EXPECT_EQ(search.time.emergencyBaseTime, 12);
   EXPECT_EQ(search.time.emergencyMoveTime, 13);

@@ -167,7 +167,7 @@ TEST_F(SetupTest, PositionCommandReadsTheChess960OptionAndReportsRefusals) {
 
 SearchRequest go(const Position& position, const std::string& line) {
   std::istringstream arguments(line);
-  return parseGo(position, arguments);
+  return parseGo(position, arguments, SearchSettings());
 }
 
 TEST_F(SetupTest, GoReadsEveryLimit) {
@@ -185,6 +185,29 @@ TEST_F(SetupTest, GoReadsEveryLimit) {
   EXPECT_EQ(l.infinite, 1);
   EXPECT_EQ(l.ponder, 1);
   EXPECT_TRUE(all.searchMoves.empty());
+}
+
+// The request leaves parseGo whole: the settings it was given and the facts of its root, which
+// the search reads as they were at the "go".
+TEST_F(SetupTest, GoBuildsTheWholeRequest) {
+  Position chess960;
+  ASSERT_TRUE(chess960.setFromFen(
+      "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR b HFhf - 2 9", true));
+  SearchSettings settings;
+  settings.multiPV = 3;
+  settings.evaluation = EvaluationKind::Network;
+  std::istringstream arguments("depth 4 searchmoves e7e5 d8e7");
+  const SearchRequest request = parseGo(chess960, arguments, settings);
+  EXPECT_TRUE(request.chess960);
+  EXPECT_EQ(request.sideToMove, Black);
+  EXPECT_EQ(request.settings.multiPV, 3);
+  EXPECT_EQ(request.settings.evaluation, EvaluationKind::Network);
+  EXPECT_EQ(request.limits.depth, 4);
+  EXPECT_EQ(request.searchMoves.size(), 2u);
+
+  const SearchRequest plain = go(position, "depth 4");
+  EXPECT_FALSE(plain.chess960);
+  EXPECT_EQ(plain.sideToMove, White);
 }
 
 TEST_F(SetupTest, GoOnlyUsesTheClockWithoutOtherLimits) {
