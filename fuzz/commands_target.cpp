@@ -87,21 +87,6 @@ std::string boundedLine(const std::string& line) {
   return line;
 }
 
-// Forgets every search made so far, as a new engine has none: no request or root, the stop
-// control at rest, an empty history, the skill generator from its start, no book open, the
-// built-in weights. The table keeps its size and contents ("Clear Hash" empties it), and the
-// reporter, the clock and the pool's sums stay connected. Only while no search runs.
-void forgetPastSearches(SearchContext& context) {
-  context.beginSearch(SearchRequest());
-  context.root = RootState();
-  // The time budget is computed afresh by every search, so nothing of it carries over.
-  context.stop.start(false, false);
-  context.resources.history.clear();
-  context.resources.skillGenerator = RandomGenerator();
-  context.resources.book.reset();
-  context.resources.weights = EvaluationWeights();
-}
-
 // Everything outside the loop that a command may have changed, back to its start-up state.
 // The loop has returned, so no search runs: option changes it held back run first, while the
 // options they refer to still exist.
@@ -113,9 +98,9 @@ void resetEngineState() {
   engine.options()["Use Search Log"].assign("false");
   resetOptionsForFuzzing();
   pool.applyThreadSettings(threadSettings(engine.options()));
-  pool.context().resources.table.resize(FuzzHashMegabytes);
+  pool.context().resources().table().resize(FuzzHashMegabytes);
   engine.loopPosition().reset();
-  forgetPastSearches(pool.context());
+  pool.context().forgetPastSearches();
   writtenFiles().insert("SearchLog.txt");
   writtenFiles().insert("io_log.txt");
   for (const std::string& name : writtenFiles()) std::remove(name.c_str());

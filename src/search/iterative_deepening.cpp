@@ -58,7 +58,7 @@ Value searchFromRoot(SearchWorker& worker, Position& rootPosition, SearchStackEn
   const SearchContext& searchContext = *worker.context;
   if (searchContext.request().settings.evaluation == EvaluationKind::Classic)
     return search<Kind, EvaluationKind::Classic>(worker, rootPosition, root, alpha, beta, depth);
-  worker.accumulatorStacks.current().anchor(*searchContext.resources.network, rootPosition,
+  worker.accumulatorStacks.current().anchor(searchContext.resources().network(), rootPosition,
                                             root[-1].ply + 1);
   return search<Kind, EvaluationKind::Network>(worker, rootPosition, root, alpha, beta, depth);
 }
@@ -87,13 +87,13 @@ void AspirationWindow::failLow(Value result) {
 }
 
 Move pickWeakMove(SearchContext& searchContext) {
-  const std::vector<RootMove>& rootMoves = searchContext.root.moves;
+  const std::vector<RootMove>& rootMoves = searchContext.root().moves;
   const SearchRequest& request = searchContext.request();
   const int skillLevel = request.settings.skillLevel;
 
   // 1. One generator for the life of the engine; the clock decides how far it is advanced,
   //    so that the same position is not always answered with the same weak move.
-  RandomGenerator& generator = searchContext.resources.skillGenerator;
+  RandomGenerator& generator = searchContext.resources().skillGenerator();
   for (int64_t skip = nowMilliseconds() % SkillClockDraws; skip > 0; --skip) generator.next();
 
   // 2. The candidates are the searched lines. The spread of their scores, capped at a pawn,
@@ -129,8 +129,8 @@ InfoReport infoReport(const SearchContext& searchContext, const RootState& root,
                       int previousDepth, const AspirationWindow& window, int64_t elapsed) {
   InfoReport report;
   report.elapsed = elapsed;
-  report.selectiveDepth = searchContext.resources.selectiveDepth();
-  report.nodes = searchContext.resources.totalNodes();
+  report.selectiveDepth = searchContext.resources().selectiveDepth();
+  report.nodes = searchContext.resources().totalNodes();
   const SearchRequest& request = searchContext.request();
   report.chess960 = request.chess960;
   const size_t shown = std::min(request.shownLines(), root.moves.size());
@@ -162,8 +162,8 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   int& bestMoveChanges = rootState.bestMoveChanges;
   const SearchRequest& request = searchContext.request();
   const SearchLimits& limits = request.limits;
-  StopControl& stopControl = searchContext.stop;
-  TimeManager& time = searchContext.time;
+  StopControl& stopControl = searchContext.stop();
+  TimeManager& time = searchContext.time();
   // A helper deepening on its own searches one line and only fills the table: the loop that
   // leads the search alone reports, keeps the log, plays the skill level and decides when to
   // stop.
@@ -240,7 +240,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
         if (leadsTheSearch) {
           const int64_t elapsed = searchContext.elapsed();
           if (exact || elapsed > ReportBoundsAfter)
-            searchContext.resources.reporter->lines(
+            searchContext.resources().reporter().lines(
                 infoReport(searchContext, rootState, depth, previousDepth, window, elapsed));
         }
 
@@ -270,9 +270,9 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
 
     // f. The search log keeps every completed iteration.
     if (!stopControl.stopped())
-      searchContext.resources.reporter->iterationFinished(
+      searchContext.resources().reporter().iterationFinished(
           rootPosition, depth, rootMoves[0].score, searchContext.elapsed(),
-          searchContext.resources.totalNodes(), rootMoves[0].line);
+          searchContext.resources().totalNodes(), rootMoves[0].line);
 
     // g. Every root move has a searched score now: a stop that waited for this acts, and a
     //    mate search that found what it was asked for is done.

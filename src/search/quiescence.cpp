@@ -76,7 +76,7 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
   const bool inCheck = position.inCheck();
   const Value oldAlpha = alpha;
   const Color us = position.sideToMove();
-  TranspositionTable& table = worker.context->resources.table;
+  TranspositionTable& table = worker.context->resources().table();
 
   // 1. Set-up, and the draws that need no search.
   entry->moveMade = NoMove;

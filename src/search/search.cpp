@@ -68,9 +68,9 @@ bool isDecisive(Value v) { return v <= -KnownWinValue || v >= KnownWinValue; }
 void checkNodeLimit(SearchWorker& worker, SearchContext& searchContext) {
   const uint64_t limit = uint64_t(searchContext.request().limits.nodes);
   const uint64_t own = worker.nodes.value();
-  const uint64_t total = std::max(searchContext.resources.totalNodes(), own);
+  const uint64_t total = std::max(searchContext.resources().totalNodes(), own);
   if (total >= limit) {
-    searchContext.stop.limitReached();
+    searchContext.stop().limitReached();
     return;
   }
   worker.nodeLimitCheckpoint = own + std::min(limit - total, NodeLimitCheckInterval);
@@ -168,7 +168,7 @@ bool isSearchable(const MoveLoop& node, Move move) {
 // Whether the node's loop is over before its next move: refuted, refuted above, or stopped.
 bool loopIsOver(const MoveLoop& node) {
   return node.bestValue >= node.beta || cutoffAbove(node.worker) ||
-         node.worker.context->stop.stopped();
+         node.worker.context->stop().stopped();
 }
 
 // The next move of a node the loop does not share, counted; NoMove when the loop is over.
@@ -212,7 +212,7 @@ bool recordResult(MoveLoop& node, Move move, Value value, bool isFirst) {
   constexpr bool IsPv = Kind != NonPvNode;
   SearchContext& searchContext = *node.worker.context;
 
-  if (Kind == RootNode && !searchContext.stop.stopped()) {
+  if (Kind == RootNode && !searchContext.stop().stopped()) {
     RootState& root = node.worker.rootState();
     RootMove& rootMove = *std::find(root.moves.begin(), root.moves.end(), move);
     if (isFirst || value > node.alpha) {
@@ -308,7 +308,7 @@ void searchMoves(MoveLoop& node) {
   const Value beta = node.beta;
   Value& alpha = node.alpha;
   SearchContext& searchContext = *worker.context;
-  TranspositionTable& table = searchContext.resources.table;
+  TranspositionTable& table = searchContext.resources().table();
   const EvaluationCaches caches = worker.evaluationCaches();
   UndoInfo record;
 
@@ -323,10 +323,10 @@ void searchMoves(MoveLoop& node) {
     //    Both belong to the engine's own root, which a thread deepening on its own never
     //    searches.
     if (IsRoot && (worker.isMainThread || AtSplitPoint)) {
-      searchContext.stop.searchingFirstRootMove(moveCount == 1);
+      searchContext.stop().searchingFirstRootMove(moveCount == 1);
       if (worker.isMainThread && searchContext.elapsed() > CurrentMoveReportDelay)
-        searchContext.resources.reporter->currentMove(
-            depth / OnePly, move, moveCount + int(searchContext.root.lineIndex),
+        searchContext.resources().reporter().currentMove(
+            depth / OnePly, move, moveCount + int(searchContext.root().lineIndex),
             searchContext.request().chess960);
     }
 
@@ -481,7 +481,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   const bool inCheck = position.inCheck();
   const Color us = position.sideToMove();
   SearchContext& searchContext = *worker.context;
-  TranspositionTable& table = searchContext.resources.table;
+  TranspositionTable& table = searchContext.resources().table();
   Move threatMove = NoMove;
   UndoInfo record;
 
@@ -505,7 +505,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
 
   if (!IsRoot) {
     // A stopped search unwinds; the caller discards this value.
-    if (searchContext.stop.stopped()) return DrawValue;
+    if (searchContext.stop().stopped()) return DrawValue;
 
     // Draws by rule, and the end of the stack.
     if (position.isDraw() || entry->ply > MaxPly) return DrawValue;
@@ -705,7 +705,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   }
 
   // An aborted search stores nothing.
-  if (searchContext.stop.stopped() || cutoffAbove(worker)) return bestValue;
+  if (searchContext.stop().stopped() || cutoffAbove(worker)) return bestValue;
 
   const BoundKind bound = resultBound(bestValue, oldAlpha, beta);
   table.store(key, toTableValue(bestValue, entry->ply), bound, depth,
@@ -747,7 +747,7 @@ void searchAtSplitPoint(SearchWorker& worker, SplitPoint& splitPoint) {
   //    the worker may have a line of its own waiting below.
   if (worker.context->request().settings.evaluation == EvaluationKind::Network) {
     const AccumulatorStacks::Nested nested(worker.accumulatorStacks);
-    nested.stack().anchor(*worker.context->resources.network, position, ply);
+    nested.stack().anchor(worker.context->resources().network(), position, ply);
     searchSplitPointMoves<EvaluationKind::Network>(worker, splitPoint, position, entry);
   } else {
     searchSplitPointMoves<EvaluationKind::Classic>(worker, splitPoint, position, entry);

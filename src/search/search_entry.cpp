@@ -25,8 +25,8 @@ namespace {
 // to move, anything else, stalemate or a "searchmoves" list that matches no legal move, is a
 // draw score. The one root move left is NoMove, which prints as "(none)".
 void answerWithoutMoves(SearchContext& searchContext, const Position& root) {
-  searchContext.resources.reporter->nothingToSearch(root.inCheck() && MoveList(root).empty());
-  searchContext.root.moves.emplace_back(NoMove);
+  searchContext.resources().reporter().nothingToSearch(root.inCheck() && MoveList(root).empty());
+  searchContext.root().moves.emplace_back(NoMove);
 }
 
 // The book's move, brought to the front of the root moves; false when the book has none or
@@ -44,7 +44,7 @@ bool playFromBook(std::vector<RootMove>& rootMoves, Position& root, Book& book,
 // A helper's deeper result becomes the answer: its move leads the root moves with the helper's
 // score and line, and that line is shown last, so that what was shown is what is played.
 void adoptAnswer(SearchContext& searchContext, const RootState& better) {
-  std::vector<RootMove>& rootMoves = searchContext.root.moves;
+  std::vector<RootMove>& rootMoves = searchContext.root().moves;
   const RootMove& answer = better.completedBest;
   auto found = std::find(rootMoves.begin(), rootMoves.end(), answer.line[0]);
   if (found == rootMoves.end()) return;
@@ -53,7 +53,7 @@ void adoptAnswer(SearchContext& searchContext, const RootState& better) {
 
   RootState shown;
   shown.moves.push_back(answer);
-  searchContext.resources.reporter->lines(infoReport(searchContext, shown,
+  searchContext.resources().reporter().lines(infoReport(searchContext, shown,
                                                      better.completedDepth, better.completedDepth,
                                                      AspirationWindow{}, searchContext.elapsed()));
 }
@@ -62,14 +62,11 @@ void adoptAnswer(SearchContext& searchContext, const RootState& better) {
 
 void runSearch(SearchWorker& worker, Position& root, const SearchRequest& request) {
   SearchContext& searchContext = *worker.context;
-  std::vector<RootMove>& rootMoves = searchContext.root.moves;
+  std::vector<RootMove>& rootMoves = searchContext.root().moves;
   const SearchLimits& limits = request.limits;
-  EngineResources& resources = searchContext.resources;
+  EngineResources& resources = searchContext.resources();
 
-  // 1. The book lives from the engine's first search to its end, its file kept open.
-  if (!resources.book) resources.book = std::make_unique<Book>();
-
-  // 2. The root moves: the legal moves in generation order, restricted to "searchmoves" when
+  // 1. The root moves: the legal moves in generation order, restricted to "searchmoves" when
   //    it names any.
   const std::vector<Move>& wanted = request.searchMoves;
   rootMoves.clear();
@@ -77,42 +74,42 @@ void runSearch(SearchWorker& worker, Position& root, const SearchRequest& reques
     if (wanted.empty() || std::find(wanted.begin(), wanted.end(), move.move) != wanted.end())
       rootMoves.emplace_back(move.move);
 
-  // 3. The budget for this move, a fresh table generation, and no history from the last
+  // 2. The budget for this move, a fresh table generation, and no history from the last
   //    search.
   const SearchSettings& settings = request.settings;
-  searchContext.time.start(limits, root.startPly() + root.pliesSinceNull(), root.sideToMove(),
-                           settings.time);
-  resources.table.nextGeneration();
-  resources.history.clear();
+  searchContext.time().start(limits, root.startPly() + root.pliesSinceNull(), root.sideToMove(),
+                             settings.time);
+  resources.table().nextGeneration();
+  resources.history().clear();
 
-  // 4. Answer at once when there is nothing to search or the book has a move; otherwise
+  // 3. Answer at once when there is nothing to search or the book has a move; otherwise
   //    search, with the helpers and the timer around the search.
   const bool analysing = limits.infinite != 0;
   if (rootMoves.empty()) {
     answerWithoutMoves(searchContext, root);
   } else if (!(settings.book.ownBook && !analysing &&
-               playFromBook(rootMoves, root, *resources.book, settings.book))) {
-    resources.reporter->searchStarted(root, limits);
+               playFromBook(rootMoves, root, resources.book(), settings.book))) {
+    resources.reporter().searchStarted(root, limits);
 
-    if (worker.parallel) worker.parallel->startHelpers(searchContext.time.checkInterval(limits));
+    if (worker.parallel) worker.parallel->startHelpers(searchContext.time().checkInterval(limits));
     iterativeDeepening(worker, root);
     if (worker.parallel) {
       worker.parallel->stopHelpers();
       if (const RootState* better = worker.parallel->betterAnswer())
         adoptAnswer(searchContext, *better);
     }
-    resources.reporter->searchFinished(root, searchContext.elapsed(), resources.totalNodes(),
-                                       rootMoves[0].line);
+    resources.reporter().searchFinished(root, searchContext.elapsed(), resources.totalNodes(),
+                                        rootMoves[0].line);
   }
 
-  // 5. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
+  // 4. A ponder search answers only after "ponderhit" or "stop", an infinite one only after
   //    "stop", whatever ended its thinking (a limit, its time rules, the last depth, nothing to
   //    search, the book): the interface must not get a move before it asked for it.
-  searchContext.stop.awaitRelease();
+  searchContext.stop().awaitRelease();
 
-  // 6. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
+  // 5. Exactly one "bestmove" per search, always with a ponder move, "(none)" when the line
   //    has no second move.
   const RootMove& best = rootMoves[0];
-  searchContext.stop.answering();
-  resources.reporter->bestMove(best.line[0], best.line[1], request.chess960);
+  searchContext.stop().answering();
+  resources.reporter().bestMove(best.line[0], best.line[1], request.chess960);
 }

@@ -42,7 +42,7 @@ inline Value staticEvaluationOffLine(SearchWorker& worker, const Position& posit
                                      Value& margin) {
   if (worker.context->request().settings.evaluation == EvaluationKind::Classic)
     return evaluate(position, margin, worker.evaluationCaches());
-  const Network& network = *worker.context->resources.network;
+  const Network& network = worker.context->resources().network();
   return evaluateWithNetwork(position, margin, worker.evaluationCaches(),
                              [&] { return evaluateFromScratch(network, position); });
 }

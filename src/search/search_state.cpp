@@ -9,7 +9,7 @@
 #include "search/search_worker.h"
 
 void RootMove::writeLineToTable(SearchWorker& worker, Position& position) const {
-  TranspositionTable& table = worker.context->resources.table;
+  TranspositionTable& table = worker.context->resources().table();
   UndoInfo records[LineCapacity];
   int made = 0;
 
@@ -38,7 +38,7 @@ void RootMove::writeLineToTable(SearchWorker& worker, Position& position) const 
 }
 
 void RootMove::readLineFromTable(SearchWorker& worker, Position& position) {
-  const TranspositionTable& table = worker.context->resources.table;
+  const TranspositionTable& table = worker.context->resources().table();
   UndoInfo records[LineCapacity];
   int length = 1;
 

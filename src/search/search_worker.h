@@ -65,8 +65,8 @@ struct SearchWorker {
 
   // The root this worker's search works on: the engine's own, or, for a thread that deepens
   // on its own, the worker's.
-  RootState& rootState() { return deepensAlone ? ownRoot : context->root; }
-  const RootState& rootState() const { return deepensAlone ? ownRoot : context->root; }
+  RootState& rootState() { return deepensAlone ? ownRoot : context->root(); }
+  const RootState& rootState() const { return deepensAlone ? ownRoot : context->root(); }
 
   // The cut-off history this worker orders its quiet moves by: the engine's, shared by every
   // thread that works on the engine's own tree, or the worker's own when it deepens alone
@@ -83,14 +83,14 @@ struct SearchWorker {
   // works on the engine's tree.
   void deepenAlone(bool alone) {
     deepensAlone = alone;
-    historyInUse = alone ? &ownHistory : &context->resources.history;
+    historyInUse = alone ? &ownHistory : &context->resources().history();
   }
 
   // The caches the evaluation of this worker's positions goes through, weighing king safety
   // for the side to move at the root of its search.
   EvaluationCaches evaluationCaches() {
     if (!context) return {materialTable, pawnTable, builtInWeights(), White};
-    return {materialTable, pawnTable, context->resources.weights,
+    return {materialTable, pawnTable, context->resources().weights(),
             context->request().sideToMove};
   }
 

@@ -22,7 +22,7 @@ void SharedTableSearch::startHelpers(int timerInterval) {
     rootCopies[i].position = pool.rootPosition();
     helper.worker.deepenAlone(true);
     helper.worker.ownRoot = RootState();
-    helper.worker.ownRoot.moves = searchContext.root.moves;
+    helper.worker.ownRoot.moves = searchContext.root().moves;
     helper.worker.ownHistory.clear();
     helper.busy.store(true, std::memory_order_relaxed);
   }
@@ -40,7 +40,7 @@ void SharedTableSearch::startHelpers(int timerInterval) {
 void SharedTableSearch::stopHelpers() {
   // The main thread is done thinking, whatever ended it (a stop, a limit, its own rules, the
   // depth limit), so the helpers are too.
-  pool.context().stop.limitReached();
+  pool.context().stop().limitReached();
   releaseHelpers();
   {
     std::unique_lock<std::mutex> lock(helpersLock);
@@ -89,8 +89,8 @@ const RootState* SharedTableSearch::betterAnswer() const {
   // The main thread's answer is its root's best move, which may come from an iteration it did
   // not complete; it counts at the depth it did complete.
   const RootState* chosen = nullptr;
-  int chosenDepth = searchContext.root.completedDepth;
-  Value chosenScore = searchContext.root.moves[0].score;
+  int chosenDepth = searchContext.root().completedDepth;
+  Value chosenScore = searchContext.root().moves[0].score;
   for (std::size_t i = 1; i < pool.size(); ++i) {
     const RootState& helperRoot = pool.thread(i).worker.ownRoot;
     if (answersBetter(helperRoot.completedDepth, helperRoot.completedBest.score, chosenDepth,

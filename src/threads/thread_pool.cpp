@@ -38,11 +38,11 @@ inline void processorPause() {
 // Runs under the timer's lock and only while a search is timed (a non-zero interval), so that
 // no check of one search can reach the next. A ponder search runs on the opponent's time.
 void clockCheck(SearchContext& searchContext) {
-  StopControl& stop = searchContext.stop;
+  StopControl& stop = searchContext.stop();
   if (stop.pondering() || stop.stopped()) return;
   const bool onFirstRootMove = stop.onFirstRootMove();
   const SearchLimits& limits = searchContext.request().limits;
-  if (searchContext.time.mustStopNow(limits, searchContext.elapsed(), onFirstRootMove,
+  if (searchContext.time().mustStopNow(limits, searchContext.elapsed(), onFirstRootMove,
                                      stop.failedLow()))
     stop.limitReached();
 }
@@ -143,8 +143,8 @@ void clockLoop(TimerThread& timer, ThreadPool& pool) {
     //    applies ("ponderhit" rouses the timer to look again); once the stop is out only the
     //    interval counts.
     int64_t wait = timer.interval;
-    if (!searchContext.stop.stopped() && !searchContext.stop.pondering())
-      wait = searchContext.time.nextDeadline(searchContext.request().limits,
+    if (!searchContext.stop().stopped() && !searchContext.stop().pondering())
+      wait = searchContext.time().nextDeadline(searchContext.request().limits,
                                              searchContext.elapsed(), timer.interval);
     if (wait > 0) timer.waitForWake(lock, wait);
 
@@ -158,8 +158,6 @@ void clockLoop(TimerThread& timer, ThreadPool& pool) {
 
 std::optional<std::size_t> ThreadPool::init(const ThreadSettings& settings) {
   if (mainSearchThread) return std::nullopt;
-  searchContext.resources.selectiveDepth = [this] { return selectiveDepth(); };
-  searchContext.resources.totalNodes = [this] { return nodesSearched(); };
   // The timer and the main search thread are both number 0: the first made in the pool.
   timerThread = TimerThread::create(*this);
   if (!timerThread) return 0;
@@ -230,12 +228,12 @@ void ThreadPool::awaitIdle() {
 
 void ThreadPool::stopSearch() {
   // A search held for its release answers now too.
-  searchContext.stop.stop();
+  searchContext.stop().stop();
   awaitIdle();
 }
 
 void ThreadPool::ponderhit() {
-  searchContext.stop.ponderhit();
+  searchContext.stop().ponderhit();
   // The clock rules apply from now on: the timer looks at once instead of at its next interval.
   if (timerThread) timerThread->rouse();
 }
@@ -245,7 +243,7 @@ void ThreadPool::runWhenIdle(std::function<void()> action) {
   // be on its way to park: that search needs nobody to end, so it is waited for, and the action
   // runs now rather than inside the next "go". A search still thinking or holding its answer
   // gets the action once it is over.
-  if (searching() && searchContext.stop.answered()) awaitIdle();
+  if (searching() && searchContext.stop().answered()) awaitIdle();
   if (searching()) deferredActions.push_back(std::move(action));
   else action();
 }
@@ -264,10 +262,10 @@ void ThreadPool::launchSearch(const Position& position, SearchRequest request) {
   // 1. The clock starts for the request; the stop control starts afresh for this search's
   //    words.
   const SearchLimits& limits = request.limits;
-  searchContext.stop.start(limits.ponder != 0, limits.infinite != 0);
+  searchContext.stop().start(limits.ponder != 0, limits.infinite != 0);
   // A negative node limit is spent before the first node: the search must not take it for
   // "no limit".
-  if (limits.nodes < 0) searchContext.stop.limitReached();
+  if (limits.nodes < 0) searchContext.stop().limitReached();
   searchContext.beginSearch(std::move(request));
 
   // 2. The search's own copies of the position and of every earlier record it links back to,

@@ -11,13 +11,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <condition_variable>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "board/clock.h"
 #include "board/position.h"
 #include "board/types.h"
 #include "search/search_context.h"
@@ -42,8 +45,16 @@ struct ThreadSettings {
   ParallelMode mode = ParallelMode::SplitPoints;
 };
 
-class ThreadPool {
+class ThreadPool : public ThreadTotals {
  public:
+  // A pool whose searches report to `reporter` (to nobody when null) and measure their time by
+  // `clock`, both for the pool's life.
+  explicit ThreadPool(SearchReporter* reporter = nullptr,
+                      std::function<int64_t()> clock = nowMilliseconds)
+      : searchContext(SearchWiring{reporter, this, std::move(clock)}) {}
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
   // Creates the timer, then the main search thread, then as many further search threads as
   // `settings` ask. Needs the bitboards and the keys. Returns the number of the first thread
   // the system would not give (the timer counts as 0, like the main search thread), nullopt
@@ -118,9 +129,9 @@ class ThreadPool {
   SearchThread& thread(std::size_t index) { return *threads[index]; }
   const std::vector<std::unique_ptr<SearchThread>>& threadList() const { return threads; }
   // The selective depth of the running search: the deepest PV ply any search thread reached.
-  int selectiveDepth() const;
+  int selectiveDepth() const override;
   // The nodes of the running (or the last) search: the sum of the search threads' counts.
-  uint64_t nodesSearched() const;
+  uint64_t nodesSearched() const override;
   // The position of the running (or the last) search, owned by the main search thread.
   Position& rootPosition() { return root; }
   // The state of the running (or the last) search, which every thread of the pool reaches

@@ -127,9 +127,9 @@ bool evalCommand(UciSession& session, std::istringstream&) {
   const Position& position = session.loopPosition().position;
   const SearchContext& context = session.pool().context();
   if (searchSettings(session.options()).evaluation == EvaluationKind::Network)
-    session.output().writeLine(traceNetworkEvaluation(position, *context.resources.network));
+    session.output().writeLine(traceNetworkEvaluation(position, context.resources().network()));
   else
-    session.output().writeLine(traceEvaluation(position, context.resources.weights));
+    session.output().writeLine(traceEvaluation(position, context.resources().weights()));
   return true;
 }
 
@@ -238,7 +238,8 @@ UciSession::UciSession(std::istream& input, std::ostream& output, std::ostream& 
       settings(std::move(sessionSettings)),
       out(output, errors),
       debugLog(input, out),
-      reporter([this](const std::string& text) { out.writeLine(text); }) {
+      reporter([this](const std::string& text) { out.writeLine(text); }),
+      threads(&reporter) {
   // 1. No search thread exists yet; the identification line comes first.
   out.writeLine(engineInfo(false));
 
@@ -253,7 +254,6 @@ UciSession::UciSession(std::istream& input, std::ostream& output, std::ostream& 
 
   // 4. The timer, the main search thread (owner of the loop's position and its caches), then
   //    the further search threads "Threads" asks for. The searches report in the protocol.
-  threads.context().resources.reporter = &reporter;
   if (settings.threadFactory) threads.useThreadFactory(*settings.threadFactory);
   if (std::optional<std::size_t> refused = threads.init(threadSettings(registry))) {
     fault(*refused == 0 ? Fault::EngineThread : Fault::HelperThread,
@@ -340,7 +340,7 @@ void UciSession::fault(Fault kind, const std::string& message) {
 }
 
 void UciSession::resizeTable(int megabytes) {
-  TranspositionTable& table = threads.context().resources.table;
+  TranspositionTable& table = threads.context().resources().table();
   const size_t earlierBytes = table.sizeInBytes();
   const ResizeOutcome outcome = table.resize(megabytes);
   if (outcome == ResizeOutcome::AsAsked) return;
@@ -363,9 +363,9 @@ void UciSession::resizeTable(int megabytes) {
 
 void UciSession::useNetworkFile(const std::string& file) {
   if (file == networkFile) return;
-  std::shared_ptr<const Network>& network = threads.context().resources.network;
+  EngineResources& resources = threads.context().resources();
   if (file == BuiltInNetworkChoice) {
-    network = builtInNetwork().network;
+    resources.useNetwork(builtInNetwork().network);
     networkFile = file;
     return;
   }
@@ -378,7 +378,7 @@ void UciSession::useNetworkFile(const std::string& file) {
     registry["Network File"].assign(networkFile);
     return;
   }
-  network = std::move(loaded.network);
+  resources.useNetwork(std::move(loaded.network));
   networkFile = file;
 }
 
@@ -404,7 +404,7 @@ void UciSession::attachOptionActions() {
     });
   });
   registry.setChangeAction("Clear Hash", [this](const EngineOption&) {
-    threads.runWhenIdle([this] { threads.context().resources.table.clear(); });
+    threads.runWhenIdle([this] { threads.context().resources().table().clear(); });
   });
   for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
                            "Use Sleeping Threads", "Parallel Search"})
@@ -416,7 +416,7 @@ void UciSession::attachOptionActions() {
                            "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
     registry.setChangeAction(name, [this](const EngineOption&) {
       threads.runWhenIdle(
-          [this] { threads.context().resources.weights = weightsFromOptions(registry); });
+          [this] { threads.context().resources().useWeights(weightsFromOptions(registry)); });
     });
   registry.setChangeAction("Network File", [this](const EngineOption& o) {
     threads.runWhenIdle([this, &o] { useNetworkFile(o.asText()); });

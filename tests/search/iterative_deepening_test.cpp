@@ -53,10 +53,21 @@ RootMove rootMove(std::vector<Move> line, Value score, Value prevScore = -Infini
   return result;
 }
 
-// A search state of the test's own; a fresh one for every test.
+// Thread totals a test sets as it likes.
+class FixedTotals : public ThreadTotals {
+ public:
+  int selectiveDepth() const override { return depth; }
+  uint64_t nodesSearched() const override { return nodes; }
+  int depth = 0;
+  uint64_t nodes = 0;
+};
+
+// A search state of the test's own, counting the totals the test gives; a fresh one for every
+// test.
 class IterativeDeepeningTest : public ::testing::Test {
  protected:
-  SearchContext ownState;
+  FixedTotals totals;
+  SearchContext ownState{SearchWiring{nullptr, &totals}};
   SearchContext* state = &ownState;
 };
 
@@ -116,17 +127,16 @@ TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAt
     r.settings.multiPV = 3;
     r.settings.skillLevel = 10;
   });
-  state->root.moves = {rootMove({E4, E5, NF3}, 198, 150), rootMove({D4, NF6}, 60, 99),
+  state->root().moves = {rootMove({E4, E5, NF3}, 198, 150), rootMove({D4, NF6}, 60, 99),
                rootMove({NF3}, -InfiniteValue, 20), rootMove({C4}, -InfiniteValue, 10)};
-  state->root.lineIndex = 1;
-  state->resources.selectiveDepth = [] { return 11; };
-  uint64_t nodes = 123456;
-  state->resources.totalNodes = [&nodes] { return nodes; };
+  state->root().lineIndex = 1;
+  totals.depth = 11;
+  totals.nodes = 123456;
 
   AspirationWindow window;
   window.alpha = 60;  // line 2 failed low
   window.beta = 92;
-  EXPECT_EQ(infoText(infoReport(*state, state->root, 7, 6, window, 999)),
+  EXPECT_EQ(infoText(infoReport(*state, state->root(), 7, 6, window, 999)),
             "info depth 7 seldepth 11 score cp 100 nodes 123456 nps 123456 time 1000 "
             "multipv 1 pv e2e4 e7e5 g1f3\n"
             "info depth 7 seldepth 11 score cp 30 upperbound nodes 123456 nps 123456 "
@@ -135,23 +145,23 @@ TEST_F(IterativeDeepeningTest, InfoLinesShowSearchedLinesAtThisDepthAndTheRestAt
             "multipv 3 pv g1f3");
 
   // Depth 1 has no earlier result to show; the time is never 0; a mate-in-one bound.
-  state->root.moves[0].score = mateIn(1);
-  state->root.lineIndex = 0;
+  state->root().moves[0].score = mateIn(1);
+  state->root().lineIndex = 0;
   window.alpha = -InfiniteValue;
   window.beta = mateIn(1);
-  nodes = 7;
-  EXPECT_EQ(infoText(infoReport(*state, state->root, 1, 0, window, 0)),
+  totals.nodes = 7;
+  EXPECT_EQ(infoText(infoReport(*state, state->root(), 1, 0, window, 0)),
             "info depth 1 seldepth 11 score mate 1 lowerbound nodes 7 nps 7000 time 1 "
             "multipv 1 pv e2e4 e7e5 g1f3");
 }
 
 TEST_F(IterativeDeepeningTest, InfoLinesPrintCastlingInTheRootsNotation) {
   const Move castle = makeCastlingMove(SqE1, SqH1);
-  state->root.moves = {rootMove({castle}, 0)};
+  state->root().moves = {rootMove({castle}, 0)};
   for (const bool chess960 : {false, true}) {
     changeRequest(*state, [&](SearchRequest& r) { r.chess960 = chess960; });
     const std::string text =
-        infoText(infoReport(*state, state->root, 2, 1, AspirationWindow(), 10));
+        infoText(infoReport(*state, state->root(), 2, 1, AspirationWindow(), 10));
     EXPECT_NE(text.find(chess960 ? " pv e1h1" : " pv e1g1"), std::string::npos) << text;
   }
 }
@@ -161,7 +171,7 @@ TEST_F(IterativeDeepeningTest, WeakMovesComeFromTheSearchedLinesAboveTheFirstBlu
   changeRequest(*state, [](SearchRequest& r) { r.settings.skillLevel = 0; });
   // The fourth line trails the third by more than 336: it and everything below it are out.
   // The fifth is beyond the lines searched.
-  state->root.moves = {rootMove({E4}, 100), rootMove({D4}, 60), rootMove({NF3}, 0),
+  state->root().moves = {rootMove({E4}, 100), rootMove({D4}, 60), rootMove({NF3}, 0),
                rootMove({C4}, -337), rootMove({G3}, 90)};
 
   std::set<Move> chosen;
@@ -172,11 +182,11 @@ TEST_F(IterativeDeepeningTest, WeakMovesComeFromTheSearchedLinesAboveTheFirstBlu
   EXPECT_EQ(chosen, (std::set<Move>{E4, D4, NF3}));
 
   // A blunder right after the best line leaves only the best.
-  state->root.moves[1].score = 100 - 337;
+  state->root().moves[1].score = 100 - 337;
   for (int i = 0; i < 50; ++i) EXPECT_EQ(pickWeakMove(*state), E4);
 
   // Nothing searched yet: no choice at all.
-  for (RootMove& m : state->root.moves) m.score = -InfiniteValue;
+  for (RootMove& m : state->root().moves) m.score = -InfiniteValue;
   EXPECT_EQ(pickWeakMove(*state), NoMove);
 }
 
@@ -195,15 +205,15 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
       r.settings.skillLevel = 20;
       r.chess960 = false;
     });
-    state->resources.table.resize(4);
+    state->resources().table().resize(4);
     setUp(StartFen);
   }
 
   // A fresh search of the position: empty table, history and evaluation gains, every legal
   // move at the root.
   void setUp(const std::string& fen) {
-    state->resources.table.clear();
-    state->resources.history.clear();
+    state->resources().table().clear();
+    state->resources().history().clear();
     pool.mainThread().worker.gains.clear();
     ASSERT_TRUE(position.setFromFen(fen, false)) << fen;
     pool.mainThread().worker.nodes.reset();
@@ -211,23 +221,23 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
       r.sideToMove = position.sideToMove();
       r.limits = SearchLimits();
     });
-    state->root.moves.clear();
-    for (const ScoredMove& m : MoveList(position)) state->root.moves.emplace_back(m.move);
-    state->stop.start(false, false);
+    state->root().moves.clear();
+    for (const ScoredMove& m : MoveList(position)) state->root().moves.emplace_back(m.move);
+    state->stop().start(false, false);
   }
 
   std::vector<std::string> search(int depth) {
     changeRequest(*state, [&](SearchRequest& r) { r.limits.depth = depth; });
-    CollectedLines collected;
-    state->resources.reporter = &collected.reporter;
+    collected.lines.clear();
     iterativeDeepening(pool.mainThread().worker, position);
-    state->resources.reporter = &state->resources.silentReporter;
     return collected.lines;
   }
 
   void TearDown() override { pool.exit(); }
 
-  ThreadPool pool;
+  // What the pool's searches report.
+  CollectedLines collected;
+  ThreadPool pool{&collected.reporter};
   OptionRegistry options;
   Position position;
 };
@@ -238,7 +248,7 @@ TEST_F(FixedDepthSearchTest, EveryIterationUpToTheDepthLimitReportsOnce) {
   for (int depth = 1; depth <= 3; ++depth)
     EXPECT_EQ(lines[depth - 1].rfind("info depth " + std::to_string(depth) + " seldepth ", 0), 0u)
         << lines[depth - 1];
-  EXPECT_EQ(state->root.moves.size(), 20u);
+  EXPECT_EQ(state->root().moves.size(), 20u);
   EXPECT_EQ(position.toFen(), StartFen);
 }
 
@@ -267,10 +277,10 @@ TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
 
   setUp(fen);
   search(4);
-  EXPECT_EQ(state->root.moves[0].score, plain.score);
+  EXPECT_EQ(state->root().moves[0].score, plain.score);
   EXPECT_EQ(pool.mainThread().worker.nodes.value(), plain.nodes);
   std::vector<Move> line;
-  const RootMove& best = state->root.moves[0];
+  const RootMove& best = state->root().moves[0];
   for (int i = 0; best.line[i] != NoMove; ++i) line.push_back(best.line[i]);
   EXPECT_EQ(line, plain.line);
 }
@@ -297,14 +307,12 @@ TEST_F(FixedDepthSearchTest, AMateSearchEndsByItselfOnceItsMateIsFound) {
   for (const Case& c : cases) {
     setUp(c.fen);
     changeRequest(*state, [&](SearchRequest& r) { r.limits.mate = c.mate; });
-    CollectedLines collected;
-    state->resources.reporter = &collected.reporter;
+    collected.lines.clear();
     iterativeDeepening(pool.mainThread().worker, position);
-    state->resources.reporter = &state->resources.silentReporter;
     // Nothing but the mate ended it: no clock, no depth limit, no stop from outside.
     ASSERT_FALSE(collected.lines.empty()) << c.fen;
     EXPECT_EQ(scoreOf(collected.lines.back()), c.score) << collected.lines.back();
-    EXPECT_TRUE(state->stop.stopped()) << c.fen;
+    EXPECT_TRUE(state->stop().stopped()) << c.fen;
     EXPECT_LT(collected.lines.size(), 20u) << c.fen;
   }
 }
@@ -326,21 +334,21 @@ TEST_F(FixedDepthSearchTest, SeveralLinesPrintInScoreOrder) {
   EXPECT_GE(centipawns[0], centipawns[1]);
   EXPECT_GE(centipawns[1], centipawns[2]);
   // Three different first moves.
-  EXPECT_NE(state->root.moves[0].line[0], state->root.moves[1].line[0]);
-  EXPECT_NE(state->root.moves[1].line[0], state->root.moves[2].line[0]);
+  EXPECT_NE(state->root().moves[0].line[0], state->root().moves[1].line[0]);
+  EXPECT_NE(state->root().moves[1].line[0], state->root().moves[2].line[0]);
 }
 
 TEST_F(FixedDepthSearchTest, ASkillSearchStoppedBeforeItsFirstMoveKeepsTheMoveOrder) {
   // Four lines searched. The stop is in force before the search begins: the stop control
   // already counts a first iteration complete, so nothing holds the stop back.
   changeRequest(*state, [](SearchRequest& r) { r.settings.skillLevel = 5; });
-  const std::vector<RootMove> before = state->root.moves;
-  state->stop.firstIterationComplete();
-  state->stop.limitReached();
+  const std::vector<RootMove> before = state->root().moves;
+  state->stop().firstIterationComplete();
+  state->stop().limitReached();
   EXPECT_TRUE(search(0).empty());
-  ASSERT_EQ(state->root.moves.size(), before.size());
+  ASSERT_EQ(state->root().moves.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i)
-    EXPECT_EQ(state->root.moves[i].line[0], before[i].line[0]);
+    EXPECT_EQ(state->root().moves[i].line[0], before[i].line[0]);
 }
 
 }  // namespace

@@ -40,8 +40,7 @@ class SearchEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     initEngineTables();
-    context.resources.table.resize(4);
-    context.resources.reporter = &reporter;
+    context.resources().table().resize(4);
     worker.searchFor(context);
     worker.parallel = &helpers;
     worker.isMainThread = true;
@@ -53,7 +52,7 @@ class SearchEntryTest : public ::testing::Test {
     SearchRequest request;
     request.limits.depth = 3;
     context.beginSearch(request);
-    context.stop.start(false, false);
+    context.stop().start(false, false);
     runSearch(worker, position, context.request());
   }
 
@@ -65,15 +64,15 @@ class SearchEntryTest : public ::testing::Test {
     return last;
   }
 
-  SearchContext context;
-  SearchWorker worker;
-  OfferingHelpers helpers;
-  Position position;
   std::vector<std::string> lines;
   UciReporter reporter{[this](const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   }};
+  SearchContext context{SearchWiring{&reporter}};
+  SearchWorker worker;
+  OfferingHelpers helpers;
+  Position position;
 };
 
 TEST_F(SearchEntryTest, TheMainThreadsLineIsShownAndPlayedWhenNoHelperOffersOne) {
@@ -102,7 +101,7 @@ TEST_F(SearchEntryTest, AHelpersDeeperLineIsShownLastAndPlayed) {
   EXPECT_EQ(lines.back(), "bestmove a2a3 ponder h7h6");
 
   // The root moves are still the twenty legal moves, each once, the helper's first.
-  const std::vector<RootMove>& rootMoves = context.root.moves;
+  const std::vector<RootMove>& rootMoves = context.root().moves;
   ASSERT_EQ(rootMoves.size(), 20u);
   EXPECT_EQ(rootMoves[0].line[0], offered.line[0]);
   EXPECT_EQ(rootMoves[0].score, offered.score);

@@ -37,8 +37,8 @@ class SearchStateTest : public ::testing::Test {
   inline static SearchContext state;
 
   void SetUp() override {
-    state.resources.table.resize(4);
-    state.resources.table.clear();
+    state.resources().table().resize(4);
+    state.resources().table().clear();
     state.beginSearch(SearchRequest());
   }
 
@@ -57,7 +57,7 @@ class SearchStateTest : public ::testing::Test {
 
   // Leaves only a move for the position reached by the moves.
   void tableMove(const std::vector<Move>& path, Move move) {
-    state.resources.table.store(keyAfter(path), NoValue, NoBound, NoDepth, move, NoValue, NoValue);
+    state.resources().table().store(keyAfter(path), NoValue, NoBound, NoDepth, move, NoValue, NoValue);
   }
 
   std::vector<Move> lineOf(const RootMove& rootMove) {
@@ -110,7 +110,7 @@ TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
   const std::vector<std::vector<Move>> paths = {{}, {E4}, {E4, E5}};
   const Move expectedMoves[] = {E4, E5, NF3};
   for (size_t i = 0; i < paths.size(); ++i) {
-    const TableEntry* entry = state.resources.table.probe(keyAfter(paths[i]));
+    const TableEntry* entry = state.resources().table().probe(keyAfter(paths[i]));
     ASSERT_NE(entry, nullptr) << i;
     EXPECT_EQ(entry->move(), expectedMoves[i]);
     EXPECT_EQ(entry->bound(), NoBound);
@@ -126,7 +126,7 @@ TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
     EXPECT_EQ(entry->staticMargin(), margin) << i;
   }
   // The position after the last move gets nothing.
-  EXPECT_EQ(state.resources.table.probe(keyAfter({E4, E5, NF3})), nullptr);
+  EXPECT_EQ(state.resources().table().probe(keyAfter({E4, E5, NF3})), nullptr);
 
   RootMove read(E4);
   read.line[1] = makeMove(SqD2, SqD4);  // stale continuation, replaced
@@ -138,21 +138,21 @@ TEST_F(SearchStateTest, LineWrittenToTheTableReadsBackTheSame) {
 
 TEST_F(SearchStateTest, WritingKeepsEntriesThatAlreadyNameTheLineMove) {
   setUp(StartFen);
-  state.resources.table.store(position.positionKey(), 33, ExactBound, 10, E4, 5, 6);
+  state.resources().table().store(position.positionKey(), 33, ExactBound, 10, E4, 5, 6);
   const Key afterE4 = keyAfter({E4});
-  state.resources.table.store(afterE4, -40, ExactBound, 8, makeMove(SqD7, SqD5), 7, 8);
+  state.resources().table().store(afterE4, -40, ExactBound, 8, makeMove(SqD7, SqD5), 7, 8);
 
   RootMove rootMove(E4);
   rootMove.line[1] = E5;
   rootMove.writeLineToTable(*worker, position);
 
-  const TableEntry* kept = state.resources.table.probe(position.positionKey());
+  const TableEntry* kept = state.resources().table().probe(position.positionKey());
   EXPECT_EQ(kept->bound(), ExactBound);
   EXPECT_EQ(kept->depth(), 10);
   EXPECT_EQ(kept->value(), 33);
   EXPECT_EQ(kept->staticEval(), 5);
 
-  const TableEntry* replaced = state.resources.table.probe(afterE4);
+  const TableEntry* replaced = state.resources().table().probe(afterE4);
   EXPECT_EQ(replaced->move(), E5);
   EXPECT_EQ(replaced->bound(), NoBound);
   EXPECT_EQ(replaced->depth(), NoDepth);
@@ -166,12 +166,12 @@ TEST_F(SearchStateTest, PositionsInCheckAreWrittenWithoutEvaluation) {
   rootMove.line[2] = makeMove(SqA8, SqA7);
   rootMove.writeLineToTable(*worker, position);
 
-  const TableEntry* inCheck = state.resources.table.probe(keyAfter({check}));
+  const TableEntry* inCheck = state.resources().table().probe(keyAfter({check}));
   ASSERT_NE(inCheck, nullptr);
   EXPECT_EQ(inCheck->move(), escape);
   EXPECT_EQ(inCheck->staticEval(), NoValue);
   EXPECT_EQ(inCheck->staticMargin(), NoValue);
-  EXPECT_NE(state.resources.table.probe(position.positionKey())->staticEval(), NoValue);
+  EXPECT_NE(state.resources().table().probe(position.positionKey())->staticEval(), NoValue);
 }
 
 TEST_F(SearchStateTest, EvaluationsWrittenWithALineStayOutOfTheMateRange) {
@@ -183,7 +183,7 @@ TEST_F(SearchStateTest, EvaluationsWrittenWithALineStayOutOfTheMateRange) {
 
   RootMove rootMove(makeMove(SqA8, SqB8));
   rootMove.writeLineToTable(*worker, position);
-  const TableEntry* entry = state.resources.table.probe(position.positionKey());
+  const TableEntry* entry = state.resources().table().probe(position.positionKey());
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->staticEval(), -MaxStaticEval);
 }
@@ -222,7 +222,7 @@ TEST_F(SearchStateTest, ReadingStopsAtTheFirstMoveThatCannotBePlayed) {
        {kxd2, kd5e5}},
   };
   for (const Case& c : cases) {
-    state.resources.table.clear();
+    state.resources().table().clear();
     setUp(c.fen);
     for (const auto& [path, move] : c.entries) tableMove(path, move);
     const std::string fen = position.toFen();

@@ -56,11 +56,11 @@ class SearchTest : public ::testing::Test {
   inline static SearchContext state;
 
   void SetUp() override {
-    state.resources.table.resize(SmallHash);
-    state.resources.table.clear();
-    state.resources.history.clear();
+    state.resources().table().resize(SmallHash);
+    state.resources().table().clear();
+    state.resources().history().clear();
     state.beginSearch(SearchRequest());
-    state.stop.start(false, false);
+    state.stop().start(false, false);
     std::memset(stack, 0, sizeof(stack));
     stack[0].moveMade = NullMove;
   }
@@ -111,11 +111,11 @@ const MateCase MateCases[] = {
 
 TEST_F(SearchTest, MatesOfKnownLengthAtBothTableSizes) {
   for (const int megabytes : {SmallHash, LargeHash}) {
-    state.resources.table.resize(megabytes);
+    state.resources().table().resize(megabytes);
     for (const MateCase& c : MateCases) {
       SCOPED_TRACE(std::string(c.fen) + " hash " + std::to_string(megabytes));
-      state.resources.table.clear();
-      state.resources.history.clear();
+      state.resources().table().clear();
+      state.resources().history().clear();
       Position pos = at(c.fen, c.chess960);
       const FixedDepthResult attacker = searchToDepth(*worker, pos, c.depth);
       // The root is ply 1: a mate in n moves is delivered at ply 2n + 1.
@@ -129,13 +129,13 @@ TEST_F(SearchTest, MatesOfKnownLengthAtBothTableSizes) {
       UndoInfo record;
       pos.makeMove(attacker.line[0], record);
       Position defenderView = pos;
-      state.resources.table.clear();
-      state.resources.history.clear();
+      state.resources().table().clear();
+      state.resources().history().clear();
       const FixedDepthResult defender = searchToDepth(*worker, defenderView, c.depth);
       EXPECT_EQ(defender.score, matedIn(2 * c.moves - 1));
     }
   }
-  state.resources.table.resize(SmallHash);
+  state.resources().table().resize(SmallHash);
 }
 
 // ---- Pruning rules at the edges ------------------------------------------------------------
@@ -151,7 +151,7 @@ TEST_F(SearchTest, StaticNullMoveAtDepthSixButNotAtEight) {
   EXPECT_EQ(search<NonPvNode>(*worker, pos, node(), beta - 1, beta, 6), eval - 605);
   EXPECT_EQ(worker->nodes.value(), 0u);
 
-  state.resources.table.clear();
+  state.resources().table().clear();
   Position deeper = at(fen);
   const Value v = search<NonPvNode>(*worker, deeper, node(), beta - 1, beta, 8);
   EXPECT_GT(worker->nodes.value(), 0u);
@@ -171,12 +171,12 @@ TEST_F(SearchTest, NullMoveReductionAtDepthTwenty) {
   };
   for (const Case c : {Case{50, 11}, Case{300, 13}}) {
     SCOPED_TRACE(c.reduction);
-    state.resources.table.clear();
-    state.resources.history.clear();
+    state.resources().table().clear();
+    state.resources().history().clear();
     Position pos = at(fen);
     const Value beta = staticEvalOf(pos) - c.belowEval;
     EXPECT_GE(search<NonPvNode>(*worker, pos, node(), beta - 1, beta, depth), beta);
-    const TableEntry* entry = state.resources.table.probe(at(passedFen).positionKey());
+    const TableEntry* entry = state.resources().table().probe(at(passedFen).positionKey());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->depth(), depth - c.reduction);
   }
@@ -187,14 +187,14 @@ TEST_F(SearchTest, NullMoveThatFindsAMateClaimsOnlyBeta) {
   // the null move's search tries them first and sees the mate.
   const char* fen = "7k/8/6K1/8/8/8/8/R7 w - - 0 1";
   const auto suggestMoves = [] {
-    state.resources.table.clear();
-    state.resources.history.clear();
+    state.resources().table().clear();
+    state.resources().history().clear();
     const Position passed = at("7k/8/6K1/8/8/8/8/R7 b - - 0 1");
     const Position afterReply = at("6k1/8/6K1/8/8/8/8/R7 w - - 0 1");
     for (const auto& [pos, move] : {std::pair{passed, word("h8g8")}, {afterReply, word("a1a8")}}) {
       Value margin = 0;
       const Value eval = evaluate(pos, margin, worker->evaluationCaches());
-      state.resources.table.store(pos.positionKey(), NoValue, NoBound, NoDepth, move, eval, margin);
+      state.resources().table().store(pos.positionKey(), NoValue, NoBound, NoDepth, move, eval, margin);
     }
   };
   Position pos = at(fen);
@@ -241,11 +241,11 @@ TEST_F(SearchTest, TableCutoffsByDepthBoundAndMateScore) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
   for (const CutoffCase& c : cases) {
     SCOPED_TRACE(c.what);
-    state.resources.table.clear();
+    state.resources().table().clear();
     Position pos = at(fen);
     Value margin = 0;
     const Value eval = evaluate(pos, margin, worker->evaluationCaches());
-    state.resources.table.store(pos.positionKey(), toTableValue(c.stored, 1), c.bound,
+    state.resources().table().store(pos.positionKey(), toTableValue(c.stored, 1), c.bound,
                                 c.entryDepth, NoMove, eval, margin);
     const Value v = c.quiescenceNode
                         ? quiescence<false>(*worker, pos, node(), c.beta - 1, c.beta, c.nodeDepth)
@@ -270,7 +270,7 @@ TEST_F(SearchTest, NodeInCheckSearchesAndRecordsNoHistory) {
   EXPECT_EQ(node()->killerMoves[0], NoMove);
   for (int piece = 0; piece < 16; ++piece)
     for (Square s = SqA1; s <= SqH8; ++s)
-      ASSERT_EQ(state.resources.history.value(Piece(piece), s), 0);
+      ASSERT_EQ(state.resources().history().value(Piece(piece), s), 0);
 }
 
 TEST_F(SearchTest, QuiescenceDrawRules) {
@@ -288,7 +288,7 @@ TEST_F(SearchTest, QuiescenceDrawRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    state.resources.table.clear();
+    state.resources().table().clear();
     Position pos = at(c.fen);
     const Value v = quiescence<false>(*worker, pos, node(), -InfiniteValue, InfiniteValue, 0);
     if (c.draw) {
@@ -298,7 +298,7 @@ TEST_F(SearchTest, QuiescenceDrawRules) {
       EXPECT_NE(v, DrawValue);
     }
   }
-  state.resources.table.clear();
+  state.resources().table().clear();
   Position mated = at("R5k1/5ppp/8/8/8/8/8/6K1 b - - 100 80");
   EXPECT_EQ(quiescence<true>(*worker, mated, node(), -InfiniteValue, InfiniteValue, 0), matedIn(1));
 }
@@ -307,7 +307,7 @@ TEST_F(SearchTest, QuietChecksOnlyInTheFirstTwoQuiescencePlies) {
   const char* fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // Ra8 mates
   for (const Depth depth : {0, -2, -4, -6}) {
     SCOPED_TRACE(depth);
-    state.resources.table.clear();
+    state.resources().table().clear();
     Position pos = at(fen);
     const Value v = quiescence<true>(*worker, pos, node(), -InfiniteValue, InfiniteValue, depth);
     if (depth >= -2) EXPECT_EQ(v, mateIn(2));
@@ -326,7 +326,7 @@ TEST_F(SearchTest, DeepQuiescenceFollowsOnlyTheRecapture) {
   const Case cases[] = {{-8, "a2a6", true}, {-10, "a2a6", false}, {-10, "d8d5", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.depth) + " after " + c.lastMove);
-    state.resources.table.clear();
+    state.resources().table().clear();
     stack[0].moveMade = word(c.lastMove);
     Position pos = at(fen);
     const Value standPat = staticEvalOf(pos);
@@ -342,7 +342,7 @@ TEST_F(SearchTest, StandPatStoresTheFreshEvaluationWithoutDepth) {
   const Value eval = evaluate(pos, margin, worker->evaluationCaches());
   const Value beta = eval - 10;
   EXPECT_EQ(quiescence<false>(*worker, pos, node(), beta - 1, beta, 0), eval);
-  const TableEntry* entry = state.resources.table.probe(pos.positionKey());
+  const TableEntry* entry = state.resources().table().probe(pos.positionKey());
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->bound(), LowerBound);
   EXPECT_EQ(entry->depth(), NoDepth);
@@ -358,7 +358,7 @@ TEST_F(SearchTest, LopsidedEvaluationStaysOutOfTheMateRange) {
   ASSERT_LT(staticEvalOf(pos), -MateValue);
   const Value v = quiescence<true>(*worker, pos, node(), -InfiniteValue, InfiniteValue, 0);
   EXPECT_EQ(v, -MaxStaticEval);
-  const TableEntry* entry = state.resources.table.probe(pos.positionKey());
+  const TableEntry* entry = state.resources().table().probe(pos.positionKey());
   ASSERT_NE(entry, nullptr);
   EXPECT_GE(entry->staticEval(), -MaxStaticEval);
 }
@@ -367,7 +367,7 @@ TEST_F(SearchTest, EntryWithoutEvaluationIsEvaluatedAfresh) {
   // A torn entry: a bound and a value, but NoValue where the evaluation belongs.
   Position pos = at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
   const Value eval = staticEvalOf(pos);
-  state.resources.table.store(pos.positionKey(), 0, UpperBound, -20, NoMove, NoValue, NoValue);
+  state.resources().table().store(pos.positionKey(), 0, UpperBound, -20, NoMove, NoValue, NoValue);
   const Value v = quiescence<true>(*worker, pos, node(), -InfiniteValue, InfiniteValue, 0);
   EXPECT_LT(v, MateInMaxPlyValue);
   EXPECT_GE(v, eval);  // stands pat on the fresh evaluation at least
@@ -387,7 +387,7 @@ TEST_F(SearchTest, NodeLimitStopsTheSearch) {
   Position pos = at(StartFen);
   changeRequest(state, [&](SearchRequest& r) { r.limits.nodes = 1000; });
   const FixedDepthResult result = searchToDepth(*worker, pos, 30);
-  EXPECT_TRUE(state.stop.stopped());
+  EXPECT_TRUE(state.stop().stopped());
   EXPECT_GE(result.nodes, 1000u);
   // Only the quiescence searches already under way finish; nothing new starts.
   EXPECT_LT(result.nodes, 2000u);
@@ -402,24 +402,24 @@ TEST_F(SearchTest, AnIterationCutShortStoresNothingAtTheRoot) {
   const int completed = 6;
   Position reference = at(fen);
   const FixedDepthResult done = searchToDepth(*worker, reference, completed);
-  const std::vector<RootMove> rootMovesDone = state.root.moves;
-  const TableEntry* rootEntry = state.resources.table.probe(reference.positionKey());
+  const std::vector<RootMove> rootMovesDone = state.root().moves;
+  const TableEntry* rootEntry = state.resources().table().probe(reference.positionKey());
   ASSERT_NE(rootEntry, nullptr);
   const TableEntry entryDone = *rootEntry;
 
-  state.resources.table.clear();
-  state.resources.history.clear();
+  state.resources().table().clear();
+  state.resources().history().clear();
   changeRequest(state, [&](SearchRequest& r) { r.limits.nodes = int(done.nodes) + 10; });
   Position cut = at(fen);
   searchToDepth(*worker, cut, completed + 5);
-  ASSERT_TRUE(state.stop.stopped());
+  ASSERT_TRUE(state.stop().stopped());
 
-  ASSERT_EQ(state.root.moves.size(), rootMovesDone.size());
-  for (size_t i = 0; i < state.root.moves.size(); ++i) {
-    EXPECT_EQ(state.root.moves[i].line[0], rootMovesDone[i].line[0]) << i;
-    EXPECT_EQ(state.root.moves[i].score, rootMovesDone[i].score) << i;
+  ASSERT_EQ(state.root().moves.size(), rootMovesDone.size());
+  for (size_t i = 0; i < state.root().moves.size(); ++i) {
+    EXPECT_EQ(state.root().moves[i].line[0], rootMovesDone[i].line[0]) << i;
+    EXPECT_EQ(state.root().moves[i].score, rootMovesDone[i].score) << i;
   }
-  rootEntry = state.resources.table.probe(cut.positionKey());
+  rootEntry = state.resources().table().probe(cut.positionKey());
   ASSERT_NE(rootEntry, nullptr);
   EXPECT_EQ(rootEntry->depth(), entryDone.depth());
   EXPECT_EQ(rootEntry->value(), entryDone.value());
@@ -431,20 +431,20 @@ TEST_F(SearchTest, StoppedRootKeepsItsRootMoves) {
   Position pos = at(StartFen);
   searchToDepth(*worker, pos, 4);  // fills the table, the root's entry among them
   // A later iteration's root: the first one is complete, so the node limit stops it.
-  state.stop.start(false, false);
-  state.stop.firstIterationComplete();
-  for (RootMove& rootMove : state.root.moves) rootMove.score = 1234;
-  std::vector<char> tableBefore(state.resources.table.sizeInBytes());
-  std::memcpy(tableBefore.data(), state.resources.table.clusterOf(0), tableBefore.size());
+  state.stop().start(false, false);
+  state.stop().firstIterationComplete();
+  for (RootMove& rootMove : state.root().moves) rootMove.score = 1234;
+  std::vector<char> tableBefore(state.resources().table().sizeInBytes());
+  std::memcpy(tableBefore.data(), state.resources().table().clusterOf(0), tableBefore.size());
 
   // The first child entered reaches the limit.
   changeRequest(state, [&](SearchRequest& r) { r.limits.nodes = 1; });
   Position fresh = at(StartFen);
   search<RootNode>(*worker, fresh, node(), -InfiniteValue, InfiniteValue, 8);
-  EXPECT_TRUE(state.stop.stopped());
-  for (const RootMove& rootMove : state.root.moves) EXPECT_EQ(rootMove.score, 1234);
+  EXPECT_TRUE(state.stop().stopped());
+  for (const RootMove& rootMove : state.root().moves) EXPECT_EQ(rootMove.score, 1234);
   EXPECT_EQ(
-      std::memcmp(tableBefore.data(), state.resources.table.clusterOf(0), tableBefore.size()),
+      std::memcmp(tableBefore.data(), state.resources().table().clusterOf(0), tableBefore.size()),
       0);
 }
 
@@ -464,8 +464,8 @@ TEST_F(SearchTest, SameSearchSameResultTwiceInOneProcess) {
   Position first = at(fen);
   const std::string once = fingerprint(searchToDepth(*worker, first, depth));
 
-  state.resources.table.clear();
-  state.resources.history.clear();
+  state.resources().table().clear();
+  state.resources().history().clear();
   Position second = at(fen);
   EXPECT_EQ(fingerprint(searchToDepth(*worker, second, depth)), once);
 }

@@ -17,18 +17,18 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
   SearchContext& searchContext = *worker.context;
   worker.nodes.reset();
   worker.nodeLimitCheckpoint = 0;
-  std::vector<RootMove>& rootMoves = searchContext.root.moves;
+  std::vector<RootMove>& rootMoves = searchContext.root().moves;
   rootMoves.clear();
   for (const ScoredMove& legal : MoveList(position)) rootMoves.emplace_back(legal.move);
-  searchContext.root.lineIndex = 0;
-  searchContext.root.bestMoveChanges = 0;
+  searchContext.root().lineIndex = 0;
+  searchContext.root().bestMoveChanges = 0;
   // One line at full strength, from now, for this root; the caller's limits stay.
   SearchRequest request = searchContext.request();
   request.settings.multiPV = 1;
   request.settings.skillLevel = 20;
   request.sideToMove = position.sideToMove();
   searchContext.beginSearch(std::move(request));
-  searchContext.stop.start(false, false);
+  searchContext.stop().start(false, false);
   // The thread's evaluation gains start afresh, as at the start of every search; the caller
   // decides about the shared history.
   worker.gains.clear();
@@ -39,13 +39,13 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
     return result;
   }
 
-  for (int depth = 1; depth <= plies && !searchContext.stop.stopped(); ++depth) {
+  for (int depth = 1; depth <= plies && !searchContext.stop().stopped(); ++depth) {
     for (RootMove& rootMove : rootMoves) rootMove.prevScore = rootMove.score;
     search<RootNode>(worker, position, stack + 1, -InfiniteValue, InfiniteValue, depth * OnePly);
     std::stable_sort(rootMoves.begin(), rootMoves.end());
     // A stopped iteration leaves the table as the stop found it.
-    if (!searchContext.stop.stopped()) rootMoves[0].writeLineToTable(worker, position);
-    searchContext.stop.firstIterationComplete();
+    if (!searchContext.stop().stopped()) rootMoves[0].writeLineToTable(worker, position);
+    searchContext.stop().firstIterationComplete();
   }
 
   result.score = rootMoves[0].score;

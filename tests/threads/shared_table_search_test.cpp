@@ -56,7 +56,7 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
   settings.threads = 4;
   settings.mode = ParallelMode::SharedTable;
   engine.init(settings);
-  engine.context().resources.table.resize(8);
+  engine.context().resources().table().resize(8);
 
   const std::span<const char* const> fens = benchmarkPositions();
   int helperAnswered = 0;
@@ -65,7 +65,7 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
       SCOPED_TRACE(std::string(fens[i]) + " run " + std::to_string(run));
       Position position;
       ASSERT_TRUE(position.setFromFen(fens[i], false));
-      engine.context().resources.table.clear();
+      engine.context().resources().table().clear();
       SearchLimits limits;
       limits.nodes = 30000 + 20000 * run;
       engine.launchSearch(position, SearchRequest::forRoot(position, limits, SearchSettings()));
@@ -74,9 +74,9 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
       const SearchContext& context = engine.context();
       std::set<Move> legal, rooted;
       for (const ScoredMove& move : MoveList(position)) legal.insert(move.move);
-      for (const RootMove& rootMove : context.root.moves) rooted.insert(rootMove.line[0]);
+      for (const RootMove& rootMove : context.root().moves) rooted.insert(rootMove.line[0]);
       EXPECT_EQ(rooted, legal);
-      EXPECT_EQ(context.root.moves.size(), legal.size());
+      EXPECT_EQ(context.root().moves.size(), legal.size());
 
       // The deepest helper, the first of equals, against the main thread.
       const RootState* deepest = nullptr;
@@ -85,13 +85,13 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
         if (!deepest || helper.completedDepth > deepest->completedDepth) deepest = &helper;
       }
       ASSERT_NE(deepest, nullptr);
-      const Value mainScore = context.root.moves[0].score;
+      const Value mainScore = context.root().moves[0].score;
       const bool mainFoundMate = mainScore >= MateInMaxPlyValue || mainScore <= MatedInMaxPlyValue;
       const bool helperAnswers =
-          deepest->completedDepth > context.root.completedDepth && !mainFoundMate;
+          deepest->completedDepth > context.root().completedDepth && !mainFoundMate;
       if (!helperAnswers) continue;
       ++helperAnswered;
-      const RootMove& answer = context.root.moves[0];
+      const RootMove& answer = context.root().moves[0];
       EXPECT_EQ(answer.score, deepest->completedBest.score);
       EXPECT_TRUE(std::equal(std::begin(answer.line), std::end(answer.line),
                              std::begin(deepest->completedBest.line)));

@@ -44,7 +44,7 @@ class SplitPointTest : public ::testing::Test {
   void SetUp() override {
     initEngineTables();
     initOptions(options, 4);
-    pool.context().resources.table.resize(16);
+    pool.context().resources().table().resize(16);
     pool.init(ThreadSettings());
   }
   void TearDown() override { pool.exit(); }
@@ -54,7 +54,7 @@ class SplitPointTest : public ::testing::Test {
   // Launches a search of `fen` on the pool with a fresh table.
   void launch(const char* fen, const SearchLimits& limits) {
     ASSERT_TRUE(position.setFromFen(fen, false));
-    pool.context().resources.table.clear();
+    pool.context().resources().table().clear();
     pool.launchSearch(position, SearchRequest::forRoot(position, limits, searchSettings(options)));
   }
 
@@ -137,11 +137,11 @@ TEST_F(SplitPointTest, MatesAndOnlyWinningMovesInEveryRun) {
                      std::to_string(setting.threads.mode == ParallelMode::SharedTable) + " " +
                      setting.evaluation);
         searchToEnd(c.fen, c.depth);
-        EXPECT_EQ(uciMove(pool.context().root.moves[0].line[0], false), c.move);
+        EXPECT_EQ(uciMove(pool.context().root().moves[0].line[0], false), c.move);
         if (c.mateMoves)
-          EXPECT_EQ(pool.context().root.moves[0].score, mateIn(2 * c.mateMoves));
+          EXPECT_EQ(pool.context().root().moves[0].score, mateIn(2 * c.mateMoves));
         else
-          EXPECT_GT(pool.context().root.moves[0].score, QueenValueMidgame);
+          EXPECT_GT(pool.context().root().moves[0].score, QueenValueMidgame);
         expectPoolAtRest();
       }
     }
@@ -172,9 +172,9 @@ TEST_F(SplitPointTest, RandomStopsWithChangingThreadCountsLeaveThePoolAtRest) {
     launch(round % 2 ? Kiwipete : MiddleGame, infinite);
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
     pool.stopSearch();
-    ASSERT_FALSE(pool.context().root.moves.empty());
+    ASSERT_FALSE(pool.context().root().moves.empty());
     const MoveList legal(position);
-    EXPECT_TRUE(legal.contains(pool.context().root.moves[0].line[0]))
+    EXPECT_TRUE(legal.contains(pool.context().root().moves[0].line[0]))
         << "the answer is a legal move";
     expectPoolAtRest();
   }
@@ -189,8 +189,8 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   SearchThread& main = pool.mainThread();
   auto fixedDepth = [this, &main] {
     EXPECT_TRUE(position.setFromFen(MiddleGame, false));
-    pool.context().resources.table.clear();
-    pool.context().resources.history.clear();
+    pool.context().resources().table().clear();
+    pool.context().resources().history().clear();
     return searchToDepth(main.worker, position, 8);
   };
   const FixedDepthResult alone = fixedDepth();
@@ -231,9 +231,9 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
     Position pos;
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false));
     worker.nodes.reset();
-    pool.context().resources.table.clear();
-    pool.context().resources.history.clear();
-    pool.context().stop.start(false, false);
+    pool.context().resources().table().clear();
+    pool.context().resources().history().clear();
+    pool.context().stop().start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
     stack[0].moveMade = NullMove;
     search<PvNode>(worker, pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);

@@ -37,7 +37,7 @@ class ThreadPoolTest : public ::testing::Test {
     initEngineTables();
     initOptions(options, 4);
     options["Threads"].assign("1");
-    pool.context().resources.table.resize(4);
+    pool.context().resources().table().resize(4);
     pool.init(threadSettings(options));
     ASSERT_TRUE(position.setFromFen(StartFen, false));
   }
@@ -53,12 +53,14 @@ class ThreadPoolTest : public ::testing::Test {
 
   // A search of one ply has answered with a legal move of the position searched.
   void expectOnePlyAnswer() {
-    EXPECT_EQ(pool.context().root.completedDepth, 1);
-    ASSERT_FALSE(pool.context().root.moves.empty());
-    EXPECT_TRUE(MoveList(position).contains(pool.context().root.moves[0].line[0]));
+    EXPECT_EQ(pool.context().root().completedDepth, 1);
+    ASSERT_FALSE(pool.context().root().moves.empty());
+    EXPECT_TRUE(MoveList(position).contains(pool.context().root().moves[0].line[0]));
   }
 
-  ThreadPool pool;
+  // The pool's clock, which a test may replace while no search runs.
+  std::function<int64_t()> clock = nowMilliseconds;
+  ThreadPool pool{nullptr, [this] { return clock(); }};
   OptionRegistry options;
   Position position;
 };
@@ -120,7 +122,7 @@ TEST_F(ThreadPoolTest, PoolFollowsTheThreadOptions) {
 TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   SearchLimits limits;
   limits.depth = 1;
-  const std::vector<RootMove>& rootMoves = pool.context().root.moves;
+  const std::vector<RootMove>& rootMoves = pool.context().root().moves;
 
   // Every legal move, in generation order.
   launch(limits);
@@ -145,8 +147,8 @@ TEST_F(ThreadPoolTest, LaunchBuildsTheRootFromTheLegalMoves) {
   // A list that matches nothing leaves no root move but the answer without one.
   launch(limits, {NoMove});
   pool.awaitIdle();
-  ASSERT_EQ(pool.context().root.moves.size(), 1u);
-  EXPECT_EQ(pool.context().root.moves[0].line[0], NoMove);
+  ASSERT_EQ(pool.context().root().moves.size(), 1u);
+  EXPECT_EQ(pool.context().root().moves[0].line[0], NoMove);
 }
 
 TEST_F(ThreadPoolTest, TheSearchLooksBackOnlyThroughItsOwnRecords) {
@@ -200,16 +202,16 @@ TEST_F(ThreadPoolTest, OptionChangesWaitForTheRunningSearch) {
   depthOne.depth = 1;
   launch(depthOne);
   const auto deadline = std::chrono::steady_clock::now() + HangBound;
-  while (!pool.context().stop.answered() && std::chrono::steady_clock::now() < deadline)
+  while (!pool.context().stop().answered() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
-  ASSERT_TRUE(pool.context().stop.answered()) << "a depth-one search never answered";
+  ASSERT_TRUE(pool.context().stop().answered()) << "a depth-one search never answered";
   pool.runWhenIdle([&applied] { ++applied; });
   EXPECT_EQ(applied, 23) << "at once after the answer";
 }
 
-TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
-  // A launch that only waited for the running search would wait for ever (or, for the deep
-  // search, for minutes); the new search's answer must be its own, from one ply.
+TEST_F(ThreadPoolTest, StopSearchEndsTheRunningSearchWhateverItsLimits) {
+  // A stop that only waited for the running search would wait for ever (or, for the deep
+  // search, for minutes); the next search's answer must be its own, from one ply.
   SearchLimits infinite;
   infinite.infinite = 1;
   SearchLimits deep;
@@ -220,16 +222,17 @@ TEST_F(ThreadPoolTest, ANewLaunchStopsTheRunningSearchFirst) {
     launch(running);
     EXPECT_TRUE(pool.searching());
     auto relaunch = std::async(std::launch::async, [&] {
+      pool.stopSearch();
       launch(depthOne);
       pool.awaitIdle();
     });
     if (relaunch.wait_for(HangBound) != std::future_status::ready) {
-      ADD_FAILURE() << "the new launch waited for the running search";
-      pool.context().stop.stop();
+      ADD_FAILURE() << "the stop waited for the running search";
+      pool.context().stop().stop();
     }
     relaunch.wait();
-    EXPECT_EQ(pool.context().root.completedDepth, 1);
-    EXPECT_TRUE(MoveList(position).contains(pool.context().root.moves[0].line[0]));
+    EXPECT_EQ(pool.context().root().completedDepth, 1);
+    EXPECT_TRUE(MoveList(position).contains(pool.context().root().moves[0].line[0]));
   }
 }
 
@@ -244,7 +247,7 @@ TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
   // whenever it is read again, so every time rule of the timer and of the deepening loop holds
   // from the first look on.
   std::atomic<int> clockReads{0};
-  context.resources.clock = [&clockReads] {
+  clock = [&clockReads] {
     return clockReads++ == 0 ? int64_t(0) : int64_t(3600000);
   };
 
@@ -269,16 +272,16 @@ TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
                         {"negative depth", negativeDepth, false}};
   for (const Case& c : cases) {
     clockReads = 0;
-    pool.context().resources.table.clear();
+    pool.context().resources().table().clear();
     launch(c.limits);
     if (c.stopAtOnce) pool.stopSearch();
     pool.awaitIdle();
-    ASSERT_FALSE(context.root.moves.empty()) << c.name;
+    ASSERT_FALSE(context.root().moves.empty()) << c.name;
     // The move, not its score: a stop that lands in the second iteration leaves the scores of
     // that iteration's unfinished moves below every real one, and the first move in place.
-    EXPECT_EQ(context.root.moves[0].line[0], mate) << c.name;
+    EXPECT_EQ(context.root().moves[0].line[0], mate) << c.name;
   }
-  context.resources.clock = nowMilliseconds;
+  clock = nowMilliseconds;
 }
 
 }  // namespace
