@@ -125,31 +125,42 @@ Move pickWeakMove(SearchContext& searchContext) {
   return chosen;
 }
 
-InfoReport infoReport(const SearchContext& searchContext, const RootState& root, int depth,
-                      int previousDepth, const AspirationWindow& window, int64_t elapsed) {
+InfoReport reportFigures(const SearchContext& searchContext, int64_t elapsed) {
   InfoReport report;
   report.elapsed = elapsed;
   report.selectiveDepth = searchContext.resources().selectiveDepth();
   report.nodes = searchContext.resources().totalNodes();
-  const SearchRequest& request = searchContext.request();
-  report.chess960 = request.chess960;
-  const size_t shown = std::min(request.shownLines(), root.moves.size());
+  report.chess960 = searchContext.request().chess960;
+  return report;
+}
+
+ReportedLine reportedLine(const RootMove& rootMove, int depth, Value score) {
+  ReportedLine line;
+  line.depth = depth;
+  line.score = score;
+  for (int j = 0; j < RootMove::LineCapacity && rootMove.line[j] != NoMove; ++j)
+    line.moves.push_back(rootMove.line[j]);
+  return line;
+}
+
+InfoReport infoReport(const SearchContext& searchContext, const RootState& root, int depth,
+                      int previousDepth, const AspirationWindow& window, int64_t elapsed) {
+  InfoReport report = reportFigures(searchContext, elapsed);
+  const size_t shown = std::min(searchContext.request().shownLines(), root.moves.size());
   for (size_t i = 0; i < shown; ++i) {
     // Lines up to the current one have been searched in this iteration; the others still show
     // the previous one, which at depth 1 does not exist.
     const bool updated = i <= root.lineIndex;
     if (!updated && depth == 1) continue;
     const RootMove& rootMove = root.moves[i];
-    ReportedLine& line = report.lines.emplace_back();
-    line.depth = updated ? depth : previousDepth;
-    line.score = updated ? rootMove.score : rootMove.prevScore;
+    ReportedLine& line = report.lines.emplace_back(
+        reportedLine(rootMove, updated ? depth : previousDepth,
+                     updated ? rootMove.score : rootMove.prevScore));
     // Only the line just searched can have fallen out of its window.
     if (i == root.lineIndex) {
       line.alpha = window.alpha;
       line.beta = window.beta;
     }
-    for (int j = 0; j < RootMove::LineCapacity && rootMove.line[j] != NoMove; ++j)
-      line.moves.push_back(rootMove.line[j]);
   }
   return report;
 }

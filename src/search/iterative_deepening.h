@@ -8,6 +8,7 @@
 #include "search/search_reporter.h"
 
 class Position;
+struct RootMove;
 struct RootState;
 class SearchContext;
 struct SearchWorker;
@@ -53,3 +54,9 @@ struct AspirationWindow {
 // with the score of `previousDepth` (none at depth 1, which has no earlier iteration).
 InfoReport infoReport(const SearchContext& searchContext, const RootState& root, int depth,
                       int previousDepth, const AspirationWindow& window, int64_t elapsed);
+
+// The parts of every report: its figures at `elapsed` (the threads' nodes and selective depth,
+// the root's notation) without lines, and one exact line, `rootMove`'s moves with `score` from
+// `depth` plies.
+InfoReport reportFigures(const SearchContext& searchContext, int64_t elapsed);
+ReportedLine reportedLine(const RootMove& rootMove, int depth, Value score);

@@ -51,11 +51,9 @@ void adoptAnswer(SearchContext& searchContext, const RootState& better) {
   std::rotate(rootMoves.begin(), found, found + 1);
   rootMoves[0] = answer;
 
-  RootState shown;
-  shown.moves.push_back(answer);
-  searchContext.resources().reporter().lines(infoReport(searchContext, shown,
-                                                     better.completedDepth, better.completedDepth,
-                                                     AspirationWindow{}, searchContext.elapsed()));
+  InfoReport shown = reportFigures(searchContext, searchContext.elapsed());
+  shown.lines.push_back(reportedLine(answer, better.completedDepth, answer.score));
+  searchContext.resources().reporter().lines(shown);
 }
 
 }  // namespace
