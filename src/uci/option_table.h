@@ -66,8 +66,8 @@ class OptionField {
   EngineOption option(SpinBounds bounds, std::span<const char* const> choices) const;
   // The value as an option's text; a combo's is its choice.
   std::string text(std::span<const char* const> choices) const;
-  // Stores the option's value as the option reads: a spin as its number, a check as "true", a
-  // combo as the index of its choice (the first when it is none of them).
+  // Stores the option's value as the option reads: a spin as its number, a check as whether it
+  // is "true", a combo as the index of its choice (the first when it is none of them).
   void store(const EngineOption& option, std::span<const char* const> choices) const;
   // The same field of the same settings value.
   bool operator==(const OptionField&) const = default;
@@ -81,7 +81,7 @@ struct OptionEntry {
   // The option's field in a settings value; null for a button.
   OptionField (*field)(EngineSettings& settings);
   OptionEffect effect = OptionEffect::None;
-  SpinBounds bounds{};                      // spins
+  SpinBounds bounds{};                     // spins
   std::span<const char* const> choices{};  // combos
 };
 
