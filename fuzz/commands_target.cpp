@@ -26,6 +26,7 @@
 #include "search/search_context.h"
 #include "search/tt.h"
 #include "uci/evaluation_options.h"
+#include "uci/option_table.h"
 #include "uci/options.h"
 #include "uci/setup.h"
 #include "uci/uci.h"
@@ -94,8 +95,8 @@ void resetEngineState() {
   UciSession& engine = fuzzEngine();
   ThreadPool& pool = engine.pool();
   pool.runDeferredActions();
-  engine.options()["Use Debug Log"].assign("false");
-  engine.options()["Use Search Log"].assign("false");
+  engine.options()[optionName(&EngineSettings::debugLog)].assign("false");
+  engine.options()[optionName(&EngineSettings::searchLog)].assign("false");
   resetOptionsForFuzzing();
   pool.applyThreadSettings(threadSettings(engine.options()));
   pool.context().resources().table().resize(FuzzHashMegabytes);

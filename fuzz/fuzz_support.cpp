@@ -10,7 +10,7 @@
 #include <streambuf>
 
 #include "board/position.h"
-#include "uci/options.h"
+#include "uci/option_table.h"
 #include "uci/uci.h"
 
 namespace {

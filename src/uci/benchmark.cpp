@@ -13,6 +13,7 @@
 #include "search/search_request.h"
 #include "search/search_state.h"
 #include "search/tt.h"
+#include "uci/option_table.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/settings.h"
@@ -89,8 +90,8 @@ void benchmark(UciSession& session, const Position& current, std::istream& argum
   // 2. The options take the usual checks and change actions; the table starts empty in any
   //    case, so every run searches alike. A table or thread that could not be had leaves an
   //    engine that cannot search any more.
-  options["Hash"].assign(hashText);
-  options["Threads"].assign(threadsText);
+  options[optionName(&EngineSettings::hashMegabytes)].assign(hashText);
+  options[optionName(&EngineSettings::threads, &ThreadSettings::threads)].assign(threadsText);
   if (session.stopped()) return;
   pool.context().resources().table().clear();
   // An empty table's pages are only obtained when first touched; the searches would pay for
@@ -127,7 +128,7 @@ void benchmark(UciSession& session, const Position& current, std::istream& argum
   }
 
   // 5. Run every position and add up the nodes.
-  const bool chess960 = options["UCI_Chess960"].asInt() != 0;
+  const bool chess960 = engineSettings(options).chess960;
   const int64_t start = nowMilliseconds();
   uint64_t nodes = 0;
   for (size_t i = 0; i < fens.size(); ++i) {
@@ -167,9 +168,9 @@ bool perftCommand(UciSession& session, const Position& current, std::istream& ar
   if (!(arguments >> depth)) return false;
   // The numbers the options read as, not their texts: a spin keeps a value such as "16 x" as
   // given, and the extra words would take the places of the depth and the position file.
-  OptionRegistry& options = session.options();
-  std::istringstream line(std::to_string(options["Hash"].asInt()) + " " +
-                          std::to_string(options["Threads"].asInt()) + " " + depth +
+  const EngineSettings settings = engineSettings(session.options());
+  std::istringstream line(std::to_string(settings.hashMegabytes) + " " +
+                          std::to_string(settings.threads.threads) + " " + depth +
                           " current perft");
   benchmark(session, current, line);
   return true;

@@ -5,21 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <istream>
-#include <thread>
+#include <stdexcept>
 
 namespace {
-
-// The transposition table's default and largest size in megabytes. The WebAssembly engine
-// keeps all its memory in one shared array that a browser reserves at its largest at start and
-// never gives back once grown, and that holds at most 512 MB here (see CMakeLists.txt): its
-// table starts small and stops at 256, which still takes the benchmark's 128.
-#if defined(__EMSCRIPTEN__)
-constexpr int32_t HashDefaultMegabytes = 16;
-constexpr int32_t HashMaximumMegabytes = 256;
-#else
-constexpr int32_t HashDefaultMegabytes = 32;
-constexpr int32_t HashMaximumMegabytes = 8192;
-#endif
 
 bool equalNoCase(const std::string& a, const std::string& b) {
   return !LessNoCase()(a, b) && !LessNoCase()(b, a);
@@ -133,15 +121,26 @@ bool LessNoCase::operator()(const std::string& a, const std::string& b) const {
       });
 }
 
-EngineOption& OptionRegistry::operator[](const std::string& name) {
+EngineOption* OptionRegistry::find(const std::string& name) {
   std::lock_guard<std::mutex> guard(mapLock);
   auto found = options.find(name);
-  if (found != options.end()) return found->second;
-  EngineOption option;
-  option.listingIndex = options.size();
-  EngineOption& stored = options.emplace(name, std::move(option)).first->second;
-  stored.valueLock.mutex = &valueLock;
-  return stored;
+  return found == options.end() ? nullptr : &found->second;
+}
+
+const EngineOption* OptionRegistry::find(const std::string& name) const {
+  std::lock_guard<std::mutex> guard(mapLock);
+  auto found = options.find(name);
+  return found == options.end() ? nullptr : &found->second;
+}
+
+EngineOption& OptionRegistry::operator[](const std::string& name) {
+  if (EngineOption* option = find(name)) return *option;
+  throw std::out_of_range("No such option: " + name);
+}
+
+const EngineOption& OptionRegistry::operator[](const std::string& name) const {
+  if (const EngineOption* option = find(name)) return *option;
+  throw std::out_of_range("No such option: " + name);
 }
 
 bool OptionRegistry::contains(const std::string& name) const {
@@ -187,56 +186,6 @@ std::size_t OptionRegistry::size() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Building the registry
-
-unsigned processorCount() { return std::max(1u, std::thread::hardware_concurrency()); }
-
-void initOptions(OptionRegistry& registry, unsigned processors) {
-  processors = std::max(1u, processors);
-  // Splitting pays off at shallower depths when there are few threads to feed.
-  const int32_t minSplitDepth = processors < 8 ? 4 : 7;
-  const int32_t threads = int32_t(std::min(processors, 32u));
-
-  registry.clear();
-  // The order of these lines is the order the "uci" reply lists them in. The actions (the
-  // debug log, the threads, the transposition table, the evaluation weights) are the engine's,
-  // which attaches them with setChangeAction.
-  registry.add("Use Debug Log", EngineOption::check(false));
-  registry.add("Use Search Log", EngineOption::check(false));
-  registry.add("Search Log Filename", EngineOption::text("SearchLog.txt"));
-  registry.add("Book File", EngineOption::text("book.bin"));
-  registry.add("Best Book Move", EngineOption::check(false));
-  registry.add("Mobility (Middle Game)", EngineOption::spin(100, 0, 200));
-  registry.add("Mobility (Endgame)", EngineOption::spin(100, 0, 200));
-  registry.add("Passed Pawns (Middle Game)", EngineOption::spin(100, 0, 200));
-  registry.add("Passed Pawns (Endgame)", EngineOption::spin(100, 0, 200));
-  registry.add("Space", EngineOption::spin(100, 0, 200));
-  registry.add("Aggressiveness", EngineOption::spin(100, 0, 200));
-  registry.add("Cowardice", EngineOption::spin(100, 0, 200));
-  registry.add("Evaluation", EngineOption::combo(ClassicChoice, {ClassicChoice, NetworkChoice}));
-  registry.add("Network File", EngineOption::text(BuiltInNetworkChoice));
-  registry.add("Min Split Depth", EngineOption::spin(minSplitDepth, 4, 7));
-  registry.add("Max Threads per Split Point", EngineOption::spin(5, 4, 8));
-  registry.add("Threads", EngineOption::spin(threads, 1, 32));
-  registry.add("Use Sleeping Threads", EngineOption::check(true));
-  registry.add("Parallel Search", EngineOption::combo(SplitPointsChoice,
-                                                      {SplitPointsChoice, SharedTableChoice}));
-  registry.add("Hash", EngineOption::spin(HashDefaultMegabytes, 4, HashMaximumMegabytes));
-  registry.add("Clear Hash", EngineOption::button());
-  registry.add("Ponder", EngineOption::check(true));
-  registry.add("OwnBook", EngineOption::check(false));
-  registry.add("MultiPV", EngineOption::spin(1, 1, 500));
-  registry.add("Skill Level", EngineOption::spin(20, 0, 20));
-  registry.add("Emergency Move Horizon", EngineOption::spin(40, 0, 50));
-  registry.add("Emergency Base Time", EngineOption::spin(200, 0, 30000));
-  registry.add("Emergency Move Time", EngineOption::spin(70, 0, 5000));
-  registry.add("Minimum Thinking Time", EngineOption::spin(20, 0, 5000));
-  registry.add("Slow Mover", EngineOption::spin(100, 10, 1000));
-  registry.add("UCI_Chess960", EngineOption::check(false));
-  registry.add("UCI_AnalyseMode", EngineOption::check(false));
-}
-
-// ---------------------------------------------------------------------------------------------
 // The "setoption" command
 
 SetOptionRequest setOption(OptionRegistry& registry, std::istream& arguments) {
@@ -253,7 +202,8 @@ SetOptionRequest setOption(OptionRegistry& registry, std::istream& arguments) {
   while (arguments >> word) request.value += (request.value.empty() ? "" : " ") + word;
 
   // 4. Unknown names are for the caller to report.
-  request.known = registry.contains(request.name);
-  if (request.known) registry[request.name].assign(request.value);
+  EngineOption* option = registry.find(request.name);
+  request.known = option != nullptr;
+  if (option) option->assign(request.value);
   return request;
 }

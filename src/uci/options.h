@@ -1,10 +1,9 @@
 // The option registry: every setting a UCI interface can see and change, with its type,
 // default, bounds, current value and the action that runs when it changes. Each engine has
-// its own (uci/uci.h).
+// its own (uci/uci.h), filled from the option table (uci/option_table.h), which also makes the
+// typed settings out of it (uci/settings.h).
 //
-// Other modules read options by name, mostly once per search:
-//     int megabytes = options["Hash"].asInt();
-// and attach their change actions once at start-up, after the registry is built:
+// Its owner attaches the change actions once at start-up, after the registry is built:
 //     options.setChangeAction("Hash", [](const EngineOption& o) { resizeTable(o.asInt()); });
 //
 // The current values of a registry's options are guarded by one small lock of the registry's,
@@ -33,8 +32,7 @@ using OptionAction = std::function<void(const EngineOption&)>;
 
 class EngineOption {
  public:
-  // A plain default option: a button without action. Only made when a lookup meets an
-  // unknown name.
+  // A button without action.
   EngineOption() = default;
 
   static EngineOption check(bool value, OptionAction action = {});
@@ -95,8 +93,14 @@ struct LessNoCase {
 
 class OptionRegistry {
  public:
-  // Lookup by name; an unknown name is inserted as a plain default option, listed last.
+  // Lookup by name; null for a name that is not registered, which adds nothing.
+  EngineOption* find(const std::string& name);
+  const EngineOption* find(const std::string& name) const;
+  // Lookup of a name the caller knows is registered. An unknown one is the caller's mistake,
+  // never the user's (a "setoption" goes through find): it throws std::out_of_range and adds
+  // nothing.
   EngineOption& operator[](const std::string& name);
+  const EngineOption& operator[](const std::string& name) const;
   bool contains(const std::string& name) const;
 
   // Stores an option under a name, replacing any option there. Its listing index is the number
@@ -119,25 +123,6 @@ class OptionRegistry {
   mutable std::mutex valueLock;
   std::map<std::string, EngineOption, LessNoCase> options;
 };
-
-// The choices of "Parallel Search": threads share nodes at split points, or every thread
-// deepens on its own from the root and they share the table.
-inline constexpr const char* SplitPointsChoice = "Split Points";
-inline constexpr const char* SharedTableChoice = "Shared Table";
-
-// The choices of "Evaluation": the hand-written terms, or the learned network; and the value of
-// "Network File" that names the network built into the program.
-inline constexpr const char* ClassicChoice = "Classic";
-inline constexpr const char* NetworkChoice = "Network";
-inline constexpr const char* BuiltInNetworkChoice = "<empty>";
-
-// Fills the registry with all engine options at their defaults, replacing whatever it held.
-// The processor count sets the defaults of "Threads" and "Min Split Depth". No action runs,
-// and none is attached: the actions act on an engine, which attaches them itself.
-void initOptions(OptionRegistry& registry, unsigned processorCount);
-
-// The number of logical processors, at least 1.
-unsigned processorCount();
 
 // What a "setoption" line asked for and whether the name exists.
 struct SetOptionRequest {

@@ -1,32 +1,33 @@
 #include "uci/settings.h"
 
-#include "uci/options.h"
+#include <algorithm>
+#include <thread>
 
-SearchSettings searchSettings(OptionRegistry& options) {
-  SearchSettings settings;
-  settings.multiPV = options["MultiPV"].asInt();
-  settings.skillLevel = options["Skill Level"].asInt();
-  settings.evaluation = options["Evaluation"].asText() == NetworkChoice ? EvaluationKind::Network
-                                                                        : EvaluationKind::Classic;
-  settings.time.emergencyMoveHorizon = options["Emergency Move Horizon"].asInt();
-  settings.time.emergencyBaseTime = options["Emergency Base Time"].asInt();
-  settings.time.emergencyMoveTime = options["Emergency Move Time"].asInt();
-  settings.time.minimumThinkingTime = options["Minimum Thinking Time"].asInt();
-  settings.time.slowMover = options["Slow Mover"].asInt();
-  settings.time.ponder = options["Ponder"].asInt() != 0;
-  settings.book.ownBook = options["OwnBook"].asInt() != 0;
-  settings.book.file = options["Book File"].asText();
-  settings.book.bestMoveOnly = options["Best Book Move"].asInt() != 0;
+unsigned processorCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+EngineSettings defaultSettings(unsigned processors) {
+  processors = std::max(1u, processors);
+  EngineSettings settings;
+  settings.threads.threads = int(std::min(processors, unsigned(MaximumThreads)));
+  // Splitting pays off at shallower depths when there are few threads to feed.
+  settings.threads.minimumSplitDepth = processors < 8 ? 4 : 7;
   return settings;
 }
 
-ThreadSettings threadSettings(OptionRegistry& options) {
-  ThreadSettings settings;
-  settings.threads = options["Threads"].asInt();
-  settings.minimumSplitDepth = options["Min Split Depth"].asInt();
-  settings.maxThreadsPerSplitPoint = options["Max Threads per Split Point"].asInt();
-  settings.sleepingThreads = options["Use Sleeping Threads"].asInt() != 0;
-  settings.mode = options["Parallel Search"].asText() == SharedTableChoice ? ParallelMode::SharedTable
-                                                                          : ParallelMode::SplitPoints;
+EngineSettings engineSettings(const OptionRegistry& options) {
+  EngineSettings settings;
+  for (const OptionEntry& entry : optionTable()) {
+    if (!entry.field) continue;
+    if (const EngineOption* option = options.find(entry.name))
+      entry.field(settings).store(*option, entry.choices);
+  }
   return settings;
+}
+
+SearchSettings searchSettings(const OptionRegistry& options) {
+  return engineSettings(options).search;
+}
+
+ThreadSettings threadSettings(const OptionRegistry& options) {
+  return engineSettings(options).threads;
 }

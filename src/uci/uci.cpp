@@ -21,6 +21,7 @@
 #include "search/tt.h"
 #include "uci/benchmark.h"
 #include "uci/evaluation_options.h"
+#include "uci/option_table.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/setup.h"
@@ -96,7 +97,7 @@ bool uciCommand(UciSession& session, std::istringstream&) {
 bool positionCommand(UciSession& session, std::istringstream& arguments) {
   // In the notation "UCI_Chess960" selects; a refused FEN says why and changes nothing.
   LoopPosition& board = session.loopPosition();
-  const bool chess960 = session.options()["UCI_Chess960"].asInt() != 0;
+  const bool chess960 = engineSettings(session.options()).chess960;
   if (std::optional<std::string> refusal =
           setUpPosition(board.position, board.setupStates, arguments, chess960))
     session.output().writeLine("info string " + *refusal);
@@ -262,7 +263,7 @@ UciSession::UciSession(std::istream& input, std::ostream& output, std::ostream& 
   }
 
   // 5. The transposition table.
-  resizeTable(std::min(registry["Hash"].asInt(), settings.hashLimitMegabytes));
+  resizeTable(std::min(engineSettings(registry).hashMegabytes, settings.hashLimitMegabytes));
 
   // 6. The loop's position: the start position, without records.
   board.reset();
@@ -358,7 +359,7 @@ void UciSession::resizeTable(int megabytes) {
   const int heldMegabytes = int(table.sizeInBytes() >> 20);
   out.writeLine("info string " + failed + "; " + (keptEarlierSize ? "keeping " : "using ") +
                 std::to_string(heldMegabytes) + "MB");
-  registry["Hash"].assign(std::to_string(heldMegabytes));
+  registry[optionName(&EngineSettings::hashMegabytes)].assign(std::to_string(heldMegabytes));
 }
 
 void UciSession::useNetworkFile(const std::string& file) {
@@ -375,7 +376,7 @@ void UciSession::useNetworkFile(const std::string& file) {
     // action this runs finds that name loaded and does nothing.
     out.writeLine("info string Network File " + file + " refused: " + loaded.error + "; keeping " +
                   (networkFile == BuiltInNetworkChoice ? "the built-in network" : networkFile));
-    registry["Network File"].assign(networkFile);
+    registry[optionName(&EngineSettings::networkFile)].assign(networkFile);
     return;
   }
   resources.useNetwork(std::move(loaded.network));
@@ -383,9 +384,9 @@ void UciSession::useNetworkFile(const std::string& file) {
 }
 
 void UciSession::logSearches() {
-  reporter.logSearchesTo(registry["Use Search Log"].asInt() != 0
-                             ? std::optional<std::string>(registry["Search Log Filename"].asText())
-                             : std::nullopt);
+  const EngineSettings chosen = engineSettings(registry);
+  reporter.logSearchesTo(chosen.searchLog ? std::optional<std::string>(chosen.searchLogFile)
+                                          : std::nullopt);
 }
 
 void UciSession::applyThreadOptions() {
@@ -395,34 +396,46 @@ void UciSession::applyThreadOptions() {
 
 void UciSession::attachOptionActions() {
   const int hashLimitMegabytes = settings.hashLimitMegabytes;
-  registry.setChangeAction("Use Debug Log", [this](const EngineOption& o) {
-    debugLog.switchLog(o.asInt() != 0);
-  });
-  registry.setChangeAction("Hash", [this, hashLimitMegabytes](const EngineOption& o) {
-    threads.runWhenIdle([this, &o, hashLimitMegabytes] {
-      resizeTable(std::min(o.asInt(), hashLimitMegabytes));
-    });
-  });
-  registry.setChangeAction("Clear Hash", [this](const EngineOption&) {
-    threads.runWhenIdle([this] { threads.context().resources().table().clear(); });
-  });
-  for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point",
-                           "Use Sleeping Threads", "Parallel Search"})
-    registry.setChangeAction(name, [this](const EngineOption&) {
-      threads.runWhenIdle([this] { applyThreadOptions(); });
-    });
-  for (const char* name : {"Mobility (Middle Game)", "Mobility (Endgame)",
-                           "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space",
-                           "Aggressiveness", "Cowardice", "UCI_AnalyseMode"})
-    registry.setChangeAction(name, [this](const EngineOption&) {
-      threads.runWhenIdle(
-          [this] { threads.context().resources().useWeights(weightsFromOptions(registry)); });
-    });
-  registry.setChangeAction("Network File", [this](const EngineOption& o) {
-    threads.runWhenIdle([this, &o] { useNetworkFile(o.asText()); });
-  });
-  for (const char* name : {"Use Search Log", "Search Log Filename"})
-    registry.setChangeAction(name, [this](const EngineOption&) {
-      threads.runWhenIdle([this] { logSearches(); });
-    });
+  for (const OptionEntry& entry : optionTable()) {
+    OptionAction action;
+    switch (entry.effect) {
+      case OptionEffect::None:
+        continue;
+      case OptionEffect::DebugLog:
+        action = [this](const EngineOption& o) { debugLog.switchLog(o.asInt() != 0); };
+        break;
+      case OptionEffect::TableSize:
+        action = [this, hashLimitMegabytes](const EngineOption& o) {
+          threads.runWhenIdle([this, &o, hashLimitMegabytes] {
+            resizeTable(std::min(o.asInt(), hashLimitMegabytes));
+          });
+        };
+        break;
+      case OptionEffect::ClearTable:
+        action = [this](const EngineOption&) {
+          threads.runWhenIdle([this] { threads.context().resources().table().clear(); });
+        };
+        break;
+      case OptionEffect::Threads:
+        action = [this](const EngineOption&) {
+          threads.runWhenIdle([this] { applyThreadOptions(); });
+        };
+        break;
+      case OptionEffect::Weights:
+        action = [this](const EngineOption&) {
+          threads.runWhenIdle(
+              [this] { threads.context().resources().useWeights(weightsFromOptions(registry)); });
+        };
+        break;
+      case OptionEffect::SearchLog:
+        action = [this](const EngineOption&) { threads.runWhenIdle([this] { logSearches(); }); };
+        break;
+      case OptionEffect::NetworkFile:
+        action = [this](const EngineOption& o) {
+          threads.runWhenIdle([this, &o] { useNetworkFile(o.asText()); });
+        };
+        break;
+    }
+    registry.setChangeAction(entry.name, std::move(action));
+  }
 }

@@ -17,6 +17,7 @@
 #include "uci/debug_log.h"
 #include "uci/options.h"
 #include "uci/output.h"
+#include "uci/settings.h"
 #include "uci/setup.h"
 #include "uci/uci_reporter.h"
 
@@ -93,10 +94,11 @@ class UciSession {
   // back while the last search ran take effect first.
   std::string execute(const std::string& line);
 
-  // Attaches the change actions of the options that act on the engine: "Use Debug Log",
-  // "Hash" (held within the settings' limit), "Clear Hash", the thread options, the evaluation
-  // weights, "Network File" and the search log's two. Each of those but the debug log's waits
-  // until a running search has ended. The constructor attaches them; a registry built afresh needs them again.
+  // Attaches the change actions of the options that act on the engine, one for each effect the
+  // option table names: "Use Debug Log", "Hash" (held within the settings' limit), "Clear
+  // Hash", the thread options, the evaluation weights, "Network File" and the search log's two. Each of those but the
+  // debug log's waits until a running search has ended. The constructor attaches them; a
+  // registry built afresh needs them again.
   void attachOptionActions();
 
   // Reports a condition the program cannot continue from, as the failure mode says.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_process.h"
+#include "uci/option_table.h"
 #include "uci/options.h"
 #include "uci/uci.h"
 

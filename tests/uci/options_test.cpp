@@ -1,9 +1,11 @@
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "uci/option_table.h"
 #include "uci/options.h"
 
 namespace {
@@ -154,12 +156,15 @@ TEST_F(OptionRegistryTest, ActionsSeeTheNewValue) {
   EXPECT_EQ(options.size(), 32u);
 }
 
-TEST_F(OptionRegistryTest, LookupOfAnUnknownNameAddsAButtonListedLast) {
-  EngineOption& added = options["Made Up"];
-  EXPECT_EQ(added.type(), "button");
-  EXPECT_EQ(added.asInt(), 0);
-  EXPECT_EQ(added.index(), 32u);
-  EXPECT_EQ(options.inListingOrder().back().first, "Made Up");
+TEST_F(OptionRegistryTest, LookupOfAnUnknownNameFailsAndAddsNothing) {
+  EXPECT_EQ(options.find("Made Up"), nullptr);
+  EXPECT_THROW(options["Made Up"], std::out_of_range);
+  const OptionRegistry& constant = options;
+  EXPECT_THROW(constant["Made Up"], std::out_of_range);
+  EXPECT_EQ(options.size(), 32u);
+  EXPECT_EQ(options.inListingOrder().back().first, "UCI_AnalyseMode");
+  ASSERT_NE(options.find("threads"), nullptr);
+  EXPECT_EQ(options.find("threads"), &options["Threads"]);
 }
 
 TEST_F(OptionRegistryTest, AsIntOfEachType) {
