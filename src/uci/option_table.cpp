@@ -158,13 +158,6 @@ void initOptions(OptionRegistry& registry, unsigned processors) {
   }
 }
 
-EngineSettings& settingsProbe() {
-  // Only its fields' addresses are taken, never their values, so threads may share it. A
-  // field's address alone could be its enclosing struct's too; with its type it is the field.
-  static EngineSettings probe;
-  return probe;
-}
-
 const char* optionNameOf(EngineSettings& probe, const OptionField& field) {
   for (const OptionEntry& entry : Options)
     if (entry.field && entry.field(probe) == field) return entry.name;

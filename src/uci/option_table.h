@@ -97,15 +97,4 @@ void initOptions(OptionRegistry& registry, unsigned processorCount);
 // The name of the option whose value goes to `field` of `probe`; throws std::logic_error when
 // no option's does.
 const char* optionNameOf(EngineSettings& probe, const OptionField& field);
-// A settings value whose fields' addresses stand for the fields themselves.
-EngineSettings& settingsProbe();
-
-// The name of the option whose value goes to the field the members lead to from
-// EngineSettings, so that code setting an option need not spell it (a field of a type no option
-// has does not compile):
-//     options[optionName(&EngineSettings::threads, &ThreadSettings::threads)].assign("2");
-template <typename... Members>
-const char* optionName(Members... path) {
-  EngineSettings& probe = settingsProbe();
-  return optionNameOf(probe, OptionField((probe .* ... .* path)));
-}
+// optionName (uci/settings.h) finds a name by its field without spelling it.

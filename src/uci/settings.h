@@ -39,6 +39,18 @@ struct EngineSettings {
   std::string networkFile = BuiltInNetworkChoice;
 };
 
+// The name of the option whose value goes to the field the members lead to from
+// EngineSettings, so that code setting an option need not spell it (a field of a type no option
+// has does not compile):
+//     options[optionName(&EngineSettings::threads, &ThreadSettings::threads)].assign("2");
+// A settings value of its own stands for the fields: only their addresses are compared, and an
+// address with its type is one field, never the struct that starts with it.
+template <typename... Members>
+const char* optionName(Members... path) {
+  EngineSettings probe;
+  return optionNameOf(probe, OptionField((probe .* ... .* path)));
+}
+
 // The number of logical processors, at least 1.
 unsigned processorCount();
 
