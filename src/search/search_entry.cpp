@@ -97,13 +97,12 @@ void runSearch(SearchWorker& worker, Position& root) {
     const bool logging = settings.searchLog;
     if (logging) resources.reporter->searchStarted(settings.searchLogFile, root, limits);
 
-    if (worker.parallel) worker.parallel->startHelpers(searchContext.time.checkInterval(limits));
+    if (worker.helpers) worker.helpers->startHelpers(searchContext.time.checkInterval(limits));
     iterativeDeepening(worker, root);
-    if (worker.parallel) {
-      worker.parallel->stopHelpers();
-      if (const RootState* better = worker.parallel->betterAnswer())
+    if (worker.helpers) worker.helpers->stopHelpers();
+    if (worker.deepeningHelpers)
+      if (const RootState* better = worker.deepeningHelpers->betterAnswer())
         adoptAnswer(searchContext, *better);
-    }
 
     if (logging)
       resources.reporter->searchFinished(settings.searchLogFile, root, searchContext.elapsed(),

@@ -98,8 +98,8 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   thread->worker.index = poolIndex;
   thread->runLoop = loop;
   thread->pool = &pool;
+  // Who shares its search the pool decides once it has the thread.
   thread->worker.searchFor(pool.context());
-  thread->worker.parallel = &pool.strategy();
   thread->worker.isMainThread = loop == RunLoop::SearchDriver;
   // The main search thread starts unparked and parks itself at once; whoever waits for it to be
   // idle therefore waits until its loop really runs, and no launch can come before the loop

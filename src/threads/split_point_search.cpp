@@ -9,16 +9,6 @@
 #include "threads/search_thread.h"
 #include "threads/thread_pool.h"
 
-void SplitPointSearch::startHelpers(int timerInterval) {
-  // Every helper works for the main thread's tree: at a root split point it searches the
-  // engine's own root moves.
-  for (std::size_t i = 0; i < pool.size(); ++i) pool.thread(i).worker.deepenAlone(false);
-  // Helpers sleep until a split point books them.
-  pool.wakeHelpers(timerInterval, false);
-}
-
-void SplitPointSearch::stopHelpers() { pool.parkHelpers(); }
-
 bool SplitPointSearch::anyWorkerFree(const SearchThread& owner) const {
   const auto& threads = pool.threadList();
   return std::any_of(threads.begin(), threads.end(),
@@ -84,7 +74,7 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   return true;
 }
 
-void SplitPointSearch::work(SearchThread& thread) {
+void SplitPointSearch::join(SearchThread& thread) {
   // 1. The split point this thread was booked for, written under the pool's lock.
   SplitPoint* splitPoint;
   {

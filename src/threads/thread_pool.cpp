@@ -122,7 +122,7 @@ void workerLoop(SearchThread& thread, SplitPoint* waitingFor) {
     // 4. Booked: work at the split point. A spinning thread offers its processor to any
     //    other ready thread each round, so that spinning never starves the working threads
     //    of a machine with fewer cores than search threads.
-    if (thread.busy.load(std::memory_order_relaxed)) thread.pool->strategy().work(thread);
+    if (thread.busy.load(std::memory_order_relaxed)) thread.pool->doBookedWork(thread);
     else std::this_thread::yield();
   }
 }
@@ -182,9 +182,7 @@ void ThreadPool::exit() {
 }
 
 std::optional<std::size_t> ThreadPool::applyThreadSettings(const ThreadSettings& settings) {
-  activeStrategy = settings.mode == ParallelMode::SharedTable
-                       ? static_cast<ParallelStrategy*>(&sharedTable)
-                       : static_cast<ParallelStrategy*>(&splitPoints);
+  parallelMode = settings.mode;
   threadsPerSplit = settings.maxThreadsPerSplitPoint;
   splitDepth = settings.minimumSplitDepth * OnePly;
   sleepingThreads = settings.sleepingThreads;
@@ -204,7 +202,18 @@ std::optional<std::size_t> ThreadPool::applyThreadSettings(const ThreadSettings&
     threads.back()->destroy();
     threads.pop_back();
   }
-  for (const auto& thread : threads) thread->worker.parallel = activeStrategy;
+  // Who shares each worker's search. The main thread wakes and parks the helpers around it.
+  // Under a shared table every thread deepens on a root of its own beside the others and no
+  // node is shared; with split points any node may be, and every worker searches the engine's
+  // own root with its history.
+  const bool tableOnly = parallelMode == ParallelMode::SharedTable;
+  for (const auto& thread : threads) {
+    SearchWorker& worker = thread->worker;
+    worker.searchFor(searchContext);
+    worker.helpers = worker.isMainThread ? this : nullptr;
+    worker.nodeSharing = tableOnly ? nullptr : &splitPoints;
+    worker.deepeningHelpers = tableOnly ? &sharedTable : nullptr;
+  }
   return refused;
 }
 
@@ -324,6 +333,23 @@ void ThreadPool::setTimerInterval(int milliseconds) {
   std::unique_lock<std::mutex> lock(timerThread->threadLock);
   timerThread->interval = milliseconds;
   timerThread->signalLocked(lock);
+}
+
+void ThreadPool::startHelpers(int timerInterval) {
+  const bool tableOnly = parallelMode == ParallelMode::SharedTable;
+  if (tableOnly) sharedTable.startHelpers();
+  wakeHelpers(timerInterval, tableOnly);
+}
+
+void ThreadPool::stopHelpers() {
+  if (parallelMode == ParallelMode::SharedTable) sharedTable.stopHelpers();
+  parkHelpers();
+}
+
+void ThreadPool::doBookedWork(SearchThread& helper) {
+  // The mode stays put while a search runs, so a helper is booked only for what it names.
+  if (parallelMode == ParallelMode::SharedTable) sharedTable.deepen(helper);
+  else splitPoints.join(helper);
 }
 
 void ThreadPool::wakeHelpers(int timerInterval, bool rouseEveryThread) {

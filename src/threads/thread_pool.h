@@ -21,7 +21,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "search/search_context.h"
-#include "threads/parallel_strategy.h"
+#include "search/parallel_search.h"
 #include "threads/search_thread.h"
 #include "threads/shared_table_search.h"
 #include "threads/split_point_search.h"
@@ -42,7 +42,7 @@ struct ThreadSettings {
   ParallelMode mode = ParallelMode::SplitPoints;
 };
 
-class ThreadPool {
+class ThreadPool : public SearchHelpers {
  public:
   // Creates the timer, then the main search thread, then as many further search threads as
   // `settings` ask. Needs the bitboards and the keys. Returns the number of the first thread
@@ -64,19 +64,21 @@ class ThreadPool {
   void useThreadFactory(ThreadFactory& factory) { factory_ = &factory; }
   ThreadFactory& threadFactory() { return *factory_; }
 
-  // How the threads share the next search; every search thread's ParallelSearch.
-  ParallelStrategy& strategy() { return *activeStrategy; }
-  ParallelMode mode() const {
-    return activeStrategy == &sharedTable ? ParallelMode::SharedTable : ParallelMode::SplitPoints;
-  }
+  // How the threads share the next search.
+  ParallelMode mode() const { return parallelMode; }
 
-  // For the strategies, around the main thread's deepening loop. Waking: every search thread
-  // starts its selective depth and gains afresh and is unparked, the helpers roused too when
-  // `rouseEveryThread` (they have their work already; otherwise they sleep until booked), and
-  // the clock is checked every `timerInterval` milliseconds. Parking: the clock rests and the
-  // helpers park.
-  void wakeHelpers(int timerInterval, bool rouseEveryThread);
-  void parkHelpers();
+  // Around the main thread's deepening loop. Starting: every search thread starts its
+  // selective depth and gains afresh and is unparked; under a shared table each helper is
+  // given its root and roused to deepen on it at once, with split points the helpers sleep
+  // until a split point books them; the clock is checked every `timerInterval` milliseconds.
+  // Stopping: under a shared table the helpers stop and leave their loops first; then the
+  // clock rests and the helpers park.
+  void startHelpers(int timerInterval) override;
+  void stopHelpers() override;
+
+  // A helper's booked work, by what it was booked for: its share of a split point, or its own
+  // deepening loop under a shared table.
+  void doBookedWork(SearchThread& helper);
 
   // Whether some search thread could join a split point of `owner` now (split points only).
   bool anyWorkerFree(const SearchThread& owner) const { return splitPoints.anyWorkerFree(owner); }
@@ -143,6 +145,11 @@ class ThreadPool {
   friend void searchDriverLoop(SearchThread& thread);
 
   void setTimerInterval(int milliseconds);
+  // Waking: every search thread starts afresh and is unparked, the helpers roused too when
+  // `rouseEveryThread` (they have their work already; otherwise they sleep until booked), and
+  // the clock is set. Parking: the clock rests and the helpers park.
+  void wakeHelpers(int timerInterval, bool rouseEveryThread);
+  void parkHelpers();
 
   // Index 0 is the main search thread; the list order is the pool-index order.
   std::vector<std::unique_ptr<SearchThread>> threads;
@@ -157,7 +164,7 @@ class ThreadPool {
   ThreadFactory* factory_ = &systemThreads;
   SplitPointSearch splitPoints{*this};
   SharedTableSearch sharedTable{*this};
-  ParallelStrategy* activeStrategy = &splitPoints;
+  ParallelMode parallelMode = ParallelMode::SplitPoints;
 
   std::atomic<Depth> splitDepth{8};
   std::atomic<int> threadsPerSplit{5};
@@ -177,7 +184,7 @@ class ThreadPool {
 void searchDriverLoop(SearchThread& thread);
 // The loop of every other search thread: sleeps (or, without sleeping threads, spins) until it
 // is booked for work (a split point, or a deepening loop of its own), does it through the
-// pool's strategy, and goes back to waiting; `waitingFor` is null then. An
+// pool, and goes back to waiting; `waitingFor` is null then. An
 // owner enters it too when it splits, with `waitingFor` its new split point, and returns once
 // every thread has left it; while it waits it may work at the split points of the threads
 // working for it.

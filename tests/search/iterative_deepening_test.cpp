@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
 #include "search/history.h"
+#include "search/parallel_search.h"
 #include "search/search.h"
 #include "search/search_limits.h"
 #include "search/search_context.h"
@@ -342,6 +345,70 @@ TEST_F(FixedDepthSearchTest, ASkillSearchStoppedBeforeItsFirstMoveKeepsTheMoveOr
   ASSERT_EQ(state->root.moves.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i)
     EXPECT_EQ(state->root.moves[i].line[0], before[i].line[0]);
+}
+
+// Depths for a helper's loop: every `step` plies, each request noted.
+class SteppingDepths : public DeepeningHelpers {
+ public:
+  explicit SteppingDepths(int step) : step(step) {}
+  int nextDepth(const SearchWorker&, int completed) override {
+    asked.push_back(completed);
+    return completed + step;
+  }
+  const RootState* betterAnswer() const override { return nullptr; }
+  int step;
+  std::vector<int> asked;
+};
+
+TEST_F(FixedDepthSearchTest, AHelpersLoopSearchesItsOwnRootSilentlyAsTheMainLoopWould) {
+  // The main loop's answer at four plies, from a fresh table and history.
+  const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  setUp(fen);
+  search(4);
+  const RootMove mainBest = state->root.moves[0];
+  const uint64_t mainNodes = pool.mainThread().worker.nodes.value();
+
+  // The same search as a helper's, on a root and history of its own, one ply at a time.
+  struct Case {
+    int step;
+    std::vector<int> asked;  // the completed depths the loop asks the next depth after
+    int completedDepth;
+  };
+  const Case cases[] = {{1, {0, 1, 2, 3, 4}, 4}, {2, {0, 2, 4}, 4}, {3, {0, 3}, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("step " + std::to_string(c.step));
+    setUp(fen);
+    changeRequest(*state, [&](SearchRequest& r) { r.limits.depth = 4; });
+    const std::vector<RootMove> engineRoot = state->root.moves;
+    RootState helperRoot;
+    helperRoot.moves = engineRoot;
+    HistoryTable helperHistory;
+    SearchWorker& worker = pool.mainThread().worker;
+    worker.searchOn(helperRoot, helperHistory);
+    SteppingDepths depths(c.step);
+    CollectedLines collected;
+    state->resources.reporter = &collected.reporter;
+    helpDeepening(worker, position, depths);
+    state->resources.reporter = &state->resources.silentReporter;
+    worker.searchFor(*state);
+
+    EXPECT_TRUE(collected.lines.empty()) << collected.lines.front();
+    EXPECT_EQ(depths.asked, c.asked);
+    EXPECT_EQ(helperRoot.completedDepth, c.completedDepth);
+    EXPECT_EQ(position.toFen(), fen);
+    // The engine's own root is untouched: every move unsearched, in generation order.
+    ASSERT_EQ(state->root.moves.size(), engineRoot.size());
+    for (size_t i = 0; i < engineRoot.size(); ++i) {
+      EXPECT_EQ(state->root.moves[i].line[0], engineRoot[i].line[0]);
+      EXPECT_EQ(state->root.moves[i].score, engineRoot[i].score);
+    }
+    if (c.step != 1) continue;
+    // Deepening one ply at a time, the helper takes exactly the main loop's road.
+    EXPECT_EQ(worker.nodes.value(), mainNodes);
+    EXPECT_EQ(helperRoot.completedBest.score, mainBest.score);
+    EXPECT_TRUE(std::equal(std::begin(mainBest.line), std::end(mainBest.line),
+                           std::begin(helperRoot.completedBest.line)));
+  }
 }
 
 }  // namespace
