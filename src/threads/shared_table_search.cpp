@@ -8,34 +8,33 @@
 #include "threads/search_thread.h"
 #include "threads/thread_pool.h"
 
-void SharedTableSearch::startHelpers() {
+void SharedTableSearch::startHelpers(const Position& root, const std::vector<RootMove>& rootMoves) {
   // 1. Nobody searches any depth yet.
   for (std::atomic<int>& count : searchingAt) count.store(0, std::memory_order_relaxed);
 
   // 2. Every helper gets its own root: a copy of the position, which still looks back through
   //    the pool's records for repetitions, and of the root moves, "searchmoves" applied, with a
   //    history of its own. The helpers are parked, so nothing of theirs is read meanwhile.
-  const SearchContext& searchContext = pool.context();
   helperRoots.resize(pool.size());
   for (std::size_t i = 1; i < pool.size(); ++i) {
     SearchThread& helper = pool.thread(i);
     HelperRoot& own = helperRoots[i];
-    own.position = pool.rootPosition();
+    own.position = root;
     own.root = RootState();
-    own.root.moves = searchContext.root.moves;
+    own.root.moves = rootMoves;
     own.history.clear();
-    helper.worker.searchOn(own.root, own.history);
-    helper.busy.store(true, std::memory_order_relaxed);
+    helper.worker().searchOn(own.root, own.history);
+    helper.book();
   }
   std::lock_guard<std::mutex> guard(helpersLock);
   helpersRunning = int(pool.size()) - 1;
   helpersMayDeepen = false;
 }
 
-void SharedTableSearch::stopHelpers() {
+void SharedTableSearch::stopHelpers(StopControl& stop) {
   // The main thread is done thinking, whatever ended it (a stop, a limit, its own rules, the
   // depth limit), so the helpers are too.
-  pool.context().stop.limitReached();
+  stop.limitReached();
   releaseHelpers();
   std::unique_lock<std::mutex> lock(helpersLock);
   helpersDone.wait(lock, [this] { return helpersRunning == 0; });
@@ -100,10 +99,11 @@ void SharedTableSearch::deepen(SearchThread& helper) {
     std::unique_lock<std::mutex> lock(helpersLock);
     helpersReleased.wait(lock, [this] { return helpersMayDeepen; });
   }
-  helpDeepening(helper.worker, helperRoots[helper.worker.index].position, *this);
+  SearchWorker& worker = helper.worker();
+  helpDeepening(worker, helperRoots[worker.index].position, *this);
 
   // Idle again before the count says so: the next search's start finds it ready for work.
-  helper.busy.store(false, std::memory_order_release);
+  helper.finishWork();
   {
     std::lock_guard<std::mutex> guard(helpersLock);
     --helpersRunning;

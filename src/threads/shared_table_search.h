@@ -27,6 +27,7 @@
 #include "search/search_state.h"
 
 class SearchThread;
+class StopControl;
 class ThreadPool;
 
 // Whether a helper's completed iteration of `depth` plies, whose best line scored `score`,
@@ -37,12 +38,13 @@ class SharedTableSearch : public DeepeningHelpers {
  public:
   explicit SharedTableSearch(ThreadPool& pool) : pool(pool) {}
 
-  // Before the pool wakes its helpers for a search: hands every helper its own root and
-  // history and books it for its deepening loop.
-  void startHelpers();
-  // The main thread's search is over: the helpers stop, and this returns once every one of
-  // them has left its deepening loop. The pool parks them afterwards.
-  void stopHelpers();
+  // Before the pool wakes its helpers for a search of `root` over `rootMoves`: hands every
+  // helper its own copies of both and a history of its own, and books it for its deepening
+  // loop.
+  void startHelpers(const Position& root, const std::vector<RootMove>& rootMoves);
+  // The main thread's search is over: the helpers stop through `stop`, and this returns once
+  // every one of them has left its deepening loop. The pool parks them afterwards.
+  void stopHelpers(StopControl& stop);
   int nextDepth(const SearchWorker& worker, int completed) override;
   // The deepest completed iteration answers, by answersBetter: a helper's, when it got deeper
   // than the main thread. Only with one line and full strength; otherwise the main thread's

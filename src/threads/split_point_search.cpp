@@ -25,9 +25,9 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   SearchThread* const member = pool.memberOf(ownerWorker);
   if (!member) return false;
   SearchThread& owner = *member;
-  const int owned = owner.worker.ownedSplitCount.load(std::memory_order_relaxed);
+  const int owned = ownerWorker.ownedSplitCount.load(std::memory_order_relaxed);
 
-  // 1. Book the free threads, up to the limit per split point, under the pool's lock so that
+  // 1. Book the free threads, up to the limit per split point, under the booking lock so that
   //    no other split takes them meanwhile. A booked thread reads its split point under the
   //    same lock, and takes the split point's lock before it touches anything shared.
   int booked = 0;
@@ -35,13 +35,12 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   SearchThread* bookedThreads[64];
   {
     std::lock_guard<std::mutex> splitGuard(splitPoint.lock);
-    std::lock_guard<std::mutex> poolGuard(pool.poolLock);
+    std::lock_guard<std::mutex> bookingGuard(bookingLock);
     const int limit = pool.maxThreadsPerSplitPoint();
     for (std::size_t i = 0; i < pool.size() && 1 + booked < limit; ++i) {
       SearchThread& helper = pool.thread(i);
       if (&helper == &owner || !helper.canHelp(owner)) continue;
-      helper.worker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
-      helper.busy.store(true, std::memory_order_relaxed);
+      helper.bookAt(splitPoint);
       bookedThreads[booked++] = &helper;
     }
     // Nobody came: the node's loop goes on with its selector untouched.
@@ -49,8 +48,8 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
     uint64_t mask = owner.maskBit();
     for (int i = 0; i < booked; ++i) mask |= bookedThreads[i]->maskBit();
     splitPoint.workerMask.store(mask, std::memory_order_relaxed);
-    owner.worker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
-    owner.worker.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
+    ownerWorker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
+    ownerWorker.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
   }
 
   // 2. Wake the booked threads that sleep. Their flags are set, so this needs neither of the
@@ -67,23 +66,24 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   // 4. Collect, under the same locks as the booking, so that the owner's split point and its
   //    count change together for anyone deciding whether the owner may help.
   std::lock_guard<std::mutex> splitGuard(splitPoint.lock);
-  std::lock_guard<std::mutex> poolGuard(pool.poolLock);
-  owner.busy.store(true, std::memory_order_relaxed);
-  owner.worker.ownedSplitCount.store(owned, std::memory_order_relaxed);
-  owner.worker.currentSplit.store(splitPoint.parentSplit, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> bookingGuard(bookingLock);
+  owner.book();
+  ownerWorker.ownedSplitCount.store(owned, std::memory_order_relaxed);
+  ownerWorker.currentSplit.store(splitPoint.parentSplit, std::memory_order_relaxed);
   return true;
 }
 
 void SplitPointSearch::join(SearchThread& thread) {
-  // 1. The split point this thread was booked for, written under the pool's lock.
+  SearchWorker& worker = thread.worker();
+  // 1. The split point this thread was booked for, written under the booking lock.
   SplitPoint* splitPoint;
   {
-    std::lock_guard<std::mutex> poolGuard(thread.pool->poolLock);
-    splitPoint = thread.worker.currentSplit.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> bookingGuard(bookingLock);
+    splitPoint = worker.currentSplit.load(std::memory_order_relaxed);
   }
 
   // 2. The node's moves, shared with the others there.
-  searchAtSplitPoint(thread.worker, *splitPoint);
+  searchAtSplitPoint(worker, *splitPoint);
 
   // 3. Leave, under the split point's lock, so that the owner collects only after every
   //    worker is out. The nodes made here are already in this thread's own count.
@@ -91,14 +91,13 @@ void SplitPointSearch::join(SearchThread& thread) {
   uint64_t remaining;
   {
     std::lock_guard<std::mutex> splitGuard(splitPoint->lock);
-    thread.worker.currentSplit.store(nullptr, std::memory_order_relaxed);
+    worker.currentSplit.store(nullptr, std::memory_order_relaxed);
     remaining = splitPoint->workerMask.fetch_and(~thread.maskBit(), std::memory_order_relaxed) &
                 ~thread.maskBit();
-    // Released, so that whoever books this thread next sees everything it did here first.
-    thread.busy.store(false, std::memory_order_release);
+    thread.finishWork();
   }
 
   // 4. The last one out wakes an owner that sleeps while it waits.
-  if (remaining == 0 && owner != &thread.worker && thread.pool->useSleepingThreads())
+  if (remaining == 0 && owner != &worker && pool.useSleepingThreads())
     pool.thread(owner->index).rouse();
 }

@@ -1,7 +1,9 @@
 // Threads that share nodes: a node deep enough, with a thread free to join, hands its remaining
 // moves to a split point, and every booked thread takes moves from it until none is left or the
-// node is refuted. The booking runs under the split point's lock, then the pool's.
+// node is refuted. The booking runs under the split point's lock, then the booking lock.
 #pragma once
+
+#include <mutex>
 
 #include "board/types.h"
 #include "search/parallel_search.h"
@@ -21,9 +23,12 @@ class SplitPointSearch : public NodeSharing {
   void join(SearchThread& thread);
 
   // Whether some search thread could join a split point of `owner` now. Read without a lock;
-  // a split re-checks under the pool's lock.
+  // a split re-checks under the booking lock.
   bool anyWorkerFree(const SearchThread& owner) const;
 
  private:
   ThreadPool& pool;
+  // Guards the booking of threads for split points: which thread works where, and how many
+  // split points each owns. Taken after a split point's lock and before any thread's lock.
+  std::mutex bookingLock;
 };

@@ -1,13 +1,14 @@
 // The pool of search threads and the timer. The pool's first entry is the main search thread,
 // which runs every search from "go" to "bestmove" on the pool's own copy of the root position;
-// the other search threads join it at split points, booked by the pool; the timer stops a
-// search whose time is spent. The command loop never searches: it launches a search and goes
-// on reading commands.
+// the other search threads help it, at split points or each on a root of its own; the timer
+// stops a search whose time is spent. The command loop never searches: it launches a search
+// and goes on reading commands.
 //
-// Lock order, when more than one is held: a split point's lock, then poolLock, then a thread's
-// threadLock. The stop control's lock (search/stop_control.h) and the output lock are leaves:
-// nothing else is taken while either is held. The command loop takes only the main search
-// thread's and the timer's threadLock, and the stop control's lock.
+// Lock order, when more than one is held: a split point's lock, then the split-point booking
+// lock (threads/split_point_search.h), then a thread's own lock. The stop control's lock
+// (search/stop_control.h) and the output lock are leaves: nothing else is taken while either
+// is held. The command loop takes only the main search thread's and the timer's own locks, and
+// the stop control's lock.
 #pragma once
 
 #include <cstddef>
@@ -126,7 +127,7 @@ class ThreadPool : public SearchHelpers {
   // The nodes of the running (or the last) search: the sum of the search threads' counts.
   uint64_t nodesSearched() const;
   // The position of the running (or the last) search, owned by the main search thread.
-  Position& rootPosition() { return root; }
+  const Position& rootPosition() const { return root; }
   // The state of the running (or the last) search, which every thread of the pool reaches
   // through its own search worker.
   SearchContext& context() { return searchContext; }
@@ -136,10 +137,6 @@ class ThreadPool : public SearchHelpers {
   Depth minimumSplitDepth() const { return splitDepth.load(std::memory_order_relaxed); }
   int maxThreadsPerSplitPoint() const { return threadsPerSplit.load(std::memory_order_relaxed); }
   bool useSleepingThreads() const { return sleepingThreads.load(std::memory_order_relaxed); }
-
-  // Guards the booking of threads for split points: which thread works where, and how many
-  // split points each owns. Taken after a split point's lock and before any thread's lock.
-  std::mutex poolLock;
 
  private:
   friend void searchDriverLoop(SearchThread& thread);

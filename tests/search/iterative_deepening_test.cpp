@@ -207,9 +207,9 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
   void setUp(const std::string& fen) {
     state->resources.table.clear();
     state->resources.history.clear();
-    pool.mainThread().worker.gains.clear();
+    pool.mainThread().worker().gains.clear();
     ASSERT_TRUE(position.setFromFen(fen, false)) << fen;
-    pool.mainThread().worker.nodes.reset();
+    pool.mainThread().worker().nodes.reset();
     changeRequest(*state, [&](SearchRequest& r) {
       r.sideToMove = position.sideToMove();
       r.limits = SearchLimits();
@@ -224,7 +224,7 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     changeRequest(*state, [&](SearchRequest& r) { r.limits.depth = depth; });
     CollectedLines collected;
     state->resources.reporter = &collected.reporter;
-    iterativeDeepening(pool.mainThread().worker, position);
+    iterativeDeepening(pool.mainThread().worker(), position);
     state->resources.reporter = &state->resources.silentReporter;
     return collected.lines;
   }
@@ -267,12 +267,12 @@ TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
   // of the search's own plain deepening: same score, line and node count.
   const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
   setUp(fen);
-  const FixedDepthResult plain = searchToDepth(pool.mainThread().worker, position, 4);
+  const FixedDepthResult plain = searchToDepth(pool.mainThread().worker(), position, 4);
 
   setUp(fen);
   search(4);
   EXPECT_EQ(state->root.moves[0].score, plain.score);
-  EXPECT_EQ(pool.mainThread().worker.nodes.value(), plain.nodes);
+  EXPECT_EQ(pool.mainThread().worker().nodes.value(), plain.nodes);
   std::vector<Move> line;
   const RootMove& best = state->root.moves[0];
   for (int i = 0; best.line[i] != NoMove; ++i) line.push_back(best.line[i]);
@@ -303,7 +303,7 @@ TEST_F(FixedDepthSearchTest, AMateSearchEndsByItselfOnceItsMateIsFound) {
     changeRequest(*state, [&](SearchRequest& r) { r.limits.mate = c.mate; });
     CollectedLines collected;
     state->resources.reporter = &collected.reporter;
-    iterativeDeepening(pool.mainThread().worker, position);
+    iterativeDeepening(pool.mainThread().worker(), position);
     state->resources.reporter = &state->resources.silentReporter;
     // Nothing but the mate ended it: no clock, no depth limit, no stop from outside.
     ASSERT_FALSE(collected.lines.empty()) << c.fen;
@@ -366,7 +366,7 @@ TEST_F(FixedDepthSearchTest, AHelpersLoopSearchesItsOwnRootSilentlyAsTheMainLoop
   setUp(fen);
   search(4);
   const RootMove mainBest = state->root.moves[0];
-  const uint64_t mainNodes = pool.mainThread().worker.nodes.value();
+  const uint64_t mainNodes = pool.mainThread().worker().nodes.value();
 
   // The same search as a helper's, on a root and history of its own, one ply at a time.
   struct Case {
@@ -383,7 +383,7 @@ TEST_F(FixedDepthSearchTest, AHelpersLoopSearchesItsOwnRootSilentlyAsTheMainLoop
     RootState helperRoot;
     helperRoot.moves = engineRoot;
     HistoryTable helperHistory;
-    SearchWorker& worker = pool.mainThread().worker;
+    SearchWorker& worker = pool.mainThread().worker();
     worker.searchOn(helperRoot, helperHistory);
     SteppingDepths depths(c.step);
     CollectedLines collected;
