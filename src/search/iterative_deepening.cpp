@@ -315,7 +315,7 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
   SearchStackEntry* const root = loop.root;
   // Helpers deepening beside this loop choose its depths with their own; otherwise it goes
   // one ply deeper each time.
-  DeepeningHelpers* const helpers = worker.deepeningHelpers;
+  DeepeningHelpers* const helpers = worker.deepeningHelpers();
   LeadingTheSearch lead(loop);
 
   bool bestMoveNeverChanged = true;

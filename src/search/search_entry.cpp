@@ -97,11 +97,12 @@ void runSearch(SearchWorker& worker, Position& root) {
     const bool logging = settings.searchLog;
     if (logging) resources.reporter->searchStarted(settings.searchLogFile, root, limits);
 
-    if (worker.helpers) worker.helpers->startHelpers(searchContext.time.checkInterval(limits));
+    SearchHelpers* const helpers = worker.helpers();
+    if (helpers) helpers->startHelpers(searchContext.time.checkInterval(limits));
     iterativeDeepening(worker, root);
-    if (worker.helpers) worker.helpers->stopHelpers();
-    if (worker.deepeningHelpers)
-      if (const RootState* better = worker.deepeningHelpers->betterAnswer())
+    if (helpers) helpers->stopHelpers();
+    if (const DeepeningHelpers* deepening = worker.deepeningHelpers())
+      if (const RootState* better = deepening->betterAnswer())
         adoptAnswer(searchContext, *better);
 
     if (logging)

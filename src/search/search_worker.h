@@ -55,6 +55,20 @@ struct SearchWorker {
     historyTable = &historyToUse;
   }
 
+  // Who shares this worker's search, set by the threads layer between searches; null where
+  // nobody does: the threads woken and parked around the search (the main thread's only), the
+  // threads that may join its split points, and the threads that deepen on roots of their own
+  // beside the main thread.
+  void shareSearchWith(SearchHelpers* searchHelpers, NodeSharing* sharing,
+                       DeepeningHelpers* deepening) {
+    aroundTheSearch = searchHelpers;
+    splitPoints = sharing;
+    depthSchedule = deepening;
+  }
+  SearchHelpers* helpers() const { return aroundTheSearch; }
+  NodeSharing* nodeSharing() const { return splitPoints; }
+  DeepeningHelpers* deepeningHelpers() const { return depthSchedule; }
+
   // The caches the evaluation of this worker's positions goes through, weighing king safety
   // for the side to move at the root of its search.
   EvaluationCaches evaluationCaches() {
@@ -76,14 +90,6 @@ struct SearchWorker {
   // The state of the engine this worker searches for; set by whoever makes the worker, through
   // searchFor.
   SearchContext* context = nullptr;
-  // Who shares this worker's search, set by the threads layer between searches; null where
-  // nobody does. The threads woken and parked around the search, on the main thread only.
-  SearchHelpers* helpers = nullptr;
-  // The threads that may join this worker's split points.
-  NodeSharing* nodeSharing = nullptr;
-  // The threads that deepen on their own roots beside the main thread, the main thread's and
-  // theirs.
-  DeepeningHelpers* deepeningHelpers = nullptr;
   // The worker's number among its engine's workers, given by whoever makes it: 0 for the one
   // that drives every search, the number of workers made before it for the others.
   std::size_t index = 0;
@@ -111,6 +117,10 @@ struct SearchWorker {
   // Set through searchFor or searchOn.
   RootState* root = nullptr;
   HistoryTable* historyTable = nullptr;
+  // Set through shareSearchWith.
+  SearchHelpers* aroundTheSearch = nullptr;
+  NodeSharing* splitPoints = nullptr;
+  DeepeningHelpers* depthSchedule = nullptr;
 };
 
 // Whether a split point on the chain from the worker's current split point upward has been

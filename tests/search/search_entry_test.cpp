@@ -40,7 +40,7 @@ class SearchEntryTest : public ::testing::Test {
     context.resources.table.resize(4);
     context.resources.reporter = &reporter;
     worker.searchFor(context);
-    worker.deepeningHelpers = &helpers;
+    worker.shareSearchWith(nullptr, nullptr, &helpers);
     worker.isMainThread = true;
     ASSERT_TRUE(position.setFromFen(StartFen, false));
   }
