@@ -17,7 +17,7 @@ void SharedTableSearch::startHelpers(const Position& root, const std::vector<Roo
   //    history of its own. The helpers are parked, so nothing of theirs is read meanwhile.
   helperRoots.resize(pool.size());
   for (std::size_t i = 1; i < pool.size(); ++i) {
-    SearchThread& helper = pool.thread(i);
+    SearchThread& helper = pool.searchThread(i);
     HelperRoot& own = helperRoots[i];
     own.position = root;
     own.root = RootState();

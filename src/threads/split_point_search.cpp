@@ -1,6 +1,5 @@
 #include "threads/split_point_search.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -10,9 +9,9 @@
 #include "threads/thread_pool.h"
 
 bool SplitPointSearch::anyWorkerFree(const SearchThread& owner) const {
-  const auto& threads = pool.threadList();
-  return std::any_of(threads.begin(), threads.end(),
-                     [&owner](const auto& thread) { return thread->canHelp(owner); });
+  for (std::size_t i = 0; i < pool.size(); ++i)
+    if (pool.thread(i).canHelp(owner)) return true;
+  return false;
 }
 
 bool SplitPointSearch::splitAvailable(const SearchWorker& owner, Depth depth) const {
@@ -38,7 +37,7 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
     std::lock_guard<std::mutex> bookingGuard(bookingLock);
     const int limit = pool.maxThreadsPerSplitPoint();
     for (std::size_t i = 0; i < pool.size() && 1 + booked < limit; ++i) {
-      SearchThread& helper = pool.thread(i);
+      SearchThread& helper = pool.searchThread(i);
       if (&helper == &owner || !helper.canHelp(owner)) continue;
       helper.bookAt(splitPoint);
       bookedThreads[booked++] = &helper;
@@ -99,5 +98,5 @@ void SplitPointSearch::join(SearchThread& thread) {
 
   // 4. The last one out wakes an owner that sleeps while it waits.
   if (remaining == 0 && owner != &worker && pool.useSleepingThreads())
-    pool.thread(owner->index).rouse();
+    pool.searchThread(owner->index).rouse();
 }

@@ -351,7 +351,8 @@ void ThreadPool::wakeHelpers(int timerInterval, bool rouseEveryThread) {
     thread->worker().gains.clear();
     // Without sleeping threads an idle helper spins on its flags, so it must be awake; a
     // helper that already has its work must start on it.
-    thread->unpark(rouseEveryThread || !useSleepingThreads());
+    if (thread.get() != mainSearchThread)
+      thread->unpark(rouseEveryThread || !useSleepingThreads());
   }
   setTimerInterval(timerInterval);
 }

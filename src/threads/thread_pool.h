@@ -77,15 +77,8 @@ class ThreadPool : public SearchHelpers {
   void startHelpers(int timerInterval) override;
   void stopHelpers() override;
 
-  // A helper's booked work, by what it was booked for: its share of a split point, or its own
-  // deepening loop under a shared table.
-  void doBookedWork(SearchThread& helper);
-
   // Whether some search thread could join a split point of `owner` now (split points only).
   bool anyWorkerFree(const SearchThread& owner) const { return splitPoints.anyWorkerFree(owner); }
-  // The pool's search thread that holds `worker`, found by its index; null for a worker of no
-  // thread of the pool.
-  SearchThread* memberOf(const SearchWorker& worker) const;
 
   // Returns when no search runs.
   void awaitIdle();
@@ -119,9 +112,8 @@ class ThreadPool : public SearchHelpers {
 
   SearchThread& mainThread() { return *mainSearchThread; }
   std::size_t size() const { return threads.size(); }
-  // The search thread with pool index `index`.
-  SearchThread& thread(std::size_t index) { return *threads[index]; }
-  const std::vector<std::unique_ptr<SearchThread>>& threadList() const { return threads; }
+  // The search thread with pool index `index`, to look at.
+  const SearchThread& thread(std::size_t index) const { return *threads[index]; }
   // The selective depth of the running search: the deepest PV ply any search thread reached.
   int selectiveDepth() const;
   // The nodes of the running (or the last) search: the sum of the search threads' counts.
@@ -140,11 +132,25 @@ class ThreadPool : public SearchHelpers {
 
  private:
   friend void searchDriverLoop(SearchThread& thread);
+  friend void workerLoop(SearchThread& thread, SplitPoint* waitingFor);
+  // The two ways to share a search book the pool's threads and rouse them.
+  friend class SharedTableSearch;
+  friend class SplitPointSearch;
+
+  // The search thread with pool index `index`, to book.
+  SearchThread& searchThread(std::size_t index) { return *threads[index]; }
+  // The pool's search thread that holds `worker`, found by its index; null for a worker of no
+  // thread of the pool.
+  SearchThread* memberOf(const SearchWorker& worker) const;
+  // A helper's booked work, by what it was booked for: its share of a split point, or its own
+  // deepening loop under a shared table.
+  void doBookedWork(SearchThread& helper);
 
   void setTimerInterval(int milliseconds);
-  // Waking: every search thread starts afresh and is unparked, the helpers roused too when
-  // `rouseEveryThread` (they have their work already; otherwise they sleep until booked), and
-  // the clock is set. Parking: the clock rests and the helpers park.
+  // Waking: every search thread starts afresh, the helpers are unparked (the main thread, which
+  // wakes them, runs already) and roused too when `rouseEveryThread` (they have their work
+  // already; otherwise they sleep until booked), and the clock is set. Parking: the clock rests
+  // and the helpers park.
   void wakeHelpers(int timerInterval, bool rouseEveryThread);
   void parkHelpers();
 

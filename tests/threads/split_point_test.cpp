@@ -197,19 +197,15 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
 
   // Now the helpers are free, but every split point of the owner is in use: each split
   // returns at once and the node goes on with its own moves, node for node as before.
-  auto setHelpersParked = [this](bool parked) {
-    for (std::size_t i = 1; i < pool.size(); ++i) {
-      if (parked) pool.thread(i).park();
-      else pool.thread(i).unpark(false);
-    }
-  };
-  setHelpersParked(false);
+  // The helpers are woken as the main thread wakes them for a search: evaluation gains start
+  // afresh, as they did for the first search of the test's fresh pool.
+  pool.startHelpers(0);
   const uint64_t helperNodesBefore = helperNodes();
   main.worker().ownedSplitCount = SearchWorker::MaxSplitPointsPerThread;
   EXPECT_TRUE(pool.anyWorkerFree(main)) << "a split would be tried";
   const FixedDepthResult full = fixedDepth();
   main.worker().ownedSplitCount = 0;
-  setHelpersParked(true);
+  pool.stopHelpers();
 
   EXPECT_EQ(full.nodes, alone.nodes);
   EXPECT_EQ(full.score, alone.score);
