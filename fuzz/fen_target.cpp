@@ -177,7 +177,7 @@ void checkAccepted(Position& position, const std::string& input) {
 
   // 3. The evaluation of any position the reader takes is defined behaviour.
   Value margin;
-  (void)evaluate(position, margin, fuzzEngine().pool().mainThread().worker.evaluationCaches());
+  (void)evaluate(position, margin, fuzzEngine().pool().mainThread().worker().evaluationCaches());
 
   // 4. Moves, then a short game, from a generator seeded by the text itself.
   std::mt19937_64 random(std::hash<std::string>{}(input));

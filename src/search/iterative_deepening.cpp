@@ -165,146 +165,212 @@ InfoReport infoReport(const SearchContext& searchContext, const RootState& root,
   return report;
 }
 
+namespace {
+
+// What one deepening loop works on, the main thread's or a helper's: its worker's root, the
+// search stack under it and what the last iteration left.
+struct Deepening {
+  Deepening(SearchWorker& worker, Position& rootPosition)
+      : worker(worker),
+        rootPosition(rootPosition),
+        searchContext(*worker.context),
+        rootState(worker.rootState()) {
+    stack[0].moveMade = NullMove;
+    rootState.bestMoveChanges = 0;
+    rootState.completedDepth = 0;
+  }
+  Deepening(const Deepening&) = delete;
+  Deepening& operator=(const Deepening&) = delete;
+
+  // Whether the loop is over before an iteration at `depth`: past the deepest ply or past the
+  // depth limit. The depth limit itself is still searched, and a limit below one ply still gets
+  // its one iteration, so that the answer is a searched move.
+  bool pastLastDepth(int depth) const {
+    const int limit = searchContext.request().limits.depth;
+    return depth > LastDepth || (limit != 0 && depth > std::max(limit, 1));
+  }
+
+  // A completed iteration is this root's answer so far.
+  void recordIteration(int depth) {
+    if (searchContext.stop().stopped()) return;
+    rootState.completedDepth = depth;
+    rootState.completedBest = rootState.moves[0];
+  }
+
+  SearchWorker& worker;
+  Position& rootPosition;
+  SearchContext& searchContext;
+  RootState& rootState;
+  // The search stack: the root's parent is a sentinel that "made" a null move, so the root
+  // records no evaluation gain; the root itself uses entry 1.
+  SearchStackEntry stack[SearchStackSize] = {};
+  SearchStackEntry* const root = &stack[1];
+  // The result of the last root search, and the best-move changes of the iteration before
+  // the last one.
+  Value bestValue = -InfiniteValue;
+  int previousChanges = 0;
+  // The scores the moves not yet reached had before the running root search.
+  std::vector<Value> earlierScores;
+};
+
+// The main thread's part in an iteration, which a helper leaves out: it reports each result
+// that the interface should see and tells the timer when the best move fails low.
+class LeadingTheSearch {
+ public:
+  explicit LeadingTheSearch(Deepening& loop) : loop(loop) {}
+
+  // A result of the root search at `depth` in `window`, exact or a bound.
+  void rootResult(int depth, const AspirationWindow& window, bool exact) const {
+    const SearchContext& searchContext = loop.searchContext;
+    const int64_t elapsed = searchContext.elapsed();
+    if (exact || elapsed > ReportBoundsAfter)
+      searchContext.resources().reporter().lines(
+          infoReport(searchContext, loop.rootState, depth, previousDepth, window, elapsed));
+  }
+  // The best move may be in trouble: the timer now grants it more time, and a finished ponder
+  // search is no longer finished.
+  void rootFailedLow() const { loop.searchContext.stop().rootFailedLow(); }
+
+  // The depth of the last iteration the loop went through to its end; 0 before the first.
+  int previousDepth = 0;
+
+ private:
+  Deepening& loop;
+};
+
+// A helper deepening on its own only fills the table.
+struct HelpingTheSearch {
+  void rootResult(int, const AspirationWindow&, bool) const {}
+  void rootFailedLow() const {}
+};
+
+// One iteration at `depth`: each of the first `lineCount` lines in turn, best first, in an
+// aspiration window that widens until the line's score falls inside it. `part` hears every
+// result of a root search that was not stopped.
+template <typename Part>
+void searchIteration(Deepening& loop, int depth, size_t lineCount, const Part& part) {
+  SearchWorker& worker = loop.worker;
+  Position& rootPosition = loop.rootPosition;
+  const StopControl& stopControl = loop.searchContext.stop();
+  std::vector<RootMove>& rootMoves = loop.rootState.moves;
+  size_t& lineIndex = loop.rootState.lineIndex;
+
+  // 1. Every line starts the iteration from the score it ended the last one with.
+  for (RootMove& rootMove : rootMoves) rootMove.prevScore = rootMove.score;
+  loop.previousChanges = loop.rootState.bestMoveChanges;
+  loop.rootState.bestMoveChanges = 0;
+
+  // 2. Each requested line in turn: the line at lineIndex is the best of the moves not yet
+  //    taken by the lines before it.
+  const size_t lines = std::min(lineCount, rootMoves.size());
+  for (lineIndex = 0; lineIndex < lines; ++lineIndex) {
+    AspirationWindow window = AspirationWindow::around(rootMoves[lineIndex].prevScore, depth);
+
+    while (true) {
+      // The moves from this line on enter the search without a score; the lines already
+      // finished in this iteration keep theirs.
+      loop.earlierScores.clear();
+      for (size_t i = lineIndex; i < rootMoves.size(); ++i) {
+        loop.earlierScores.push_back(rootMoves[i].score);
+        rootMoves[i].score = NotReached;
+      }
+
+      const Value bestValue = loop.bestValue = searchFromRoot<RootNode>(
+          worker, rootPosition, loop.root, window.alpha, window.beta, depth * OnePly);
+
+      // A move the search did not reach: after a fail-high it keeps its earlier score, which
+      // orders the re-search's ties as before. After a stop it has none, so that only this
+      // search's results can overtake the line's first move.
+      const bool interrupted = stopControl.stopped();
+      for (size_t i = lineIndex; i < rootMoves.size(); ++i)
+        if (rootMoves[i].score == NotReached)
+          rootMoves[i].score = interrupted ? -InfiniteValue : loop.earlierScores[i - lineIndex];
+
+      // The moves from this line on in their new order. A line that ended inside its window
+      // has an exact score, which may rank it above lines found before it.
+      std::stable_sort(rootMoves.begin() + lineIndex, rootMoves.end());
+      const bool exact = window.alpha < bestValue && bestValue < window.beta;
+      if (lineIndex > 0 && exact)
+        std::stable_sort(rootMoves.begin(), rootMoves.begin() + lineIndex + 1);
+
+      // The lines found so far lead the next search, even if the table lost them.
+      for (size_t i = 0; i <= lineIndex; ++i) rootMoves[i].writeLineToTable(worker, rootPosition);
+
+      // An interrupted search has nothing to report; the remaining lines return at once.
+      if (stopControl.stopped()) break;
+
+      part.rootResult(depth, window, exact);
+      if (exact) break;
+      if (bestValue >= window.beta) {
+        window.failHigh(bestValue);
+      } else {
+        part.rootFailedLow();
+        window.failLow(bestValue);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
-  SearchContext& searchContext = *worker.context;
-  RootState& rootState = worker.rootState();
+  Deepening loop(worker, rootPosition);
+  SearchContext& searchContext = loop.searchContext;
+  RootState& rootState = loop.rootState;
   std::vector<RootMove>& rootMoves = rootState.moves;
-  size_t& lineIndex = rootState.lineIndex;
-  int& bestMoveChanges = rootState.bestMoveChanges;
+  const int& bestMoveChanges = rootState.bestMoveChanges;
   const SearchRequest& request = searchContext.request();
   const SearchLimits& limits = request.limits;
   StopControl& stopControl = searchContext.stop();
   TimeManager& time = searchContext.time();
-  // A helper deepening on its own searches one line and only fills the table: the loop that
-  // leads the search alone reports, keeps the log, plays the skill level and decides when to
-  // stop.
-  const bool leadsTheSearch = !worker.deepensAlone;
-  const size_t lineCount = leadsTheSearch ? request.searchedLines() : 1;
+  SearchStackEntry* const root = loop.root;
+  // Helpers deepening beside this loop choose its depths with their own; otherwise it goes
+  // one ply deeper each time.
+  DeepeningHelpers* const helpers = worker.deepeningHelpers();
+  LeadingTheSearch lead(loop);
 
-  // 1. The search stack: the root's parent is a sentinel that "made" a null move, so the root
-  //    records no evaluation gain; the root itself uses entry 1.
-  SearchStackEntry stack[SearchStackSize] = {};
-  stack[0].moveMade = NullMove;
-  SearchStackEntry* const root = &stack[1];
-
-  bestMoveChanges = 0;
-  rootState.completedDepth = 0;
-  Value bestValue = -InfiniteValue;
-  int depth = 0;
-  int previousDepth = 0;
   bool bestMoveNeverChanged = true;
   Move skillMove = NoMove;
-  std::vector<Value> earlierScores;
 
-  // 2. One iteration per ply until stopped, at the depth limit or at the deepest ply.
-  while (!stopControl.stopped()) {
-    // a. The next depth; the depth limit itself is still searched, and a limit below one ply
-    //    still gets its one iteration, so that the answer is a searched move.
-    depth = worker.parallel ? worker.parallel->nextDepth(worker, depth) : depth + 1;
-    const bool pastDepthLimit = limits.depth != 0 && depth > std::max(limits.depth, 1);
-    if (depth > LastDepth || pastDepthLimit) break;
+  // 1. One iteration per ply until stopped, at the depth limit or at the deepest ply.
+  for (int depth = 0; !stopControl.stopped();) {
+    // a. The next depth, every requested line at it, and the answer so far.
+    depth = helpers ? helpers->nextDepth(worker, depth) : depth + 1;
+    if (loop.pastLastDepth(depth)) break;
+    searchIteration(loop, depth, request.searchedLines(), lead);
+    loop.recordIteration(depth);
 
-    // b. Every line starts the iteration from the score it ended the last one with.
-    for (RootMove& rootMove : rootMoves) rootMove.prevScore = rootMove.score;
-    const int previousChanges = bestMoveChanges;
-    bestMoveChanges = 0;
-
-    // c. Each requested line in turn, best first: the line at lineIndex is the best of the
-    //    moves not yet taken by the lines before it.
-    const size_t lines = std::min(lineCount, rootMoves.size());
-    for (lineIndex = 0; lineIndex < lines; ++lineIndex) {
-      AspirationWindow window = AspirationWindow::around(rootMoves[lineIndex].prevScore, depth);
-
-      while (true) {
-        // The moves from this line on enter the search without a score; the lines already
-        // finished in this iteration keep theirs.
-        earlierScores.clear();
-        for (size_t i = lineIndex; i < rootMoves.size(); ++i) {
-          earlierScores.push_back(rootMoves[i].score);
-          rootMoves[i].score = NotReached;
-        }
-
-        bestValue = searchFromRoot<RootNode>(worker, rootPosition, root, window.alpha, window.beta,
-                                             depth * OnePly);
-
-        // A move the search did not reach: after a fail-high it keeps its earlier score, which
-        // orders the re-search's ties as before. After a stop it has none, so that only this
-        // search's results can overtake the line's first move.
-        const bool interrupted = stopControl.stopped();
-        for (size_t i = lineIndex; i < rootMoves.size(); ++i)
-          if (rootMoves[i].score == NotReached)
-            rootMoves[i].score = interrupted ? -InfiniteValue : earlierScores[i - lineIndex];
-
-        // The moves from this line on in their new order. A line that ended inside its
-        // window has an exact score, which may rank it above lines found before it.
-        std::stable_sort(rootMoves.begin() + lineIndex, rootMoves.end());
-        const bool exact = window.alpha < bestValue && bestValue < window.beta;
-        if (lineIndex > 0 && exact)
-          std::stable_sort(rootMoves.begin(), rootMoves.begin() + lineIndex + 1);
-
-        // The lines found so far lead the next search, even if the table lost them.
-        for (size_t i = 0; i <= lineIndex; ++i) rootMoves[i].writeLineToTable(worker, rootPosition);
-
-        // An interrupted search has nothing to report; the remaining lines return at once.
-        if (stopControl.stopped()) break;
-
-        if (leadsTheSearch) {
-          const int64_t elapsed = searchContext.elapsed();
-          if (exact || elapsed > ReportBoundsAfter)
-            searchContext.resources().reporter().lines(
-                infoReport(searchContext, rootState, depth, previousDepth, window, elapsed));
-        }
-
-        if (exact) break;
-        if (bestValue >= window.beta) {
-          window.failHigh(bestValue);
-        } else {
-          // The best move may be in trouble: the timer now grants it more time, and a
-          // finished ponder search is no longer finished.
-          if (leadsTheSearch) stopControl.rootFailedLow();
-          window.failLow(bestValue);
-        }
-      }
-    }
-
-    // d. A completed iteration is this root's answer so far. What follows belongs to the loop
-    //    that leads the search; a helper goes on deeper.
-    if (!stopControl.stopped()) {
-      rootState.completedDepth = depth;
-      rootState.completedBest = rootMoves[0];
-    }
-    if (!leadsTheSearch) continue;
-
-    // e. The skill level picks its move once the iteration its level allows is complete.
+    // b. The skill level picks its move once the iteration its level allows is complete.
     if (request.skillEnabled() && depth == request.settings.skillLevel + 1)
       skillMove = pickWeakMove(searchContext);
 
-    // f. The search log keeps every completed iteration.
+    // c. The search log keeps every completed iteration.
     if (!stopControl.stopped())
       searchContext.resources().reporter().iterationFinished(
           rootPosition, depth, rootMoves[0].score, searchContext.elapsed(),
           searchContext.resources().totalNodes(), rootMoves[0].line);
 
-    // g. Every root move has a searched score now: a stop that waited for this acts, and a
+    // d. Every root move has a searched score now: a stop that waited for this acts, and a
     //    mate search that found what it was asked for is done.
     stopControl.firstIterationComplete();
     if (limits.mateFound(rootMoves[0].score) && !stopControl.stopped()) stopControl.timeIsUp();
 
-    // h. The first iterations change their mind freely; later changes count.
+    // e. The first iterations change their mind freely; later changes count.
     if (depth >= FirstChangeCountDepth && bestMoveChanges != 0) bestMoveNeverChanged = false;
 
-    // i. Time: only a clock-governed search that is still running and not already waiting
+    // f. Time: only a clock-governed search that is still running and not already waiting
     //    for a ponderhit decides here, by the time manager's rules.
     if (!stopControl.stopped() && !stopControl.completeAtPonderhit() &&
         limits.usesTimeManagement()) {
       const int64_t elapsed = searchContext.elapsed();
-      bool stop = !time.worthAnotherIteration(depth, bestMoveChanges, previousChanges, elapsed);
+      bool stop =
+          !time.worthAnotherIteration(depth, bestMoveChanges, loop.previousChanges, elapsed);
 
       // An easy move: if no other move comes within the margin of the best one, even at
       // reduced depth, more thought will not change the choice.
       const bool recapture = rootPosition.capturedPieceType() != NoPieceType;
       if (!stop && time.easyMoveTestDue(depth, bestMoveNeverChanged && recapture, elapsed)) {
-        const Value reducedBeta = bestValue - EasyMoveMargin;
+        const Value reducedBeta = loop.bestValue - EasyMoveMargin;
         root->excluded = rootMoves[0].line[0];
         root->noNullMove = true;
         const Value v =
@@ -318,14 +384,27 @@ void iterativeDeepening(SearchWorker& worker, Position& rootPosition) {
       if (stop) stopControl.timeIsUp();
     }
 
-    previousDepth = depth;
+    lead.previousDepth = depth;
   }
 
-  // 3. The skill level plays its choice: picked now if its iteration was never completed,
+  // 2. The skill level plays its choice: picked now if its iteration was never completed,
   //    and brought to the front. Nothing chosen (nothing searched) keeps the order.
-  if (leadsTheSearch && request.skillEnabled()) {
+  if (request.skillEnabled()) {
     if (skillMove == NoMove) skillMove = pickWeakMove(searchContext);
     const auto chosen = std::find(rootMoves.begin(), rootMoves.end(), skillMove);
     if (skillMove != NoMove && chosen != rootMoves.end()) std::swap(rootMoves[0], *chosen);
+  }
+}
+
+void helpDeepening(SearchWorker& worker, Position& rootPosition, DeepeningHelpers& helpers) {
+  // One line, one iteration after another at the depths the helpers leave it, until the search
+  // stops or the depths run out.
+  Deepening loop(worker, rootPosition);
+  const HelpingTheSearch help;
+  for (int depth = 0; !loop.searchContext.stop().stopped();) {
+    depth = helpers.nextDepth(worker, depth);
+    if (loop.pastLastDepth(depth)) break;
+    searchIteration(loop, depth, 1, help);
+    loop.recordIteration(depth);
   }
 }

@@ -7,17 +7,23 @@
 #include "board/types.h"
 #include "search/search_reporter.h"
 
+class DeepeningHelpers;
 class Position;
 struct RootMove;
 struct RootState;
 class SearchContext;
 struct SearchWorker;
 
-// Runs on a worker whose root (SearchWorker::rootState) holds a non-empty list of root moves:
-// the main search thread's, on its engine's root, or a helper's that deepens on its own. Returns
-// when the search is over, leaving the move to play first in the root moves and its expected
-// reply as their line[1].
+// The main search thread's loop, on a worker whose root (SearchWorker::rootState), its engine's,
+// holds a non-empty list of root moves. It searches every requested line, reports, keeps the
+// search log, plays the skill level and decides when to stop. Returns when the search is over,
+// leaving the move to play first in the root moves and its expected reply as their line[1].
 void iterativeDeepening(SearchWorker& worker, Position& rootPosition);
+
+// A helper's loop beside the main thread's, on a worker whose root is its own: the same
+// iterations, of one line, at the depths `helpers` choose, silently, until the search stops.
+// What it leaves is its root's completed depth and line, and the table entries on the way.
+void helpDeepening(SearchWorker& worker, Position& rootPosition, DeepeningHelpers& helpers);
 
 // The skill level's weaker choice among the best lines: every candidate's score is raised by
 // a random amount and by a part of its distance to the best, more so the lower the level. A

@@ -284,7 +284,7 @@ void split(MoveLoop& node) {
   splitPoint.cutoff.store(false, std::memory_order_relaxed);
 
   // 3. Shared: back once every worker has left, the owner's own share included.
-  if (!owner.parallel->shareMoves(owner, splitPoint)) return;
+  if (!owner.nodeSharing()->shareMoves(owner, splitPoint)) return;
   node.bestValue = splitPoint.bestValue;
   node.bestMove = splitPoint.bestMove;
 }
@@ -421,8 +421,8 @@ void searchMoves(MoveLoop& node) {
     // 12. Idle workers may take over the remaining moves. The loop goes on afterwards: after
     //     a real split the selector is empty or the node is done, and when nobody could be
     //     booked the remaining moves are still ours.
-    if (!AtSplitPoint && worker.parallel && !loopIsOver(node) &&
-        worker.parallel->splitAvailable(worker, depth))
+    if (!AtSplitPoint && worker.nodeSharing() && !loopIsOver(node) &&
+        worker.nodeSharing()->splitAvailable(worker, depth))
       split<Kind>(node);
   }
 }

@@ -89,13 +89,13 @@ void runSearch(SearchWorker& worker, Position& root, const SearchRequest& reques
                playFromBook(rootMoves, root, resources.book(), settings.book))) {
     resources.reporter().searchStarted(root, limits);
 
-    if (worker.parallel) worker.parallel->startHelpers(searchContext.time().checkInterval(limits));
+    SearchHelpers* const helpers = worker.helpers();
+    if (helpers) helpers->startHelpers(searchContext.time().checkInterval(limits));
     iterativeDeepening(worker, root);
-    if (worker.parallel) {
-      worker.parallel->stopHelpers();
-      if (const RootState* better = worker.parallel->betterAnswer())
+    if (helpers) helpers->stopHelpers();
+    if (const DeepeningHelpers* deepening = worker.deepeningHelpers())
+      if (const RootState* better = deepening->betterAnswer())
         adoptAnswer(searchContext, *better);
-    }
     resources.reporter().searchFinished(root, searchContext.elapsed(), resources.totalNodes(),
                                         rootMoves[0].line);
   }

@@ -4,7 +4,8 @@
 //
 // The search is handed its worker explicitly, at every node; it finds the engine's state
 // through it and nowhere else. Who runs a worker on which operating-system thread, and who
-// joins its split points, is the business of the threads layer above, behind ParallelSearch.
+// joins its split points, is the business of the threads layer above, behind the interfaces of
+// search/parallel_search.h.
 #pragma once
 
 #include <atomic>
@@ -19,41 +20,9 @@
 #include "eval/weights.h"
 #include "search/history.h"
 #include "search/node_counter.h"
+#include "search/parallel_search.h"
 #include "search/search_context.h"
 #include "search/split_point.h"
-
-struct SearchWorker;
-
-// What the search asks of the threads it runs on. The thread pool answers; a worker without
-// one searches alone and never splits.
-class ParallelSearch {
- public:
-  virtual ~ParallelSearch() = default;
-
-  // Around the deepening loop, on the main search thread. Before: every worker starts its
-  // selective depth and counts from 0 and may be booked; the clock is checked every
-  // `timerInterval` milliseconds. After: the clock rests and the helpers park.
-  virtual void startHelpers(int timerInterval) = 0;
-  virtual void stopHelpers() = 0;
-
-  // Whether a node that `owner` searches at `depth` may share its moves now: deep enough, and
-  // some thread is free to join. Read without a lock; a split re-checks under its locks.
-  virtual bool splitAvailable(const SearchWorker& owner, Depth depth) const = 0;
-
-  // Books free threads for `splitPoint`, filled by its owner, works there alongside them and
-  // returns once every one of them has left; false, with nothing changed, when nobody could be
-  // booked. The split point's result is then in its best value and move.
-  virtual bool shareMoves(SearchWorker& owner, SplitPoint& splitPoint) = 0;
-
-  // The depth the deepening loop of `worker` searches after `completed` plies (0 before its
-  // first iteration). The main thread always goes one ply deeper; a helper that deepens on its
-  // own may skip depths that others already search.
-  virtual int nextDepth(SearchWorker& worker, int completed) = 0;
-
-  // Once the helpers have stopped: a helper's completed line that makes a better answer than
-  // the main thread's own, or null to keep the main thread's.
-  virtual const RootState* betterAnswer() const = 0;
-};
 
 struct SearchWorker {
   // The most split points one worker may own at once, used as a stack.
@@ -63,28 +32,42 @@ struct SearchWorker {
   SearchWorker(const SearchWorker&) = delete;
   SearchWorker& operator=(const SearchWorker&) = delete;
 
-  // The root this worker's search works on: the engine's own, or, for a thread that deepens
-  // on its own, the worker's.
-  RootState& rootState() { return deepensAlone ? ownRoot : context->root(); }
-  const RootState& rootState() const { return deepensAlone ? ownRoot : context->root(); }
+  // The root this worker's search works on: the engine's own, or, for a helper that deepens
+  // on its own, the one its threads layer keeps for it.
+  RootState& rootState() { return *root; }
+  const RootState& rootState() const { return *root; }
 
   // The cut-off history this worker orders its quiet moves by: the engine's, shared by every
-  // thread that works on the engine's own tree, or the worker's own when it deepens alone
-  // (its tree is its own, and a table every thread writes would keep its cache lines moving
-  // between processors).
-  HistoryTable& history() { return *historyInUse; }
+  // thread that works on the engine's own tree, or a helper's own when it deepens alone (its
+  // tree is its own, and a table every thread writes would keep its cache lines moving between
+  // processors).
+  HistoryTable& history() { return *historyTable; }
 
-  // Makes this a worker of `engine`, searching the engine's own tree.
+  // Makes this a worker of `engine`, searching the engine's own root with its history.
   void searchFor(SearchContext& engine) {
     context = &engine;
-    deepenAlone(false);
+    searchOn(engine.root(), engine.resources().history());
   }
-  // Between searches: whether this worker deepens on its own root, with its own history, or
-  // works on the engine's tree.
-  void deepenAlone(bool alone) {
-    deepensAlone = alone;
-    historyInUse = alone ? &ownHistory : &context->resources().history();
+  // Between searches: the root and the history this worker's search works with, which outlive
+  // the search.
+  void searchOn(RootState& rootToSearch, HistoryTable& historyToUse) {
+    root = &rootToSearch;
+    historyTable = &historyToUse;
   }
+
+  // Who shares this worker's search, set by the threads layer between searches; null where
+  // nobody does: the threads woken and parked around the search (the main thread's only), the
+  // threads that may join its split points, and the threads that deepen on roots of their own
+  // beside the main thread.
+  void shareSearchWith(SearchHelpers* searchHelpers, NodeSharing* sharing,
+                       DeepeningHelpers* deepening) {
+    aroundTheSearch = searchHelpers;
+    splitPoints = sharing;
+    depthSchedule = deepening;
+  }
+  SearchHelpers* helpers() const { return aroundTheSearch; }
+  NodeSharing* nodeSharing() const { return splitPoints; }
+  DeepeningHelpers* deepeningHelpers() const { return depthSchedule; }
 
   // The caches the evaluation of this worker's positions goes through, weighing king safety
   // for the side to move at the root of its search.
@@ -107,19 +90,11 @@ struct SearchWorker {
   // The state of the engine this worker searches for; set by whoever makes the worker, through
   // searchFor.
   SearchContext* context = nullptr;
-  // The threads that may join this worker's split points; null for a worker on its own.
-  ParallelSearch* parallel = nullptr;
   // The worker's number among its engine's workers, given by whoever makes it: 0 for the one
   // that drives every search, the number of workers made before it for the others.
   std::size_t index = 0;
   // The worker that drives every search from "go" to "bestmove", and reports on the root.
   bool isMainThread = false;
-  // A helper that runs a deepening loop of its own on its own root moves, sharing only the
-  // table with the others; set by the threads layer between searches.
-  bool deepensAlone = false;
-  RootState ownRoot;
-  HistoryTable ownHistory;
-  HistoryTable* historyInUse = nullptr;
   // The largest ply a PV node of the current search reached on this worker (the selective
   // depth). Written by the worker, read by the main thread for its "info" lines.
   std::atomic<int> deepestPly{0};
@@ -137,6 +112,15 @@ struct SearchWorker {
   // The own node count at which this worker next sums the engine's nodes against the "nodes"
   // limit. Its own business: only the worker itself reads and writes it.
   uint64_t nodeLimitCheckpoint = 0;
+
+ private:
+  // Set through searchFor or searchOn.
+  RootState* root = nullptr;
+  HistoryTable* historyTable = nullptr;
+  // Set through shareSearchWith.
+  SearchHelpers* aroundTheSearch = nullptr;
+  NodeSharing* splitPoints = nullptr;
+  DeepeningHelpers* depthSchedule = nullptr;
 };
 
 // Whether a split point on the chain from the worker's current split point upward has been

@@ -95,12 +95,12 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  thread->worker.index = poolIndex;
+  thread->searchWorker.index = poolIndex;
   thread->runLoop = loop;
   thread->pool = &pool;
-  thread->worker.searchFor(pool.context());
-  thread->worker.parallel = &pool.strategy();
-  thread->worker.isMainThread = loop == RunLoop::SearchDriver;
+  // Who shares its search the pool decides once it has the thread.
+  thread->searchWorker.searchFor(pool.context());
+  thread->searchWorker.isMainThread = loop == RunLoop::SearchDriver;
   // The main search thread starts unparked and parks itself at once; whoever waits for it to be
   // idle therefore waits until its loop really runs, and no launch can come before the loop
   // is listening.
@@ -109,8 +109,8 @@ std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poo
   const bool started = thread->start(
       pool.threadFactory(),
       [self] {
-        provideCachePages(self->worker.materialTable);
-        provideCachePages(self->worker.pawnTable);
+        provideCachePages(self->searchWorker.materialTable);
+        provideCachePages(self->searchWorker.pawnTable);
         if (self->runLoop == RunLoop::SearchDriver) searchDriverLoop(*self);
         else workerLoop(*self, nullptr);
       },
@@ -123,16 +123,31 @@ bool SearchThread::canHelp(const SearchThread& owner) const {
   // A parked or leaving thread is not listening for work; a busy one has some. The acquire
   // pairs with the release that ends a thread's work, so a booking always comes after
   // everything that work did to the thread's own fields.
-  if (parked.load(std::memory_order_relaxed) || exitRequested.load(std::memory_order_relaxed) ||
-      busy.load(std::memory_order_acquire))
+  if (parked.load(std::memory_order_relaxed) || leaving() || busy.load(std::memory_order_acquire))
     return false;
-  const int owned = worker.ownedSplitCount.load(std::memory_order_relaxed);
+  const int owned = searchWorker.ownedSplitCount.load(std::memory_order_relaxed);
   if (owned == 0) return true;
   // Waiting at its own split point, the thread helps only inside its own subtree: `owner` must
   // still be working at that split point. Helping elsewhere could make two threads' split
   // points wait for each other.
-  const SplitPoint& newest = worker.ownedSplits[owned - 1];
+  const SplitPoint& newest = searchWorker.ownedSplits[owned - 1];
   return (newest.workerMask.load(std::memory_order_relaxed) & owner.maskBit()) != 0;
+}
+
+void SearchThread::unpark(bool rouse) {
+  std::unique_lock<std::mutex> lock = lockThread();
+  parked = false;
+  if (rouse) signalLocked(lock);
+}
+
+void SearchThread::park() {
+  std::unique_lock<std::mutex> lock = lockThread();
+  parked = true;
+}
+
+void SearchThread::awaitParked(std::condition_variable& parkedSignal) {
+  std::unique_lock<std::mutex> lock = lockThread();
+  parkedSignal.wait(lock, [this] { return parked.load(std::memory_order_relaxed); });
 }
 
 std::unique_ptr<TimerThread> TimerThread::create(ThreadPool& pool) {
@@ -142,4 +157,10 @@ std::unique_ptr<TimerThread> TimerThread::create(ThreadPool& pool) {
   if (!timer->start(pool.threadFactory(), [self, &pool] { clockLoop(*self, pool); }, 0))
     return nullptr;
   return timer;
+}
+
+void TimerThread::setInterval(int milliseconds) {
+  std::unique_lock<std::mutex> lock = lockThread();
+  interval = milliseconds;
+  signalLocked(lock);
 }

@@ -53,8 +53,10 @@ class SleepingThread {
   // Tells the thread to leave its loop, rouses it and joins it. Safe to call twice.
   void destroy();
 
-  std::mutex threadLock;
-  std::atomic<bool> exitRequested{false};
+  // The thread's lock, held for every wait and for every change of what the thread waits for.
+  std::unique_lock<std::mutex> lockThread() { return std::unique_lock<std::mutex>(threadLock); }
+  // Whether the thread has been told to leave its loop.
+  bool leaving() const { return exitRequested.load(); }
 
  protected:
   // Starts the operating-system thread on `loop` through `factory`; false when it is refused
@@ -62,13 +64,17 @@ class SleepingThread {
   bool start(ThreadFactory& factory, std::function<void()> loop, std::size_t threadNumber);
 
  private:
+  std::mutex threadLock;
+  // Set once, by destroy.
+  std::atomic<bool> exitRequested{false};
   std::condition_variable wakeCondition;
   bool wakeSignalled = false;  // the event's latch, under threadLock
   std::thread osThread;
 };
 
 // Which loop a search thread runs: the main search thread drives every search from "go" to
-// "bestmove"; the others work at split points.
+// "bestmove"; the others do the work the pool books them for, at split points or on roots of
+// their own.
 enum class RunLoop { SearchDriver, Worker };
 
 class SearchThread : public SleepingThread {
@@ -76,14 +82,15 @@ class SearchThread : public SleepingThread {
   // The thread is joined before its worker goes.
   ~SearchThread() override { destroy(); }
 
-  // What this thread searches with: everything of the search that no other thread writes.
-  SearchWorker worker;
-
   // A search thread with its operating-system thread running `loop`. `poolIndex` is the
   // number of threads the pool held before this one. Null when the system gives no thread, or
   // no memory for the thread's caches.
   static std::unique_ptr<SearchThread> create(RunLoop loop, std::size_t poolIndex,
                                               ThreadPool& pool);
+
+  // What this thread searches with: everything of the search that no other thread writes.
+  SearchWorker& worker() { return searchWorker; }
+  const SearchWorker& worker() const { return searchWorker; }
 
   // Whether this thread may join a split point that `owner` opens: never while it has work,
   // is parked or is leaving; always when it owns no split point; otherwise only inside its own
@@ -91,13 +98,41 @@ class SearchThread : public SleepingThread {
   bool canHelp(const SearchThread& owner) const;
 
   // The bit of this thread in the worker masks of split points: its worker's index.
-  uint64_t maskBit() const { return uint64_t(1) << worker.index; }
+  uint64_t maskBit() const { return uint64_t(1) << searchWorker.index; }
+
+  // Whether the thread has work (a search, or a split point to join) and whether it must
+  // sleep (idle search threads between searches).
+  bool hasWork() const { return busy.load(std::memory_order_relaxed); }
+  bool isParked() const { return parked.load(std::memory_order_acquire); }
+
+  // Bookings, made under the booker's locks: work for the thread (its own deepening loop),
+  // or its share of `splitPoint`, which its worker then works at.
+  void book() { busy.store(true, std::memory_order_relaxed); }
+  void bookAt(SplitPoint& splitPoint) {
+    searchWorker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
+    busy.store(true, std::memory_order_relaxed);
+  }
+  // The booked work is done. Released, so that whoever books the thread next sees everything
+  // the work did first.
+  void finishWork() { busy.store(false, std::memory_order_release); }
+
+  // Under the thread's lock: it may run (and is roused to look at its flags when `rouse`),
+  // or it must sleep.
+  void unpark(bool rouse);
+  void park();
+  // Returns once the thread is parked; `parkedSignal` is signalled, under the thread's lock,
+  // whenever it parks.
+  void awaitParked(std::condition_variable& parkedSignal);
+
+ private:
+  friend void searchDriverLoop(SearchThread& thread);
+  friend void workerLoop(SearchThread& thread, SplitPoint* waitingFor);
+
+  SearchWorker searchWorker;
   RunLoop runLoop = RunLoop::Worker;
   // The pool this thread belongs to.
   ThreadPool* pool = nullptr;
-  // The thread has work: a search, or a split point to join.
   std::atomic<bool> busy{false};
-  // The thread must sleep: idle search threads between searches.
   std::atomic<bool> parked{true};
 };
 
@@ -110,6 +145,13 @@ class TimerThread : public SleepingThread {
   static std::unique_ptr<TimerThread> create(ThreadPool& pool);
   ~TimerThread() override { destroy(); }
 
-  // Under threadLock: written by the main search thread around every search, read by the timer.
+  // Sets the interval, in milliseconds, under the timer's lock, and rouses the timer to take
+  // it. Called by the main search thread around every search.
+  void setInterval(int milliseconds);
+
+ private:
+  friend void clockLoop(TimerThread& timer, ThreadPool& pool);
+
+  // Under the timer's lock.
   int interval = 0;
 };

@@ -8,45 +8,36 @@
 #include "threads/search_thread.h"
 #include "threads/thread_pool.h"
 
-void SharedTableSearch::startHelpers(int timerInterval) {
+void SharedTableSearch::startHelpers(const Position& root, const std::vector<RootMove>& rootMoves) {
   // 1. Nobody searches any depth yet.
   for (std::atomic<int>& count : searchingAt) count.store(0, std::memory_order_relaxed);
 
   // 2. Every helper gets its own root: a copy of the position, which still looks back through
-  //    the pool's records for repetitions, and of the root moves, "searchmoves" applied. The
-  //    helpers are parked, so nothing of theirs is read meanwhile.
-  const SearchContext& searchContext = pool.context();
-  rootCopies.resize(pool.size());
+  //    the pool's records for repetitions, and of the root moves, "searchmoves" applied, with a
+  //    history of its own. The helpers are parked, so nothing of theirs is read meanwhile.
+  helperRoots.resize(pool.size());
   for (std::size_t i = 1; i < pool.size(); ++i) {
-    SearchThread& helper = pool.thread(i);
-    rootCopies[i].position = pool.rootPosition();
-    helper.worker.deepenAlone(true);
-    helper.worker.ownRoot = RootState();
-    helper.worker.ownRoot.moves = searchContext.root().moves;
-    helper.worker.ownHistory.clear();
-    helper.busy.store(true, std::memory_order_relaxed);
+    SearchThread& helper = pool.searchThread(i);
+    HelperRoot& own = helperRoots[i];
+    own.position = root;
+    own.root = RootState();
+    own.root.moves = rootMoves;
+    own.history.clear();
+    helper.worker().searchOn(own.root, own.history);
+    helper.book();
   }
-  pool.thread(0).worker.deepenAlone(false);
-  {
-    std::lock_guard<std::mutex> guard(helpersLock);
-    helpersRunning = int(pool.size()) - 1;
-    helpersMayDeepen = false;
-  }
-
-  // 3. Off they go, each on its work at once.
-  pool.wakeHelpers(timerInterval, true);
+  std::lock_guard<std::mutex> guard(helpersLock);
+  helpersRunning = int(pool.size()) - 1;
+  helpersMayDeepen = false;
 }
 
-void SharedTableSearch::stopHelpers() {
+void SharedTableSearch::stopHelpers(StopControl& stop) {
   // The main thread is done thinking, whatever ended it (a stop, a limit, its own rules, the
   // depth limit), so the helpers are too.
-  pool.context().stop().limitReached();
+  stop.limitReached();
   releaseHelpers();
-  {
-    std::unique_lock<std::mutex> lock(helpersLock);
-    helpersDone.wait(lock, [this] { return helpersRunning == 0; });
-  }
-  pool.parkHelpers();
+  std::unique_lock<std::mutex> lock(helpersLock);
+  helpersDone.wait(lock, [this] { return helpersRunning == 0; });
 }
 
 void SharedTableSearch::releaseHelpers() {
@@ -57,7 +48,7 @@ void SharedTableSearch::releaseHelpers() {
   helpersReleased.notify_all();
 }
 
-int SharedTableSearch::nextDepth(SearchWorker& worker, int completed) {
+int SharedTableSearch::nextDepth(const SearchWorker& worker, int completed) {
   const bool firstIterationDone = worker.isMainThread && completed == 1;
   if (firstIterationDone) releaseHelpers();
   if (completed > 0) searchingAt[completed].fetch_sub(1, std::memory_order_relaxed);
@@ -92,7 +83,7 @@ const RootState* SharedTableSearch::betterAnswer() const {
   int chosenDepth = searchContext.root().completedDepth;
   Value chosenScore = searchContext.root().moves[0].score;
   for (std::size_t i = 1; i < pool.size(); ++i) {
-    const RootState& helperRoot = pool.thread(i).worker.ownRoot;
+    const RootState& helperRoot = helperRoots[i].root;
     if (answersBetter(helperRoot.completedDepth, helperRoot.completedBest.score, chosenDepth,
                       chosenScore)) {
       chosen = &helperRoot;
@@ -103,15 +94,16 @@ const RootState* SharedTableSearch::betterAnswer() const {
   return chosen;
 }
 
-void SharedTableSearch::work(SearchThread& helper) {
+void SharedTableSearch::deepen(SearchThread& helper) {
   {
     std::unique_lock<std::mutex> lock(helpersLock);
     helpersReleased.wait(lock, [this] { return helpersMayDeepen; });
   }
-  iterativeDeepening(helper.worker, rootCopies[helper.worker.index].position);
+  SearchWorker& worker = helper.worker();
+  helpDeepening(worker, helperRoots[worker.index].position, *this);
 
   // Idle again before the count says so: the next search's start finds it ready for work.
-  helper.busy.store(false, std::memory_order_release);
+  helper.finishWork();
   {
     std::lock_guard<std::mutex> guard(helpersLock);
     --helpersRunning;

@@ -22,42 +22,50 @@
 
 #include "board/position.h"
 #include "board/types.h"
-#include "threads/parallel_strategy.h"
+#include "search/history.h"
+#include "search/parallel_search.h"
+#include "search/search_state.h"
 
+class SearchThread;
+class StopControl;
 class ThreadPool;
 
 // Whether a helper's completed iteration of `depth` plies, whose best line scored `score`,
 // answers better than the answer chosen so far, from `chosenDepth` plies with `chosenScore`.
 bool answersBetter(int depth, Value score, int chosenDepth, Value chosenScore);
 
-class SharedTableSearch : public ParallelStrategy {
+class SharedTableSearch : public DeepeningHelpers {
  public:
   explicit SharedTableSearch(ThreadPool& pool) : pool(pool) {}
 
-  // Hands every helper its own root and sets it deepening, then wakes the pool.
-  void startHelpers(int timerInterval) override;
-  // The main thread's search is over: the helpers stop, and this returns once every one of
-  // them has left its deepening loop.
-  void stopHelpers() override;
-  bool splitAvailable(const SearchWorker&, Depth) const override { return false; }
-  bool shareMoves(SearchWorker&, SplitPoint&) override { return false; }
-  int nextDepth(SearchWorker& worker, int completed) override;
+  // Before the pool wakes its helpers for a search of `root` over `rootMoves`: hands every
+  // helper its own copies of both and a history of its own, and books it for its deepening
+  // loop.
+  void startHelpers(const Position& root, const std::vector<RootMove>& rootMoves);
+  // The main thread's search is over: the helpers stop through `stop`, and this returns once
+  // every one of them has left its deepening loop. The pool parks them afterwards.
+  void stopHelpers(StopControl& stop);
+  int nextDepth(const SearchWorker& worker, int completed) override;
   // The deepest completed iteration answers, by answersBetter: a helper's, when it got deeper
   // than the main thread. Only with one line and full strength; otherwise the main thread's
   // lines are the ones shown and chosen from.
   const RootState* betterAnswer() const override;
-  // A helper's own deepening loop, from the root, until the search stops.
-  void work(SearchThread& helper) override;
+  // A booked helper's work: its own deepening loop, from the root, until the search stops.
+  void deepen(SearchThread& helper);
 
  private:
   ThreadPool& pool;
-  // A helper's copy of the root position, which its search makes and unmakes moves on: on
-  // cache lines of its own, so that neighbouring helpers never write to one line.
-  struct alignas(CacheLineSize) RootCopy {
+  // What a helper searches on its own: a copy of the root position, which its search makes
+  // and unmakes moves on, its root moves with their scores and lines, and the history its quiet
+  // moves are ordered by. On cache lines of their own, so that neighbouring helpers never
+  // write to one line.
+  struct alignas(CacheLineSize) HelperRoot {
     Position position;
+    RootState root;
+    HistoryTable history;
   };
-  // By pool index; entry 0 is unused.
-  std::vector<RootCopy> rootCopies;
+  // By pool index; entry 0 is unused: the main thread searches the engine's own root.
+  std::vector<HelperRoot> helperRoots;
   // How many threads search each depth right now.
   std::array<std::atomic<int>, MaxPly + 2> searchingAt{};
   // Lets the helpers start deepening, once the main thread has completed its first iteration

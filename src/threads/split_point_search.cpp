@@ -1,6 +1,5 @@
 #include "threads/split_point_search.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -9,20 +8,10 @@
 #include "threads/search_thread.h"
 #include "threads/thread_pool.h"
 
-void SplitPointSearch::startHelpers(int timerInterval) {
-  // Every helper works for the main thread's tree: at a root split point it searches the
-  // engine's own root moves.
-  for (std::size_t i = 0; i < pool.size(); ++i) pool.thread(i).worker.deepenAlone(false);
-  // Helpers sleep until a split point books them.
-  pool.wakeHelpers(timerInterval, false);
-}
-
-void SplitPointSearch::stopHelpers() { pool.parkHelpers(); }
-
 bool SplitPointSearch::anyWorkerFree(const SearchThread& owner) const {
-  const auto& threads = pool.threadList();
-  return std::any_of(threads.begin(), threads.end(),
-                     [&owner](const auto& thread) { return thread->canHelp(owner); });
+  for (std::size_t i = 0; i < pool.size(); ++i)
+    if (pool.thread(i).canHelp(owner)) return true;
+  return false;
 }
 
 bool SplitPointSearch::splitAvailable(const SearchWorker& owner, Depth depth) const {
@@ -35,9 +24,9 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   SearchThread* const member = pool.memberOf(ownerWorker);
   if (!member) return false;
   SearchThread& owner = *member;
-  const int owned = owner.worker.ownedSplitCount.load(std::memory_order_relaxed);
+  const int owned = ownerWorker.ownedSplitCount.load(std::memory_order_relaxed);
 
-  // 1. Book the free threads, up to the limit per split point, under the pool's lock so that
+  // 1. Book the free threads, up to the limit per split point, under the booking lock so that
   //    no other split takes them meanwhile. A booked thread reads its split point under the
   //    same lock, and takes the split point's lock before it touches anything shared.
   int booked = 0;
@@ -45,13 +34,12 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   SearchThread* bookedThreads[64];
   {
     std::lock_guard<std::mutex> splitGuard(splitPoint.lock);
-    std::lock_guard<std::mutex> poolGuard(pool.poolLock);
+    std::lock_guard<std::mutex> bookingGuard(bookingLock);
     const int limit = pool.maxThreadsPerSplitPoint();
     for (std::size_t i = 0; i < pool.size() && 1 + booked < limit; ++i) {
-      SearchThread& helper = pool.thread(i);
+      SearchThread& helper = pool.searchThread(i);
       if (&helper == &owner || !helper.canHelp(owner)) continue;
-      helper.worker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
-      helper.busy.store(true, std::memory_order_relaxed);
+      helper.bookAt(splitPoint);
       bookedThreads[booked++] = &helper;
     }
     // Nobody came: the node's loop goes on with its selector untouched.
@@ -59,8 +47,8 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
     uint64_t mask = owner.maskBit();
     for (int i = 0; i < booked; ++i) mask |= bookedThreads[i]->maskBit();
     splitPoint.workerMask.store(mask, std::memory_order_relaxed);
-    owner.worker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
-    owner.worker.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
+    ownerWorker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
+    ownerWorker.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
   }
 
   // 2. Wake the booked threads that sleep. Their flags are set, so this needs neither of the
@@ -77,23 +65,24 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   // 4. Collect, under the same locks as the booking, so that the owner's split point and its
   //    count change together for anyone deciding whether the owner may help.
   std::lock_guard<std::mutex> splitGuard(splitPoint.lock);
-  std::lock_guard<std::mutex> poolGuard(pool.poolLock);
-  owner.busy.store(true, std::memory_order_relaxed);
-  owner.worker.ownedSplitCount.store(owned, std::memory_order_relaxed);
-  owner.worker.currentSplit.store(splitPoint.parentSplit, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> bookingGuard(bookingLock);
+  owner.book();
+  ownerWorker.ownedSplitCount.store(owned, std::memory_order_relaxed);
+  ownerWorker.currentSplit.store(splitPoint.parentSplit, std::memory_order_relaxed);
   return true;
 }
 
-void SplitPointSearch::work(SearchThread& thread) {
-  // 1. The split point this thread was booked for, written under the pool's lock.
+void SplitPointSearch::join(SearchThread& thread) {
+  SearchWorker& worker = thread.worker();
+  // 1. The split point this thread was booked for, written under the booking lock.
   SplitPoint* splitPoint;
   {
-    std::lock_guard<std::mutex> poolGuard(thread.pool->poolLock);
-    splitPoint = thread.worker.currentSplit.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> bookingGuard(bookingLock);
+    splitPoint = worker.currentSplit.load(std::memory_order_relaxed);
   }
 
   // 2. The node's moves, shared with the others there.
-  searchAtSplitPoint(thread.worker, *splitPoint);
+  searchAtSplitPoint(worker, *splitPoint);
 
   // 3. Leave, under the split point's lock, so that the owner collects only after every
   //    worker is out. The nodes made here are already in this thread's own count.
@@ -101,14 +90,13 @@ void SplitPointSearch::work(SearchThread& thread) {
   uint64_t remaining;
   {
     std::lock_guard<std::mutex> splitGuard(splitPoint->lock);
-    thread.worker.currentSplit.store(nullptr, std::memory_order_relaxed);
+    worker.currentSplit.store(nullptr, std::memory_order_relaxed);
     remaining = splitPoint->workerMask.fetch_and(~thread.maskBit(), std::memory_order_relaxed) &
                 ~thread.maskBit();
-    // Released, so that whoever books this thread next sees everything it did here first.
-    thread.busy.store(false, std::memory_order_release);
+    thread.finishWork();
   }
 
   // 4. The last one out wakes an owner that sleeps while it waits.
-  if (remaining == 0 && owner != &thread.worker && thread.pool->useSleepingThreads())
-    pool.thread(owner->index).rouse();
+  if (remaining == 0 && owner != &worker && pool.useSleepingThreads())
+    pool.searchThread(owner->index).rouse();
 }

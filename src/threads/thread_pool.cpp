@@ -53,8 +53,7 @@ template <typename Done>
 void spinWhileIdle(const SearchThread& thread, const Done& splitDone) {
   const auto start = std::chrono::steady_clock::now();
   for (unsigned round = 1;; ++round) {
-    if (thread.busy.load(std::memory_order_relaxed) || thread.parked || thread.exitRequested ||
-        splitDone())
+    if (thread.hasWork() || thread.isParked() || thread.leaving() || splitDone())
       return;
     processorPause();
     if (round % IdleSpinClockRounds == 0 &&
@@ -71,19 +70,19 @@ void spinWhileIdle(const SearchThread& thread, const Done& splitDone) {
 void searchDriverLoop(SearchThread& thread) {
   for (;;) {
     // 1. Idle: say so, under the lock the waiting command loop re-tests it under.
-    std::unique_lock<std::mutex> lock(thread.threadLock);
+    std::unique_lock<std::mutex> lock = thread.lockThread();
     thread.parked = true;
     thread.busy = false;
     thread.pool->searchDone.notify_all();
 
     // 2. Sleep until a launch unparks the thread or the pool ends it.
-    while (!thread.exitRequested && thread.parked) thread.waitForWake(lock);
-    if (thread.exitRequested) return;
+    while (!thread.leaving() && thread.parked) thread.waitForWake(lock);
+    if (thread.leaving()) return;
 
     // 3. One search, from its launch to its "bestmove".
     thread.busy = true;
     lock.unlock();
-    runSearch(thread.worker, thread.pool->rootPosition(), thread.pool->context().request());
+    runSearch(thread.searchWorker, thread.pool->root, thread.pool->searchContext.request());
   }
 }
 
@@ -94,7 +93,7 @@ void workerLoop(SearchThread& thread, SplitPoint* waitingFor) {
   };
   // Parked, leaving, or idle where idle threads sleep: nothing to do but wait (or leave).
   auto mustWait = [&thread] {
-    return thread.parked || thread.exitRequested ||
+    return thread.parked || thread.leaving() ||
            (!thread.busy.load(std::memory_order_relaxed) && thread.pool->useSleepingThreads());
   };
 
@@ -114,8 +113,8 @@ void workerLoop(SearchThread& thread, SplitPoint* waitingFor) {
     //    signals under the thread's lock, so nothing is missed between the test and the wait.
     //    Without sleeping threads an idle thread spins round this loop.
     while (mustWait()) {
-      if (thread.exitRequested) return;
-      std::unique_lock<std::mutex> lock(thread.threadLock);
+      if (thread.leaving()) return;
+      std::unique_lock<std::mutex> lock = thread.lockThread();
       if (splitDone()) break;
       if (thread.parked || !thread.busy.load(std::memory_order_relaxed)) thread.waitForWake(lock);
     }
@@ -123,15 +122,15 @@ void workerLoop(SearchThread& thread, SplitPoint* waitingFor) {
     // 4. Booked: work at the split point. A spinning thread offers its processor to any
     //    other ready thread each round, so that spinning never starves the working threads
     //    of a machine with fewer cores than search threads.
-    if (thread.busy.load(std::memory_order_relaxed)) thread.pool->strategy().work(thread);
+    if (thread.busy.load(std::memory_order_relaxed)) thread.pool->doBookedWork(thread);
     else std::this_thread::yield();
   }
 }
 
 void clockLoop(TimerThread& timer, ThreadPool& pool) {
   SearchContext& searchContext = pool.context();
-  std::unique_lock<std::mutex> lock(timer.threadLock);
-  while (!timer.exitRequested) {
+  std::unique_lock<std::mutex> lock = timer.lockThread();
+  while (!timer.leaving()) {
     // 1. No timed search: sleep until the next one sets an interval.
     if (timer.interval == 0) {
       timer.waitForWake(lock);
@@ -149,7 +148,7 @@ void clockLoop(TimerThread& timer, ThreadPool& pool) {
     if (wait > 0) timer.waitForWake(lock, wait);
 
     // 3. The search may have ended while the timer slept; then its interval is 0 again.
-    if (!timer.exitRequested && timer.interval != 0) clockCheck(searchContext);
+    if (!timer.leaving() && timer.interval != 0) clockCheck(searchContext);
   }
 }
 
@@ -181,9 +180,7 @@ void ThreadPool::exit() {
 }
 
 std::optional<std::size_t> ThreadPool::applyThreadSettings(const ThreadSettings& settings) {
-  activeStrategy = settings.mode == ParallelMode::SharedTable
-                       ? static_cast<ParallelStrategy*>(&sharedTable)
-                       : static_cast<ParallelStrategy*>(&splitPoints);
+  parallelMode = settings.mode;
   threadsPerSplit = settings.maxThreadsPerSplitPoint;
   splitDepth = settings.minimumSplitDepth * OnePly;
   sleepingThreads = settings.sleepingThreads;
@@ -203,7 +200,17 @@ std::optional<std::size_t> ThreadPool::applyThreadSettings(const ThreadSettings&
     threads.back()->destroy();
     threads.pop_back();
   }
-  for (const auto& thread : threads) thread->worker.parallel = activeStrategy;
+  // Who shares each worker's search. The main thread wakes and parks the helpers around it.
+  // Under a shared table every thread deepens on a root of its own beside the others and no
+  // node is shared; with split points any node may be, and every worker searches the engine's
+  // own root with its history.
+  const bool tableOnly = parallelMode == ParallelMode::SharedTable;
+  for (const auto& thread : threads) {
+    SearchWorker& worker = thread->worker();
+    worker.searchFor(searchContext);
+    worker.shareSearchWith(worker.isMainThread ? this : nullptr, tableOnly ? nullptr : &splitPoints,
+                           tableOnly ? &sharedTable : nullptr);
+  }
   return refused;
 }
 
@@ -212,18 +219,16 @@ SearchThread* ThreadPool::memberOf(const SearchWorker& worker) const {
   // thread of the pool (a test's) finds another there, or nothing.
   if (worker.index >= threads.size()) return nullptr;
   SearchThread* const thread = threads[worker.index].get();
-  return &thread->worker == &worker ? thread : nullptr;
+  return &thread->worker() == &worker ? thread : nullptr;
 }
 
 bool ThreadPool::searching() const {
-  return mainSearchThread && !mainSearchThread->parked.load(std::memory_order_acquire);
+  return mainSearchThread && !mainSearchThread->isParked();
 }
 
 void ThreadPool::awaitIdle() {
   if (!mainSearchThread) return;
-  SearchThread& main = *mainSearchThread;
-  std::unique_lock<std::mutex> lock(main.threadLock);
-  searchDone.wait(lock, [&main] { return main.parked.load(std::memory_order_relaxed); });
+  mainSearchThread->awaitParked(searchDone);
 }
 
 void ThreadPool::stopSearch() {
@@ -282,56 +287,64 @@ void ThreadPool::launchSearch(const Position& position, SearchRequest request) {
   // Every thread is idle: their node counts start afresh, and so does their first check of
   // the "nodes" limit.
   for (const auto& thread : threads) {
-    thread->worker.nodes.reset();
-    thread->worker.nodeLimitCheckpoint = 0;
+    thread->worker().nodes.reset();
+    thread->worker().nodeLimitCheckpoint = 0;
   }
 
   // 3. Off it goes.
-  SearchThread& main = *mainSearchThread;
-  std::unique_lock<std::mutex> lock(main.threadLock);
-  main.parked = false;
-  main.signalLocked(lock);
+  mainSearchThread->unpark(true);
 }
 
 int ThreadPool::selectiveDepth() const {
   int deepest = 0;
   for (const auto& thread : threads)
-    deepest = std::max(deepest, thread->worker.deepestPly.load(std::memory_order_relaxed));
+    deepest = std::max(deepest, thread->worker().deepestPly.load(std::memory_order_relaxed));
   return deepest;
 }
 
 uint64_t ThreadPool::nodesSearched() const {
   uint64_t total = 0;
-  for (const auto& thread : threads) total += thread->worker.nodes.value();
+  for (const auto& thread : threads) total += thread->worker().nodes.value();
   return total;
 }
 
 void ThreadPool::setTimerInterval(int milliseconds) {
   if (!timerThread) return;
-  std::unique_lock<std::mutex> lock(timerThread->threadLock);
-  timerThread->interval = milliseconds;
-  timerThread->signalLocked(lock);
+  timerThread->setInterval(milliseconds);
+}
+
+void ThreadPool::startHelpers(int timerInterval) {
+  const bool tableOnly = parallelMode == ParallelMode::SharedTable;
+  if (tableOnly) sharedTable.startHelpers(root, searchContext.root().moves);
+  wakeHelpers(timerInterval, tableOnly);
+}
+
+void ThreadPool::stopHelpers() {
+  if (parallelMode == ParallelMode::SharedTable) sharedTable.stopHelpers(searchContext.stop());
+  parkHelpers();
+}
+
+void ThreadPool::doBookedWork(SearchThread& helper) {
+  // The mode stays put while a search runs, so a helper is booked only for what it names.
+  if (parallelMode == ParallelMode::SharedTable) sharedTable.deepen(helper);
+  else splitPoints.join(helper);
 }
 
 void ThreadPool::wakeHelpers(int timerInterval, bool rouseEveryThread) {
   for (const auto& thread : threads) {
-    thread->worker.deepestPly = 0;
+    thread->worker().deepestPly = 0;
     // Nothing learned survives from one search to the next. The helpers are parked, so their
     // tables are still.
-    thread->worker.gains.clear();
-    std::unique_lock<std::mutex> lock(thread->threadLock);
-    thread->parked = false;
+    thread->worker().gains.clear();
     // Without sleeping threads an idle helper spins on its flags, so it must be awake; a
     // helper that already has its work must start on it.
-    if (rouseEveryThread || !useSleepingThreads()) thread->signalLocked(lock);
+    if (thread.get() != mainSearchThread)
+      thread->unpark(rouseEveryThread || !useSleepingThreads());
   }
   setTimerInterval(timerInterval);
 }
 
 void ThreadPool::parkHelpers() {
   setTimerInterval(0);
-  for (std::size_t i = 1; i < threads.size(); ++i) {
-    std::unique_lock<std::mutex> lock(threads[i]->threadLock);
-    threads[i]->parked = true;
-  }
+  for (std::size_t i = 1; i < threads.size(); ++i) threads[i]->park();
 }

@@ -1,13 +1,14 @@
 // The pool of search threads and the timer. The pool's first entry is the main search thread,
 // which runs every search from "go" to "bestmove" on the pool's own copy of the root position;
-// the other search threads join it at split points, booked by the pool; the timer stops a
-// search whose time is spent. The command loop never searches: it launches a search and goes
-// on reading commands.
+// the other search threads help it, at split points or each on a root of its own; the timer
+// stops a search whose time is spent. The command loop never searches: it launches a search
+// and goes on reading commands.
 //
-// Lock order, when more than one is held: a split point's lock, then poolLock, then a thread's
-// threadLock. The stop control's lock (search/stop_control.h) and the output lock are leaves:
-// nothing else is taken while either is held. The command loop takes only the main search
-// thread's and the timer's threadLock, and the stop control's lock.
+// Lock order, when more than one is held: a split point's lock, then the split-point booking
+// lock (threads/split_point_search.h), then a thread's own lock. The stop control's lock
+// (search/stop_control.h) and the output lock are leaves: nothing else is taken while either
+// is held. The command loop takes only the main search thread's and the timer's own locks, and
+// the stop control's lock.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "search/search_context.h"
-#include "threads/parallel_strategy.h"
+#include "search/parallel_search.h"
 #include "threads/search_thread.h"
 #include "threads/shared_table_search.h"
 #include "threads/split_point_search.h"
@@ -45,7 +46,7 @@ struct ThreadSettings {
   ParallelMode mode = ParallelMode::SplitPoints;
 };
 
-class ThreadPool : public ThreadTotals {
+class ThreadPool : public SearchHelpers, public ThreadTotals {
  public:
   // A pool whose searches report to `reporter` (to nobody when null) and measure their time by
   // `clock`, both for the pool's life.
@@ -75,25 +76,20 @@ class ThreadPool : public ThreadTotals {
   void useThreadFactory(ThreadFactory& factory) { factory_ = &factory; }
   ThreadFactory& threadFactory() { return *factory_; }
 
-  // How the threads share the next search; every search thread's ParallelSearch.
-  ParallelStrategy& strategy() { return *activeStrategy; }
-  ParallelMode mode() const {
-    return activeStrategy == &sharedTable ? ParallelMode::SharedTable : ParallelMode::SplitPoints;
-  }
+  // How the threads share the next search.
+  ParallelMode mode() const { return parallelMode; }
 
-  // For the strategies, around the main thread's deepening loop. Waking: every search thread
-  // starts its selective depth and gains afresh and is unparked, the helpers roused too when
-  // `rouseEveryThread` (they have their work already; otherwise they sleep until booked), and
-  // the clock is checked every `timerInterval` milliseconds. Parking: the clock rests and the
-  // helpers park.
-  void wakeHelpers(int timerInterval, bool rouseEveryThread);
-  void parkHelpers();
+  // Around the main thread's deepening loop. Starting: every search thread starts its
+  // selective depth and gains afresh and is unparked; under a shared table each helper is
+  // given its root and roused to deepen on it at once, with split points the helpers sleep
+  // until a split point books them; the clock is checked every `timerInterval` milliseconds.
+  // Stopping: under a shared table the helpers stop and leave their loops first; then the
+  // clock rests and the helpers park.
+  void startHelpers(int timerInterval) override;
+  void stopHelpers() override;
 
   // Whether some search thread could join a split point of `owner` now (split points only).
   bool anyWorkerFree(const SearchThread& owner) const { return splitPoints.anyWorkerFree(owner); }
-  // The pool's search thread that holds `worker`, found by its index; null for a worker of no
-  // thread of the pool.
-  SearchThread* memberOf(const SearchWorker& worker) const;
 
   // Returns when no search runs.
   void awaitIdle();
@@ -125,15 +121,14 @@ class ThreadPool : public ThreadTotals {
 
   SearchThread& mainThread() { return *mainSearchThread; }
   std::size_t size() const { return threads.size(); }
-  // The search thread with pool index `index`.
-  SearchThread& thread(std::size_t index) { return *threads[index]; }
-  const std::vector<std::unique_ptr<SearchThread>>& threadList() const { return threads; }
+  // The search thread with pool index `index`, to look at.
+  const SearchThread& thread(std::size_t index) const { return *threads[index]; }
   // The selective depth of the running search: the deepest PV ply any search thread reached.
   int selectiveDepth() const override;
   // The nodes of the running (or the last) search: the sum of the search threads' counts.
   uint64_t nodesSearched() const override;
   // The position of the running (or the last) search, owned by the main search thread.
-  Position& rootPosition() { return root; }
+  const Position& rootPosition() const { return root; }
   // The state of the running (or the last) search, which every thread of the pool reaches
   // through its own search worker.
   SearchContext& context() { return searchContext; }
@@ -144,14 +139,29 @@ class ThreadPool : public ThreadTotals {
   int maxThreadsPerSplitPoint() const { return threadsPerSplit.load(std::memory_order_relaxed); }
   bool useSleepingThreads() const { return sleepingThreads.load(std::memory_order_relaxed); }
 
-  // Guards the booking of threads for split points: which thread works where, and how many
-  // split points each owns. Taken after a split point's lock and before any thread's lock.
-  std::mutex poolLock;
-
  private:
   friend void searchDriverLoop(SearchThread& thread);
+  friend void workerLoop(SearchThread& thread, SplitPoint* waitingFor);
+  // The two ways to share a search book the pool's threads and rouse them.
+  friend class SharedTableSearch;
+  friend class SplitPointSearch;
+
+  // The search thread with pool index `index`, to book.
+  SearchThread& searchThread(std::size_t index) { return *threads[index]; }
+  // The pool's search thread that holds `worker`, found by its index; null for a worker of no
+  // thread of the pool.
+  SearchThread* memberOf(const SearchWorker& worker) const;
+  // A helper's booked work, by what it was booked for: its share of a split point, or its own
+  // deepening loop under a shared table.
+  void doBookedWork(SearchThread& helper);
 
   void setTimerInterval(int milliseconds);
+  // Waking: every search thread starts afresh, the helpers are unparked (the main thread, which
+  // wakes them, runs already) and roused too when `rouseEveryThread` (they have their work
+  // already; otherwise they sleep until booked), and the clock is set. Parking: the clock rests
+  // and the helpers park.
+  void wakeHelpers(int timerInterval, bool rouseEveryThread);
+  void parkHelpers();
 
   // Index 0 is the main search thread; the list order is the pool-index order.
   std::vector<std::unique_ptr<SearchThread>> threads;
@@ -166,7 +176,7 @@ class ThreadPool : public ThreadTotals {
   ThreadFactory* factory_ = &systemThreads;
   SplitPointSearch splitPoints{*this};
   SharedTableSearch sharedTable{*this};
-  ParallelStrategy* activeStrategy = &splitPoints;
+  ParallelMode parallelMode = ParallelMode::SplitPoints;
 
   std::atomic<Depth> splitDepth{8};
   std::atomic<int> threadsPerSplit{5};
@@ -186,7 +196,7 @@ class ThreadPool : public ThreadTotals {
 void searchDriverLoop(SearchThread& thread);
 // The loop of every other search thread: sleeps (or, without sleeping threads, spins) until it
 // is booked for work (a split point, or a deepening loop of its own), does it through the
-// pool's strategy, and goes back to waiting; `waitingFor` is null then. An
+// pool, and goes back to waiting; `waitingFor` is null then. An
 // owner enters it too when it splits, with `waitingFor` its new split point, and returns once
 // every thread has left it; while it waits it may work at the split points of the threads
 // working for it.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
 #include "search/history.h"
+#include "search/parallel_search.h"
 #include "search/search.h"
 #include "search/search_limits.h"
 #include "search/search_context.h"
@@ -214,9 +217,9 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
   void setUp(const std::string& fen) {
     state->resources().table().clear();
     state->resources().history().clear();
-    pool.mainThread().worker.gains.clear();
+    pool.mainThread().worker().gains.clear();
     ASSERT_TRUE(position.setFromFen(fen, false)) << fen;
-    pool.mainThread().worker.nodes.reset();
+    pool.mainThread().worker().nodes.reset();
     changeRequest(*state, [&](SearchRequest& r) {
       r.sideToMove = position.sideToMove();
       r.limits = SearchLimits();
@@ -229,7 +232,7 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
   std::vector<std::string> search(int depth) {
     changeRequest(*state, [&](SearchRequest& r) { r.limits.depth = depth; });
     collected.lines.clear();
-    iterativeDeepening(pool.mainThread().worker, position);
+    iterativeDeepening(pool.mainThread().worker(), position);
     return collected.lines;
   }
 
@@ -273,12 +276,12 @@ TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
   // of the search's own plain deepening: same score, line and node count.
   const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
   setUp(fen);
-  const FixedDepthResult plain = searchToDepth(pool.mainThread().worker, position, 4);
+  const FixedDepthResult plain = searchToDepth(pool.mainThread().worker(), position, 4);
 
   setUp(fen);
   search(4);
   EXPECT_EQ(state->root().moves[0].score, plain.score);
-  EXPECT_EQ(pool.mainThread().worker.nodes.value(), plain.nodes);
+  EXPECT_EQ(pool.mainThread().worker().nodes.value(), plain.nodes);
   std::vector<Move> line;
   const RootMove& best = state->root().moves[0];
   for (int i = 0; best.line[i] != NoMove; ++i) line.push_back(best.line[i]);
@@ -308,7 +311,7 @@ TEST_F(FixedDepthSearchTest, AMateSearchEndsByItselfOnceItsMateIsFound) {
     setUp(c.fen);
     changeRequest(*state, [&](SearchRequest& r) { r.limits.mate = c.mate; });
     collected.lines.clear();
-    iterativeDeepening(pool.mainThread().worker, position);
+    iterativeDeepening(pool.mainThread().worker(), position);
     // Nothing but the mate ended it: no clock, no depth limit, no stop from outside.
     ASSERT_FALSE(collected.lines.empty()) << c.fen;
     EXPECT_EQ(scoreOf(collected.lines.back()), c.score) << collected.lines.back();
@@ -349,6 +352,68 @@ TEST_F(FixedDepthSearchTest, ASkillSearchStoppedBeforeItsFirstMoveKeepsTheMoveOr
   ASSERT_EQ(state->root().moves.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i)
     EXPECT_EQ(state->root().moves[i].line[0], before[i].line[0]);
+}
+
+// Depths for a helper's loop: every `step` plies, each request noted.
+class SteppingDepths : public DeepeningHelpers {
+ public:
+  explicit SteppingDepths(int step) : step(step) {}
+  int nextDepth(const SearchWorker&, int completed) override {
+    asked.push_back(completed);
+    return completed + step;
+  }
+  const RootState* betterAnswer() const override { return nullptr; }
+  int step;
+  std::vector<int> asked;
+};
+
+TEST_F(FixedDepthSearchTest, AHelpersLoopSearchesItsOwnRootSilentlyAsTheMainLoopWould) {
+  // The main loop's answer at four plies, from a fresh table and history.
+  const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  setUp(fen);
+  search(4);
+  const RootMove mainBest = state->root().moves[0];
+  const uint64_t mainNodes = pool.mainThread().worker().nodes.value();
+
+  // The same search as a helper's, on a root and history of its own, one ply at a time.
+  struct Case {
+    int step;
+    std::vector<int> asked;  // the completed depths the loop asks the next depth after
+    int completedDepth;
+  };
+  const Case cases[] = {{1, {0, 1, 2, 3, 4}, 4}, {2, {0, 2, 4}, 4}, {3, {0, 3}, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("step " + std::to_string(c.step));
+    setUp(fen);
+    changeRequest(*state, [&](SearchRequest& r) { r.limits.depth = 4; });
+    const std::vector<RootMove> engineRoot = state->root().moves;
+    RootState helperRoot;
+    helperRoot.moves = engineRoot;
+    HistoryTable helperHistory;
+    SearchWorker& worker = pool.mainThread().worker();
+    worker.searchOn(helperRoot, helperHistory);
+    SteppingDepths depths(c.step);
+    collected.lines.clear();
+    helpDeepening(worker, position, depths);
+    worker.searchFor(*state);
+
+    EXPECT_TRUE(collected.lines.empty()) << collected.lines.front();
+    EXPECT_EQ(depths.asked, c.asked);
+    EXPECT_EQ(helperRoot.completedDepth, c.completedDepth);
+    EXPECT_EQ(position.toFen(), fen);
+    // The engine's own root is untouched: every move unsearched, in generation order.
+    ASSERT_EQ(state->root().moves.size(), engineRoot.size());
+    for (size_t i = 0; i < engineRoot.size(); ++i) {
+      EXPECT_EQ(state->root().moves[i].line[0], engineRoot[i].line[0]);
+      EXPECT_EQ(state->root().moves[i].score, engineRoot[i].score);
+    }
+    if (c.step != 1) continue;
+    // Deepening one ply at a time, the helper takes exactly the main loop's road.
+    EXPECT_EQ(worker.nodes.value(), mainNodes);
+    EXPECT_EQ(helperRoot.completedBest.score, mainBest.score);
+    EXPECT_TRUE(std::equal(std::begin(mainBest.line), std::end(mainBest.line),
+                           std::begin(helperRoot.completedBest.line)));
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "board/position.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
+#include "search/parallel_search.h"
 #include "search/search_context.h"
 #include "search/search_request.h"
 #include "search/search_state.h"
@@ -22,14 +23,10 @@
 
 namespace {
 
-// Helpers that only hand over a line prepared by the test, or none.
-class OfferingHelpers : public ParallelSearch {
+// Helpers that deepen nowhere and only hand over a line prepared by the test, or none.
+class OfferingHelpers : public DeepeningHelpers {
  public:
-  void startHelpers(int) override {}
-  void stopHelpers() override {}
-  bool splitAvailable(const SearchWorker&, Depth) const override { return false; }
-  bool shareMoves(SearchWorker&, SplitPoint&) override { return false; }
-  int nextDepth(SearchWorker&, int completed) override { return completed + 1; }
+  int nextDepth(const SearchWorker&, int completed) override { return completed + 1; }
   const RootState* betterAnswer() const override {
     return offered.completedDepth > 0 ? &offered : nullptr;
   }
@@ -42,7 +39,7 @@ class SearchEntryTest : public ::testing::Test {
     initEngineTables();
     context.resources().table().resize(4);
     worker.searchFor(context);
-    worker.parallel = &helpers;
+    worker.shareSearchWith(nullptr, nullptr, &helpers);
     worker.isMainThread = true;
     ASSERT_TRUE(position.setFromFen(StartFen, false));
   }

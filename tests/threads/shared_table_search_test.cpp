@@ -81,7 +81,7 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
       // The deepest helper, the first of equals, against the main thread.
       const RootState* deepest = nullptr;
       for (std::size_t t = 1; t < engine.size(); ++t) {
-        const RootState& helper = engine.thread(t).worker.ownRoot;
+        const RootState& helper = engine.thread(t).worker().rootState();
         if (!deepest || helper.completedDepth > deepest->completedDepth) deepest = &helper;
       }
       ASSERT_NE(deepest, nullptr);

@@ -72,18 +72,18 @@ class SplitPointTest : public ::testing::Test {
     for (std::size_t i = 0; i < pool.size(); ++i) {
       SCOPED_TRACE("thread " + std::to_string(i));
       const SearchThread& thread = pool.thread(i);
-      EXPECT_FALSE(thread.busy.load());
-      EXPECT_TRUE(thread.parked.load());
-      EXPECT_EQ(thread.worker.ownedSplitCount.load(), 0);
-      EXPECT_EQ(thread.worker.currentSplit.load(), nullptr);
-      for (const SplitPoint& sp : thread.worker.ownedSplits) EXPECT_EQ(sp.workerMask.load(), 0u);
+      EXPECT_FALSE(thread.hasWork());
+      EXPECT_TRUE(thread.isParked());
+      EXPECT_EQ(thread.worker().ownedSplitCount.load(), 0);
+      EXPECT_EQ(thread.worker().currentSplit.load(), nullptr);
+      for (const SplitPoint& sp : thread.worker().ownedSplits) EXPECT_EQ(sp.workerMask.load(), 0u);
     }
   }
 
   // The nodes the helpers made, all of them at split points: a helper searches nothing else.
   uint64_t helperNodes() {
     uint64_t nodes = 0;
-    for (std::size_t i = 1; i < pool.size(); ++i) nodes += pool.thread(i).worker.nodes.value();
+    for (std::size_t i = 1; i < pool.size(); ++i) nodes += pool.thread(i).worker().nodes.value();
     return nodes;
   }
 
@@ -155,7 +155,7 @@ TEST_F(SplitPointTest, HelpersSearchAtSplitPointsSleepingOrSpinning) {
     configure({4, 4, 5, sleeping});
     searchToEnd(Kiwipete, 9);
     EXPECT_GT(helperNodes(), 0u) << "no helper ever searched a move";
-    EXPECT_GT(pool.mainThread().worker.nodes.value(), 0u) << "the main thread searched too";
+    EXPECT_GT(pool.mainThread().worker().nodes.value(), 0u) << "the main thread searched too";
     expectPoolAtRest();
   }
 }
@@ -191,25 +191,21 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
     EXPECT_TRUE(position.setFromFen(MiddleGame, false));
     pool.context().resources().table().clear();
     pool.context().resources().history().clear();
-    return searchToDepth(main.worker, position, 8);
+    return searchToDepth(main.worker(), position, 8);
   };
   const FixedDepthResult alone = fixedDepth();
 
   // Now the helpers are free, but every split point of the owner is in use: each split
   // returns at once and the node goes on with its own moves, node for node as before.
-  auto setHelpersParked = [this](bool parked) {
-    for (std::size_t i = 1; i < pool.size(); ++i) {
-      std::lock_guard<std::mutex> guard(pool.thread(i).threadLock);
-      pool.thread(i).parked = parked;
-    }
-  };
-  setHelpersParked(false);
+  // The helpers are woken as the main thread wakes them for a search: evaluation gains start
+  // afresh, as they did for the first search of the test's fresh pool.
+  pool.startHelpers(0);
   const uint64_t helperNodesBefore = helperNodes();
-  main.worker.ownedSplitCount = SearchWorker::MaxSplitPointsPerThread;
+  main.worker().ownedSplitCount = SearchWorker::MaxSplitPointsPerThread;
   EXPECT_TRUE(pool.anyWorkerFree(main)) << "a split would be tried";
   const FixedDepthResult full = fixedDepth();
-  main.worker.ownedSplitCount = 0;
-  setHelpersParked(true);
+  main.worker().ownedSplitCount = 0;
+  pool.stopHelpers();
 
   EXPECT_EQ(full.nodes, alone.nodes);
   EXPECT_EQ(full.score, alone.score);
