@@ -55,10 +55,10 @@ bool withinNarrowLimit(Value v) {
 template <NodeKind Kind>
 Value searchFromRoot(SearchWorker& worker, Position& rootPosition, SearchStackEntry* root,
                      Value alpha, Value beta, Depth depth) {
-  const SearchContext& searchContext = *worker.context;
+  const SearchContext& searchContext = worker.engine();
   if (searchContext.request().settings.evaluation == EvaluationKind::Classic)
     return search<Kind, EvaluationKind::Classic>(worker, rootPosition, root, alpha, beta, depth);
-  worker.accumulatorStacks.current().anchor(searchContext.resources().network(), rootPosition,
+  worker.accumulators().current().anchor(searchContext.resources().network(), rootPosition,
                                             root[-1].ply + 1);
   return search<Kind, EvaluationKind::Network>(worker, rootPosition, root, alpha, beta, depth);
 }
@@ -173,7 +173,7 @@ struct Deepening {
   Deepening(SearchWorker& worker, Position& rootPosition)
       : worker(worker),
         rootPosition(rootPosition),
-        searchContext(*worker.context),
+        searchContext(worker.engine()),
         rootState(worker.rootState()) {
     stack[0].moveMade = NullMove;
     rootState.bestMoveChanges = 0;

@@ -76,7 +76,7 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
   const bool inCheck = position.inCheck();
   const Value oldAlpha = alpha;
   const Color us = position.sideToMove();
-  TranspositionTable& table = worker.context->resources().table();
+  TranspositionTable& table = worker.engine().resources().table();
 
   // 1. Set-up, and the draws that need no search.
   entry->moveMade = NoMove;
@@ -200,7 +200,7 @@ Value quiescence(SearchWorker& worker, Position& position, SearchStackEntry* ent
     entry->moveMade = move;
     UndoInfo record;
     prepareChild<Eval>(worker, position, move, entry->ply);
-    makeSearchMove(position, move, record, context, givesCheck, caches, table, worker.nodes);
+    makeSearchMove(position, move, record, context, givesCheck, caches, table, worker.nodes());
     const Value value =
         -quiescence<IsPv, Eval>(worker, position, entry + 1, -beta, -alpha, depth - OnePly);
     position.unmakeMove(move);

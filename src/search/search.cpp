@@ -67,13 +67,13 @@ bool isDecisive(Value v) { return v <= -KnownWinValue || v >= KnownWinValue; }
 // stops at the very node that reaches it. A worker outside a pool counts alone.
 void checkNodeLimit(SearchWorker& worker, SearchContext& searchContext) {
   const uint64_t limit = uint64_t(searchContext.request().limits.nodes);
-  const uint64_t own = worker.nodes.value();
+  const uint64_t own = worker.nodes().value();
   const uint64_t total = std::max(searchContext.resources().totalNodes(), own);
   if (total >= limit) {
     searchContext.stop().limitReached();
     return;
   }
-  worker.nodeLimitCheckpoint = own + std::min(limit - total, NodeLimitCheckInterval);
+  worker.checkNodeLimitAt(own + std::min(limit - total, NodeLimitCheckInterval));
 }
 
 // A pawn on the seventh rank may promote: razoring would miss it.
@@ -168,7 +168,7 @@ bool isSearchable(const MoveLoop& node, Move move) {
 // Whether the node's loop is over before its next move: refuted, refuted above, or stopped.
 bool loopIsOver(const MoveLoop& node) {
   return node.bestValue >= node.beta || cutoffAbove(node.worker) ||
-         node.worker.context->stop().stopped();
+         node.worker.engine().stop().stopped();
 }
 
 // The next move of a node the loop does not share, counted; NoMove when the loop is over.
@@ -210,7 +210,7 @@ Move takeSharedMove(MoveLoop& node) {
 template <NodeKind Kind, bool AtSplitPoint>
 bool recordResult(MoveLoop& node, Move move, Value value, bool isFirst) {
   constexpr bool IsPv = Kind != NonPvNode;
-  SearchContext& searchContext = *node.worker.context;
+  SearchContext& searchContext = node.worker.engine();
 
   if (Kind == RootNode && !searchContext.stop().stopped()) {
     RootState& root = node.worker.rootState();
@@ -261,12 +261,12 @@ void split(MoveLoop& node) {
   SearchWorker& owner = node.worker;
 
   // 1. A worker with all its split points live searches on alone.
-  const int owned = owner.ownedSplitCount.load(std::memory_order_relaxed);
+  const int owned = owner.ownedSplitPoints();
   if (owned >= SearchWorker::MaxSplitPointsPerThread) return;
 
   // 2. The node, published in the next free split point. No other worker looks at it before
   //    it is booked, and every worker that worked at this entry before has left it.
-  SplitPoint& splitPoint = owner.ownedSplits[owned];
+  SplitPoint& splitPoint = owner.ownedSplitPoint(owned);
   splitPoint.position = &node.position;
   splitPoint.stackEntry = node.entry;
   splitPoint.depth = node.depth;
@@ -275,7 +275,7 @@ void split(MoveLoop& node) {
   splitPoint.owner = &owner;
   splitPoint.threatMove = node.threatMove;
   splitPoint.selector = &node.selector;
-  splitPoint.parentSplit = owner.currentSplit.load(std::memory_order_relaxed);
+  splitPoint.parentSplit = owner.currentSplitPoint();
   splitPoint.workerMask.store(0, std::memory_order_relaxed);
   splitPoint.alpha.store(node.alpha, std::memory_order_relaxed);
   splitPoint.bestValue = node.bestValue;
@@ -307,7 +307,7 @@ void searchMoves(MoveLoop& node) {
   const Depth depth = node.depth;
   const Value beta = node.beta;
   Value& alpha = node.alpha;
-  SearchContext& searchContext = *worker.context;
+  SearchContext& searchContext = worker.engine();
   TranspositionTable& table = searchContext.resources().table();
   const EvaluationCaches caches = worker.evaluationCaches();
   UndoInfo record;
@@ -322,9 +322,9 @@ void searchMoves(MoveLoop& node) {
     // 2. At the root, the timer's first-move rule and, after a while, the move being searched.
     //    Both belong to the engine's own root, which a thread deepening on its own never
     //    searches.
-    if (IsRoot && (worker.isMainThread || AtSplitPoint)) {
+    if (IsRoot && (worker.isMainThread() || AtSplitPoint)) {
       searchContext.stop().searchingFirstRootMove(moveCount == 1);
-      if (worker.isMainThread && searchContext.elapsed() > CurrentMoveReportDelay)
+      if (worker.isMainThread() && searchContext.elapsed() > CurrentMoveReportDelay)
         searchContext.resources().reporter().currentMove(
             depth / OnePly, move, moveCount + int(searchContext.root().lineIndex),
             searchContext.request().chess960);
@@ -361,7 +361,7 @@ void searchMoves(MoveLoop& node) {
     // 5. Pruning of quiet moves at null-window nodes, unless every move so far was mated.
     if (!IsPv && !captureOrPromotion && !dangerous && move != node.tableMove && !node.inCheck &&
         (node.bestValue > MatedInMaxPlyValue || node.bestValue == -InfiniteValue) &&
-        pruneQuietMove(position, worker.gains, entry, move, depth, newDepth, moveCount,
+        pruneQuietMove(position, worker.gains(), entry, move, depth, newDepth, moveCount,
                        node.threatMove, beta))
       continue;
 
@@ -380,7 +380,7 @@ void searchMoves(MoveLoop& node) {
       node.quietsSearched[node.quietCount++] = move;
     }
     prepareChild<Eval>(worker, position, move, entry->ply);
-    makeSearchMove(position, move, record, context, givesCheck, caches, table, worker.nodes);
+    makeSearchMove(position, move, record, context, givesCheck, caches, table, worker.nodes());
 
     // 8. Late quiet moves are first searched shallower; a fail high is searched again.
     Value value = -InfiniteValue;
@@ -432,8 +432,7 @@ template <NodeKind Kind, EvaluationKind Eval>
 void searchSplitPointMoves(SearchWorker& worker, SplitPoint& splitPoint, Position& position,
                            SearchStackEntry* entry) {
   // A PV split point's node counts towards this worker's selective depth.
-  if (Kind != NonPvNode && entry->ply > worker.deepestPly.load(std::memory_order_relaxed))
-    worker.deepestPly.store(entry->ply, std::memory_order_relaxed);
+  if (Kind != NonPvNode) worker.reachedPly(entry->ply);
 
   const CheckContext context(position);
   MoveLoop node{.worker = worker,
@@ -480,7 +479,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   const Value oldAlpha = alpha;
   const bool inCheck = position.inCheck();
   const Color us = position.sideToMove();
-  SearchContext& searchContext = *worker.context;
+  SearchContext& searchContext = worker.engine();
   TranspositionTable& table = searchContext.resources().table();
   Move threatMove = NoMove;
   UndoInfo record;
@@ -494,12 +493,11 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   entry[1].noNullMove = false;
   entry[1].reductionApplied = 0;
   entry[2].killerMoves[0] = entry[2].killerMoves[1] = NoMove;
-  if (IsPv && entry->ply > worker.deepestPly.load(std::memory_order_relaxed))
-    worker.deepestPly.store(entry->ply, std::memory_order_relaxed);
+  if (IsPv) worker.reachedPly(entry->ply);
 
   // 2. Reasons not to search. The node limit: whoever reaches it stops the whole search.
-  const bool nodeLimitCheckDue = searchContext.request().limits.nodes != 0 &&
-                                 worker.nodes.value() >= worker.nodeLimitCheckpoint;
+  const bool nodeLimitCheckDue =
+      searchContext.request().limits.nodes != 0 && worker.nodeLimitCheckDue();
   if (nodeLimitCheckDue)
     checkNodeLimit(worker, searchContext);
 
@@ -563,7 +561,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
   }
 
   // Learn how much the quiet move that led here changed the evaluation.
-  recordEvalGain(worker.gains, position, entry);
+  recordEvalGain(worker.gains(), position, entry);
 
   if (!IsPv && !inCheck && isOrdinaryBound(beta)) {
     // 5. Forward pruning, at null-window nodes out of check with an ordinary beta.
@@ -638,7 +636,7 @@ Value search(SearchWorker& worker, Position& position, SearchStackEntry* entry, 
         entry->moveMade = move;
         prepareChild<Eval>(worker, position, move, entry->ply);
         makeSearchMove(position, move, record, context, position.givesCheck(move, context),
-                       worker.evaluationCaches(), table, worker.nodes);
+                       worker.evaluationCaches(), table, worker.nodes());
         const Value value = -search<NonPvNode, Eval>(worker, position, entry + 1, -probBeta,
                                                      -probBeta + 1, probDepth);
         position.unmakeMove(move);
@@ -745,9 +743,9 @@ void searchAtSplitPoint(SearchWorker& worker, SplitPoint& splitPoint) {
   // 2. The node's moves, shared with the others there, under the search's evaluation. The
   //    network's accumulators of this line start afresh at the node, on a stack of their own:
   //    the worker may have a line of its own waiting below.
-  if (worker.context->request().settings.evaluation == EvaluationKind::Network) {
-    const AccumulatorStacks::Nested nested(worker.accumulatorStacks);
-    nested.stack().anchor(worker.context->resources().network(), position, ply);
+  if (worker.engine().request().settings.evaluation == EvaluationKind::Network) {
+    const AccumulatorStacks::Nested nested(worker.accumulators());
+    nested.stack().anchor(worker.engine().resources().network(), position, ply);
     searchSplitPointMoves<EvaluationKind::Network>(worker, splitPoint, position, entry);
   } else {
     searchSplitPointMoves<EvaluationKind::Classic>(worker, splitPoint, position, entry);

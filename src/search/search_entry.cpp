@@ -59,7 +59,7 @@ void adoptAnswer(SearchContext& searchContext, const RootState& better) {
 }  // namespace
 
 void runSearch(SearchWorker& worker, Position& root, const SearchRequest& request) {
-  SearchContext& searchContext = *worker.context;
+  SearchContext& searchContext = worker.engine();
   std::vector<RootMove>& rootMoves = searchContext.root().moves;
   const SearchLimits& limits = request.limits;
   EngineResources& resources = searchContext.resources();

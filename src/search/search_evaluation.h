@@ -19,7 +19,7 @@ Value staticEvaluation(SearchWorker& worker, const Position& position, int ply, 
     return evaluate(position, margin, worker.evaluationCaches());
   } else {
     return evaluateWithNetwork(position, margin, worker.evaluationCaches(), [&] {
-      return worker.accumulatorStacks.current().centipawns(position, ply);
+      return worker.accumulators().current().centipawns(position, ply);
     });
   }
 }
@@ -28,21 +28,21 @@ Value staticEvaluation(SearchWorker& worker, const Position& position, int ply, 
 template <EvaluationKind Eval>
 void prepareChild(SearchWorker& worker, const Position& position, Move move, int ply) {
   if constexpr (Eval == EvaluationKind::Network)
-    worker.accumulatorStacks.current().prepareChild(position, move, ply);
+    worker.accumulators().current().prepareChild(position, move, ply);
 }
 template <EvaluationKind Eval>
 void prepareNullChild(SearchWorker& worker, int ply) {
   if constexpr (Eval == EvaluationKind::Network)
-    worker.accumulatorStacks.current().prepareNullChild(ply);
+    worker.accumulators().current().prepareNullChild(ply);
 }
 
 // The static value of a position off the search's lines, for instance on a line written back to
 // the table, under the running search's evaluation; the network's from scratch.
 inline Value staticEvaluationOffLine(SearchWorker& worker, const Position& position,
                                      Value& margin) {
-  if (worker.context->request().settings.evaluation == EvaluationKind::Classic)
+  if (worker.engine().request().settings.evaluation == EvaluationKind::Classic)
     return evaluate(position, margin, worker.evaluationCaches());
-  const Network& network = worker.context->resources().network();
+  const Network& network = worker.engine().resources().network();
   return evaluateWithNetwork(position, margin, worker.evaluationCaches(),
                              [&] { return evaluateFromScratch(network, position); });
 }

@@ -9,7 +9,7 @@
 #include "search/search_worker.h"
 
 void RootMove::writeLineToTable(SearchWorker& worker, Position& position) const {
-  TranspositionTable& table = worker.context->resources().table();
+  TranspositionTable& table = worker.engine().resources().table();
   UndoInfo records[LineCapacity];
   int made = 0;
 
@@ -29,7 +29,7 @@ void RootMove::writeLineToTable(SearchWorker& worker, Position& position) const 
       table.store(position.positionKey(), NoValue, NoBound, NoDepth, move, staticEval,
                   staticMargin);
     }
-    worker.nodes.count();
+    worker.nodes().count();
     position.makeMove(move, records[made]);
   }
 
@@ -38,12 +38,12 @@ void RootMove::writeLineToTable(SearchWorker& worker, Position& position) const 
 }
 
 void RootMove::readLineFromTable(SearchWorker& worker, Position& position) {
-  const TranspositionTable& table = worker.context->resources().table();
+  const TranspositionTable& table = worker.engine().resources().table();
   UndoInfo records[LineCapacity];
   int length = 1;
 
   // 1. The root move stays; the rest of the line is rebuilt. Every move made counts as a node.
-  worker.nodes.count();
+  worker.nodes().count();
   position.makeMove(line[0], records[0]);
 
   // 2. Follow the table's moves while they can be played. A draw straight after the root move
@@ -57,7 +57,7 @@ void RootMove::readLineFromTable(SearchWorker& worker, Position& position) {
       break;
     if (length >= 2 && position.isDraw()) break;
     line[length] = move;
-    worker.nodes.count();
+    worker.nodes().count();
     position.makeMove(move, records[length]);
     ++length;
   }

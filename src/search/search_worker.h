@@ -25,12 +25,27 @@
 #include "search/split_point.h"
 
 struct SearchWorker {
+ public:
   // The most split points one worker may own at once, used as a stack.
   static constexpr int MaxSplitPointsPerThread = 8;
 
+  // A worker of no engine until searchFor gives it one: its evaluations weigh by the built-in
+  // weights.
   SearchWorker() = default;
+  // Worker number `index` of `engine` (0 for the one that drives every search, the number of
+  // workers made before it for the others), searching the engine's own root.
+  SearchWorker(SearchContext& engine, std::size_t index, bool mainThread)
+      : number(index), drivesTheSearch(mainThread) {
+    searchFor(engine);
+  }
   SearchWorker(const SearchWorker&) = delete;
   SearchWorker& operator=(const SearchWorker&) = delete;
+
+  // The state of the engine this worker searches for.
+  SearchContext& engine() const { return *context; }
+  std::size_t index() const { return number; }
+  // The worker that drives every search from "go" to "bestmove", and reports on the root.
+  bool isMainThread() const { return drivesTheSearch; }
 
   // The root this worker's search works on: the engine's own, or, for a helper that deepens
   // on its own, the one its threads layer keeps for it.
@@ -72,48 +87,83 @@ struct SearchWorker {
   // The caches the evaluation of this worker's positions goes through, weighing king safety
   // for the side to move at the root of its search.
   EvaluationCaches evaluationCaches() {
-    if (!context) return {materialTable, pawnTable, builtInWeights(), White};
-    return {materialTable, pawnTable, context->resources().weights(),
-            context->request().sideToMove};
+    if (!context) return {materials, pawns, builtInWeights(), White};
+    return {materials, pawns, context->resources().weights(), context->request().sideToMove};
   }
-
-  // The split points this worker owns, used strictly as a stack: the newest live one is entry
-  // ownedSplitCount - 1.
-  SplitPoint ownedSplits[MaxSplitPointsPerThread];
-  // This worker's evaluation gains, on cache lines of their own.
-  alignas(CacheLineSize) GainTable gains;
-  MaterialTable materialTable;
-  PawnTable pawnTable;
+  MaterialTable& materialTable() { return materials; }
+  PawnTable& pawnTable() { return pawns; }
   // The network's accumulators along the lines this worker searches; untouched under the
   // classic evaluation.
-  AccumulatorStacks accumulatorStacks;
-  // The state of the engine this worker searches for; set by whoever makes the worker, through
-  // searchFor.
-  SearchContext* context = nullptr;
-  // The worker's number among its engine's workers, given by whoever makes it: 0 for the one
-  // that drives every search, the number of workers made before it for the others.
-  std::size_t index = 0;
-  // The worker that drives every search from "go" to "bestmove", and reports on the root.
-  bool isMainThread = false;
-  // The largest ply a PV node of the current search reached on this worker (the selective
-  // depth). Written by the worker, read by the main thread for its "info" lines.
-  std::atomic<int> deepestPly{0};
-  // The split point this worker works at, as owner or as worker; null when none.
-  std::atomic<SplitPoint*> currentSplit{nullptr};
-  // How many of its split points are in use; changed by the threads layer under its booking
-  // locks, read by others to decide whether this worker may help them.
-  std::atomic<int> ownedSplitCount{0};
+  AccumulatorStacks& accumulators() { return accumulatorStacks; }
+  // This worker's evaluation gains.
+  GainTable& gains() { return gainTable; }
 
   // The nodes this worker made in the current search, wherever it made them (the root
   // position, its copies at split points, the lines it wrote to and read from the table); the
-  // search's node count is their sum over the engine's workers. They change at every node, so
-  // they keep off the cache line of the flags that every splitting thread reads.
-  alignas(CacheLineSize) NodeCounter nodes;
-  // The own node count at which this worker next sums the engine's nodes against the "nodes"
-  // limit. Its own business: only the worker itself reads and writes it.
-  uint64_t nodeLimitCheckpoint = 0;
+  // search's node count is their sum over the engine's workers.
+  NodeCounter& nodes() { return nodeCount; }
+  const NodeCounter& nodes() const { return nodeCount; }
+  // Whether the worker's own count has reached the point at which it next sums the engine's
+  // nodes against the "nodes" limit, and where the next such point is.
+  bool nodeLimitCheckDue() const { return nodeCount.value() >= nodeLimitCheckpoint; }
+  void checkNodeLimitAt(uint64_t ownNodes) { nodeLimitCheckpoint = ownNodes; }
+
+  // The largest ply a PV node of the current search reached on this worker, its selective
+  // depth: raised by the worker, read by the main thread for its "info" lines.
+  void reachedPly(int ply) {
+    if (ply > deepestPly.load(std::memory_order_relaxed))
+      deepestPly.store(ply, std::memory_order_relaxed);
+  }
+  int selectiveDepth() const { return deepestPly.load(std::memory_order_relaxed); }
+
+  // Only while the worker is idle. A launch: the node count and its first check of the "nodes"
+  // limit start afresh. The start of the deepening: so do the selective depth and the gains,
+  // as nothing learned survives from one search to the next.
+  void startCounting() {
+    nodeCount.reset();
+    nodeLimitCheckpoint = 0;
+  }
+  void startSearch() {
+    deepestPly.store(0, std::memory_order_relaxed);
+    gainTable.clear();
+  }
+
+  // The split point this worker works at, as owner or as worker; null when none. Only the
+  // worker itself moves it while it works; the threads layer sets it when it books the worker.
+  SplitPoint* currentSplitPoint() const { return currentSplit.load(std::memory_order_relaxed); }
+  void workAt(SplitPoint* splitPoint) {
+    currentSplit.store(splitPoint, std::memory_order_relaxed);
+  }
+  // The split points this worker owns, used strictly as a stack: the newest live one is
+  // ownedSplitPoint(ownedSplitPoints() - 1). The count changes under the threads layer's booking
+  // locks and is read by others to decide whether this worker may help them.
+  int ownedSplitPoints() const { return ownedSplitCount.load(std::memory_order_relaxed); }
+  void ownSplitPoints(int count) { ownedSplitCount.store(count, std::memory_order_relaxed); }
+  SplitPoint& ownedSplitPoint(int index) { return ownedSplits[index]; }
+  const SplitPoint& ownedSplitPoint(int index) const { return ownedSplits[index]; }
 
  private:
+  SplitPoint ownedSplits[MaxSplitPointsPerThread];
+  // On cache lines of their own.
+  alignas(CacheLineSize) GainTable gainTable;
+  MaterialTable materials;
+  PawnTable pawns;
+  AccumulatorStacks accumulatorStacks;
+  // Set when the worker is made, or through searchFor.
+  SearchContext* context = nullptr;
+  std::size_t number = 0;
+  bool drivesTheSearch = false;
+  // Written by the worker, read by the main thread.
+  std::atomic<int> deepestPly{0};
+  std::atomic<SplitPoint*> currentSplit{nullptr};
+  std::atomic<int> ownedSplitCount{0};
+
+  // They change at every node, so they keep off the cache line of the flags that every
+  // splitting thread reads.
+  alignas(CacheLineSize) NodeCounter nodeCount;
+  // Its own business: only the worker itself reads and writes it.
+  uint64_t nodeLimitCheckpoint = 0;
+
   // Set through searchFor or searchOn.
   RootState* root = nullptr;
   HistoryTable* historyTable = nullptr;
@@ -128,7 +178,7 @@ struct SearchWorker {
 // moves its current split point while it works, and every split point on the chain stays live
 // until it has left.
 inline bool cutoffAbove(const SearchWorker& worker) {
-  for (const SplitPoint* sp = worker.currentSplit.load(std::memory_order_relaxed); sp;
+  for (const SplitPoint* sp = worker.currentSplitPoint(); sp;
        sp = sp->parentSplit)
     if (sp->cutoff.load(std::memory_order_relaxed)) return true;
   return false;

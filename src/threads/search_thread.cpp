@@ -86,31 +86,30 @@ void SleepingThread::destroy() {
   osThread.join();
 }
 
+// Who shares its worker's search the pool decides once it has the thread. The main search
+// thread starts unparked and parks itself at once; whoever waits for it to be idle therefore
+// waits until its loop really runs, and no launch can come before the loop is listening.
+SearchThread::SearchThread(RunLoop loop, std::size_t poolIndex, ThreadPool& pool)
+    : searchWorker(pool.context(), poolIndex, loop == RunLoop::SearchDriver),
+      runLoop(loop),
+      pool(&pool),
+      parked(loop != RunLoop::SearchDriver) {}
+
 std::unique_ptr<SearchThread> SearchThread::create(RunLoop loop, std::size_t poolIndex,
                                                    ThreadPool& pool) {
   // Without memory for the caches the thread cannot be made either.
   std::unique_ptr<SearchThread> thread;
   try {
-    thread = std::make_unique<SearchThread>();
+    thread = std::make_unique<SearchThread>(loop, poolIndex, pool);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  thread->searchWorker.index = poolIndex;
-  thread->runLoop = loop;
-  thread->pool = &pool;
-  // Who shares its search the pool decides once it has the thread.
-  thread->searchWorker.searchFor(pool.context());
-  thread->searchWorker.isMainThread = loop == RunLoop::SearchDriver;
-  // The main search thread starts unparked and parks itself at once; whoever waits for it to be
-  // idle therefore waits until its loop really runs, and no launch can come before the loop
-  // is listening.
-  thread->parked = loop != RunLoop::SearchDriver;
   SearchThread* self = thread.get();
   const bool started = thread->start(
       pool.threadFactory(),
       [self] {
-        provideCachePages(self->searchWorker.materialTable);
-        provideCachePages(self->searchWorker.pawnTable);
+        provideCachePages(self->searchWorker.materialTable());
+        provideCachePages(self->searchWorker.pawnTable());
         if (self->runLoop == RunLoop::SearchDriver) searchDriverLoop(*self);
         else workerLoop(*self, nullptr);
       },
@@ -125,12 +124,12 @@ bool SearchThread::canHelp(const SearchThread& owner) const {
   // everything that work did to the thread's own fields.
   if (parked.load(std::memory_order_relaxed) || leaving() || busy.load(std::memory_order_acquire))
     return false;
-  const int owned = searchWorker.ownedSplitCount.load(std::memory_order_relaxed);
+  const int owned = searchWorker.ownedSplitPoints();
   if (owned == 0) return true;
   // Waiting at its own split point, the thread helps only inside its own subtree: `owner` must
   // still be working at that split point. Helping elsewhere could make two threads' split
   // points wait for each other.
-  const SplitPoint& newest = searchWorker.ownedSplits[owned - 1];
+  const SplitPoint& newest = searchWorker.ownedSplitPoint(owned - 1);
   return (newest.workerMask.load(std::memory_order_relaxed) & owner.maskBit()) != 0;
 }
 

@@ -79,6 +79,8 @@ enum class RunLoop { SearchDriver, Worker };
 
 class SearchThread : public SleepingThread {
  public:
+  // Thread number `poolIndex` of `pool`, running `loop` once started; create starts it.
+  SearchThread(RunLoop loop, std::size_t poolIndex, ThreadPool& pool);
   // The thread is joined before its worker goes.
   ~SearchThread() override { destroy(); }
 
@@ -98,7 +100,7 @@ class SearchThread : public SleepingThread {
   bool canHelp(const SearchThread& owner) const;
 
   // The bit of this thread in the worker masks of split points: its worker's index.
-  uint64_t maskBit() const { return uint64_t(1) << searchWorker.index; }
+  uint64_t maskBit() const { return uint64_t(1) << searchWorker.index(); }
 
   // Whether the thread has work (a search, or a split point to join) and whether it must
   // sleep (idle search threads between searches).
@@ -109,7 +111,7 @@ class SearchThread : public SleepingThread {
   // or its share of `splitPoint`, which its worker then works at.
   void book() { busy.store(true, std::memory_order_relaxed); }
   void bookAt(SplitPoint& splitPoint) {
-    searchWorker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
+    searchWorker.workAt(&splitPoint);
     busy.store(true, std::memory_order_relaxed);
   }
   // The booked work is done. Released, so that whoever books the thread next sees everything
@@ -129,9 +131,9 @@ class SearchThread : public SleepingThread {
   friend void workerLoop(SearchThread& thread, SplitPoint* waitingFor);
 
   SearchWorker searchWorker;
-  RunLoop runLoop = RunLoop::Worker;
+  const RunLoop runLoop;
   // The pool this thread belongs to.
-  ThreadPool* pool = nullptr;
+  ThreadPool* const pool;
   std::atomic<bool> busy{false};
   std::atomic<bool> parked{true};
 };

@@ -49,7 +49,7 @@ void SharedTableSearch::releaseHelpers() {
 }
 
 int SharedTableSearch::nextDepth(const SearchWorker& worker, int completed) {
-  const bool firstIterationDone = worker.isMainThread && completed == 1;
+  const bool firstIterationDone = worker.isMainThread() && completed == 1;
   if (firstIterationDone) releaseHelpers();
   if (completed > 0) searchingAt[completed].fetch_sub(1, std::memory_order_relaxed);
 
@@ -57,7 +57,7 @@ int SharedTableSearch::nextDepth(const SearchWorker& worker, int completed) {
   // pool or more already searches. Both limits are the deepening loop's to apply.
   const int crowded = std::max(1, int(pool.size()) / 2);
   int depth = completed + 1;
-  if (!worker.isMainThread)
+  if (!worker.isMainThread())
     while (depth <= MaxPly && searchingAt[depth].load(std::memory_order_relaxed) >= crowded)
       ++depth;
 
@@ -100,7 +100,7 @@ void SharedTableSearch::deepen(SearchThread& helper) {
     helpersReleased.wait(lock, [this] { return helpersMayDeepen; });
   }
   SearchWorker& worker = helper.worker();
-  helpDeepening(worker, helperRoots[worker.index].position, *this);
+  helpDeepening(worker, helperRoots[worker.index()].position, *this);
 
   // Idle again before the count says so: the next search's start finds it ready for work.
   helper.finishWork();

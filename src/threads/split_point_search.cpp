@@ -24,7 +24,7 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   SearchThread* const member = pool.memberOf(ownerWorker);
   if (!member) return false;
   SearchThread& owner = *member;
-  const int owned = ownerWorker.ownedSplitCount.load(std::memory_order_relaxed);
+  const int owned = ownerWorker.ownedSplitPoints();
 
   // 1. Book the free threads, up to the limit per split point, under the booking lock so that
   //    no other split takes them meanwhile. A booked thread reads its split point under the
@@ -47,8 +47,8 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
     uint64_t mask = owner.maskBit();
     for (int i = 0; i < booked; ++i) mask |= bookedThreads[i]->maskBit();
     splitPoint.workerMask.store(mask, std::memory_order_relaxed);
-    ownerWorker.currentSplit.store(&splitPoint, std::memory_order_relaxed);
-    ownerWorker.ownedSplitCount.store(owned + 1, std::memory_order_relaxed);
+    ownerWorker.workAt(&splitPoint);
+    ownerWorker.ownSplitPoints(owned + 1);
   }
 
   // 2. Wake the booked threads that sleep. Their flags are set, so this needs neither of the
@@ -67,8 +67,8 @@ bool SplitPointSearch::shareMoves(SearchWorker& ownerWorker, SplitPoint& splitPo
   std::lock_guard<std::mutex> splitGuard(splitPoint.lock);
   std::lock_guard<std::mutex> bookingGuard(bookingLock);
   owner.book();
-  ownerWorker.ownedSplitCount.store(owned, std::memory_order_relaxed);
-  ownerWorker.currentSplit.store(splitPoint.parentSplit, std::memory_order_relaxed);
+  ownerWorker.ownSplitPoints(owned);
+  ownerWorker.workAt(splitPoint.parentSplit);
   return true;
 }
 
@@ -78,7 +78,7 @@ void SplitPointSearch::join(SearchThread& thread) {
   SplitPoint* splitPoint;
   {
     std::lock_guard<std::mutex> bookingGuard(bookingLock);
-    splitPoint = worker.currentSplit.load(std::memory_order_relaxed);
+    splitPoint = worker.currentSplitPoint();
   }
 
   // 2. The node's moves, shared with the others there.
@@ -90,7 +90,7 @@ void SplitPointSearch::join(SearchThread& thread) {
   uint64_t remaining;
   {
     std::lock_guard<std::mutex> splitGuard(splitPoint->lock);
-    worker.currentSplit.store(nullptr, std::memory_order_relaxed);
+    worker.workAt(nullptr);
     remaining = splitPoint->workerMask.fetch_and(~thread.maskBit(), std::memory_order_relaxed) &
                 ~thread.maskBit();
     thread.finishWork();
@@ -98,5 +98,5 @@ void SplitPointSearch::join(SearchThread& thread) {
 
   // 4. The last one out wakes an owner that sleeps while it waits.
   if (remaining == 0 && owner != &worker && pool.useSleepingThreads())
-    pool.searchThread(owner->index).rouse();
+    pool.searchThread(owner->index()).rouse();
 }

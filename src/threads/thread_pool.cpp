@@ -208,7 +208,7 @@ std::optional<std::size_t> ThreadPool::applyThreadSettings(const ThreadSettings&
   for (const auto& thread : threads) {
     SearchWorker& worker = thread->worker();
     worker.searchFor(searchContext);
-    worker.shareSearchWith(worker.isMainThread ? this : nullptr, tableOnly ? nullptr : &splitPoints,
+    worker.shareSearchWith(worker.isMainThread() ? this : nullptr, tableOnly ? nullptr : &splitPoints,
                            tableOnly ? &sharedTable : nullptr);
   }
   return refused;
@@ -217,8 +217,8 @@ std::optional<std::size_t> ThreadPool::applyThreadSettings(const ThreadSettings&
 SearchThread* ThreadPool::memberOf(const SearchWorker& worker) const {
   // Every worker of the pool is held by the search thread at its own index; a worker of no
   // thread of the pool (a test's) finds another there, or nothing.
-  if (worker.index >= threads.size()) return nullptr;
-  SearchThread* const thread = threads[worker.index].get();
+  if (worker.index() >= threads.size()) return nullptr;
+  SearchThread* const thread = threads[worker.index()].get();
   return &thread->worker() == &worker ? thread : nullptr;
 }
 
@@ -286,10 +286,7 @@ void ThreadPool::launchSearch(const Position& position, SearchRequest request) {
 
   // Every thread is idle: their node counts start afresh, and so does their first check of
   // the "nodes" limit.
-  for (const auto& thread : threads) {
-    thread->worker().nodes.reset();
-    thread->worker().nodeLimitCheckpoint = 0;
-  }
+  for (const auto& thread : threads) thread->worker().startCounting();
 
   // 3. Off it goes.
   mainSearchThread->unpark(true);
@@ -298,13 +295,13 @@ void ThreadPool::launchSearch(const Position& position, SearchRequest request) {
 int ThreadPool::selectiveDepth() const {
   int deepest = 0;
   for (const auto& thread : threads)
-    deepest = std::max(deepest, thread->worker().deepestPly.load(std::memory_order_relaxed));
+    deepest = std::max(deepest, thread->worker().selectiveDepth());
   return deepest;
 }
 
 uint64_t ThreadPool::nodesSearched() const {
   uint64_t total = 0;
-  for (const auto& thread : threads) total += thread->worker().nodes.value();
+  for (const auto& thread : threads) total += thread->worker().nodes().value();
   return total;
 }
 
@@ -332,10 +329,9 @@ void ThreadPool::doBookedWork(SearchThread& helper) {
 
 void ThreadPool::wakeHelpers(int timerInterval, bool rouseEveryThread) {
   for (const auto& thread : threads) {
-    thread->worker().deepestPly = 0;
     // Nothing learned survives from one search to the next. The helpers are parked, so their
     // tables are still.
-    thread->worker().gains.clear();
+    thread->worker().startSearch();
     // Without sleeping threads an idle helper spins on its flags, so it must be awake; a
     // helper that already has its work must start on it.
     if (thread.get() != mainSearchThread)

@@ -70,7 +70,7 @@ TEST_F(EvaluationTest, ValueEndgameReplacesTheWholeEvaluation) {
   // A won ending keeps the evaluator's own value, whatever the general terms would say.
   const Position pos = at("8/8/3k4/8/8/4K3/8/R7 w - - 0 1");
   Value margin = -1;
-  const MaterialRecord* material = worker->materialTable.probe(pos);
+  const MaterialRecord* material = worker->materialTable().probe(pos);
   ASSERT_TRUE(material->hasValueEndgame());
   EXPECT_EQ(evaluate(pos, margin, caches()), material->evaluateValueEndgame(pos));
   EXPECT_EQ(margin, 0);
@@ -262,7 +262,7 @@ TEST_F(EvaluationTest, SpaceCountsSafeCentreSquaresAndThoseBehindPawnsTwice) {
   };
   for (const Case& c : cases) {
     const EvaluationBreakdown b = breakdownOf(c.fen);
-    ASSERT_EQ(worker->materialTable.probe(at(c.fen))->spaceMultiplier, c.multiplier) << c.fen;
+    ASSERT_EQ(worker->materialTable().probe(at(c.fen))->spaceMultiplier, c.multiplier) << c.fen;
     EXPECT_EQ(b.terms[White][SpaceTerm],
               applyWeight(makeScore(c.multiplier * c.white, 0), builtInWeights().space))
         << c.fen;
@@ -329,7 +329,7 @@ TEST_F(EvaluationTest, KingDangerNeedsAQueenAndARookOrMore) {
   for (const Case& c : cases) {
     const Position pos = at(c.fen);
     const EvaluationBreakdown b = evaluateWithBreakdown(pos, caches());
-    PawnRecord* pawns = worker->pawnTable.probe(pos);
+    PawnRecord* pawns = worker->pawnTable().probe(pos);
     EXPECT_EQ(b.terms[Black][KingSafetyTerm], pawns->kingShelter(pos, Black)) << c.fen;
     EXPECT_EQ(b.margin[Black], 0) << c.fen;
   }
@@ -337,7 +337,7 @@ TEST_F(EvaluationTest, KingDangerNeedsAQueenAndARookOrMore) {
   // With a real attack the black king pays, and its margin is that danger.
   const Position pos = at(KingHunt);
   const EvaluationBreakdown b = evaluateWithBreakdown(pos, caches());
-  const Score shelter = worker->pawnTable.probe(pos)->kingShelter(pos, Black);
+  const Score shelter = worker->pawnTable().probe(pos)->kingShelter(pos, Black);
   EXPECT_GT(b.margin[Black], 0);
   EXPECT_EQ(b.terms[Black][KingSafetyTerm], shelter - makeScore(b.margin[Black], 0));
 }
@@ -394,7 +394,7 @@ TEST_F(EvaluationTest, AttackUnitsAddUpAttackersHitsUnguardedSquaresAndChecks) {
     const Position pos = at(c.fen);
     const EvaluationBreakdown b = evaluateWithBreakdown(pos, caches());
     // A good shelter takes a unit off per 32 of its middle-game value.
-    const Score shelter = worker->pawnTable.probe(pos)->kingShelter(pos, Black);
+    const Score shelter = worker->pawnTable().probe(pos)->kingShelter(pos, Black);
     const int units = c.units - midgameValue(shelter) / 32;
     ASSERT_GT(units, 0) << c.fen;
     EXPECT_EQ(b.margin[Black], midgameValue(builtInWeights().kingDanger[0][units])) << c.fen;

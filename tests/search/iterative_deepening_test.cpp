@@ -217,9 +217,9 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
   void setUp(const std::string& fen) {
     state->resources().table().clear();
     state->resources().history().clear();
-    pool.mainThread().worker().gains.clear();
+    pool.mainThread().worker().gains().clear();
     ASSERT_TRUE(position.setFromFen(fen, false)) << fen;
-    pool.mainThread().worker().nodes.reset();
+    pool.mainThread().worker().nodes().reset();
     changeRequest(*state, [&](SearchRequest& r) {
       r.sideToMove = position.sideToMove();
       r.limits = SearchLimits();
@@ -281,7 +281,7 @@ TEST_F(FixedDepthSearchTest, ShallowIterationsMatchPlainFullWindowDeepening) {
   setUp(fen);
   search(4);
   EXPECT_EQ(state->root().moves[0].score, plain.score);
-  EXPECT_EQ(pool.mainThread().worker().nodes.value(), plain.nodes);
+  EXPECT_EQ(pool.mainThread().worker().nodes().value(), plain.nodes);
   std::vector<Move> line;
   const RootMove& best = state->root().moves[0];
   for (int i = 0; best.line[i] != NoMove; ++i) line.push_back(best.line[i]);
@@ -373,7 +373,7 @@ TEST_F(FixedDepthSearchTest, AHelpersLoopSearchesItsOwnRootSilentlyAsTheMainLoop
   setUp(fen);
   search(4);
   const RootMove mainBest = state->root().moves[0];
-  const uint64_t mainNodes = pool.mainThread().worker().nodes.value();
+  const uint64_t mainNodes = pool.mainThread().worker().nodes().value();
 
   // The same search as a helper's, on a root and history of its own, one ply at a time.
   struct Case {
@@ -409,7 +409,7 @@ TEST_F(FixedDepthSearchTest, AHelpersLoopSearchesItsOwnRootSilentlyAsTheMainLoop
     }
     if (c.step != 1) continue;
     // Deepening one ply at a time, the helper takes exactly the main loop's road.
-    EXPECT_EQ(worker.nodes.value(), mainNodes);
+    EXPECT_EQ(worker.nodes().value(), mainNodes);
     EXPECT_EQ(helperRoot.completedBest.score, mainBest.score);
     EXPECT_TRUE(std::equal(std::begin(mainBest.line), std::end(mainBest.line),
                            std::begin(helperRoot.completedBest.line)));

@@ -38,9 +38,7 @@ class SearchEntryTest : public ::testing::Test {
   void SetUp() override {
     initEngineTables();
     context.resources().table().resize(4);
-    worker.searchFor(context);
     worker.shareSearchWith(nullptr, nullptr, &helpers);
-    worker.isMainThread = true;
     ASSERT_TRUE(position.setFromFen(StartFen, false));
   }
 
@@ -67,7 +65,7 @@ class SearchEntryTest : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   }};
   SearchContext context{SearchWiring{&reporter}};
-  SearchWorker worker;
+  SearchWorker worker{context, 0, true};
   OfferingHelpers helpers;
   Position position;
 };

@@ -68,7 +68,7 @@ class SearchTest : public ::testing::Test {
 
   // A position searched on the fixture's worker, whose node count starts afresh with it.
   static Position at(const std::string& fen, bool chess960 = false) {
-    worker->nodes.reset();
+    worker->nodes().reset();
     Position pos;
     const FenStatus status = pos.setFromFen(fen, chess960);
     EXPECT_TRUE(status.ok) << fen << ": " << status.reason;
@@ -149,12 +149,12 @@ TEST_F(SearchTest, StaticNullMoveAtDepthSixButNotAtEight) {
   const Value beta = eval - futilityMargin(6, 0) - 100;
 
   EXPECT_EQ(search<NonPvNode>(*worker, pos, node(), beta - 1, beta, 6), eval - 605);
-  EXPECT_EQ(worker->nodes.value(), 0u);
+  EXPECT_EQ(worker->nodes().value(), 0u);
 
   state.resources().table().clear();
   Position deeper = at(fen);
   const Value v = search<NonPvNode>(*worker, deeper, node(), beta - 1, beta, 8);
-  EXPECT_GT(worker->nodes.value(), 0u);
+  EXPECT_GT(worker->nodes().value(), 0u);
   EXPECT_NE(v, eval - 605);
 }
 
@@ -252,7 +252,7 @@ TEST_F(SearchTest, TableCutoffsByDepthBoundAndMateScore) {
                         : search<NonPvNode>(*worker, pos, node(), c.beta - 1, c.beta, c.nodeDepth);
     if (c.cuts) {
       EXPECT_EQ(v, c.stored);
-      EXPECT_EQ(worker->nodes.value(), 0u);
+      EXPECT_EQ(worker->nodes().value(), 0u);
     } else {
       EXPECT_NE(v, c.stored);
     }
@@ -266,7 +266,7 @@ TEST_F(SearchTest, NodeInCheckSearchesAndRecordsNoHistory) {
   const Value beta = -1000;
   const Value v = search<NonPvNode>(*worker, pos, node(), beta - 1, beta, OnePly);
   EXPECT_GE(v, beta);
-  EXPECT_GT(worker->nodes.value(), 0u);
+  EXPECT_GT(worker->nodes().value(), 0u);
   EXPECT_EQ(node()->killerMoves[0], NoMove);
   for (int piece = 0; piece < 16; ++piece)
     for (Square s = SqA1; s <= SqH8; ++s)
@@ -293,7 +293,7 @@ TEST_F(SearchTest, QuiescenceDrawRules) {
     const Value v = quiescence<false>(*worker, pos, node(), -InfiniteValue, InfiniteValue, 0);
     if (c.draw) {
       EXPECT_EQ(v, DrawValue);
-      EXPECT_EQ(worker->nodes.value(), 0u);
+      EXPECT_EQ(worker->nodes().value(), 0u);
     } else {
       EXPECT_NE(v, DrawValue);
     }

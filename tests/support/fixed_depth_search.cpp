@@ -14,9 +14,8 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
   SearchStackEntry stack[SearchStackSize] = {};
   stack[0].moveMade = NullMove;
 
-  SearchContext& searchContext = *worker.context;
-  worker.nodes.reset();
-  worker.nodeLimitCheckpoint = 0;
+  SearchContext& searchContext = worker.engine();
+  worker.startCounting();
   std::vector<RootMove>& rootMoves = searchContext.root().moves;
   rootMoves.clear();
   for (const ScoredMove& legal : MoveList(position)) rootMoves.emplace_back(legal.move);
@@ -29,9 +28,9 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
   request.sideToMove = position.sideToMove();
   searchContext.beginSearch(std::move(request));
   searchContext.stop().start(false, false);
-  // The thread's evaluation gains start afresh, as at the start of every search; the caller
-  // decides about the shared history.
-  worker.gains.clear();
+  // The thread's selective depth and evaluation gains start afresh, as at the start of every
+  // search; the caller decides about the shared history.
+  worker.startSearch();
 
   FixedDepthResult result;
   if (rootMoves.empty()) {
@@ -50,6 +49,6 @@ FixedDepthResult searchToDepth(SearchWorker& worker, Position& position, int pli
 
   result.score = rootMoves[0].score;
   for (int i = 0; rootMoves[0].line[i] != NoMove; ++i) result.line.push_back(rootMoves[0].line[i]);
-  result.nodes = worker.nodes.value();
+  result.nodes = worker.nodes().value();
   return result;
 }

@@ -74,16 +74,17 @@ class SplitPointTest : public ::testing::Test {
       const SearchThread& thread = pool.thread(i);
       EXPECT_FALSE(thread.hasWork());
       EXPECT_TRUE(thread.isParked());
-      EXPECT_EQ(thread.worker().ownedSplitCount.load(), 0);
-      EXPECT_EQ(thread.worker().currentSplit.load(), nullptr);
-      for (const SplitPoint& sp : thread.worker().ownedSplits) EXPECT_EQ(sp.workerMask.load(), 0u);
+      EXPECT_EQ(thread.worker().ownedSplitPoints(), 0);
+      EXPECT_EQ(thread.worker().currentSplitPoint(), nullptr);
+      for (int j = 0; j < SearchWorker::MaxSplitPointsPerThread; ++j)
+        EXPECT_EQ(thread.worker().ownedSplitPoint(j).workerMask.load(), 0u);
     }
   }
 
   // The nodes the helpers made, all of them at split points: a helper searches nothing else.
   uint64_t helperNodes() {
     uint64_t nodes = 0;
-    for (std::size_t i = 1; i < pool.size(); ++i) nodes += pool.thread(i).worker().nodes.value();
+    for (std::size_t i = 1; i < pool.size(); ++i) nodes += pool.thread(i).worker().nodes().value();
     return nodes;
   }
 
@@ -155,7 +156,7 @@ TEST_F(SplitPointTest, HelpersSearchAtSplitPointsSleepingOrSpinning) {
     configure({4, 4, 5, sleeping});
     searchToEnd(Kiwipete, 9);
     EXPECT_GT(helperNodes(), 0u) << "no helper ever searched a move";
-    EXPECT_GT(pool.mainThread().worker().nodes.value(), 0u) << "the main thread searched too";
+    EXPECT_GT(pool.mainThread().worker().nodes().value(), 0u) << "the main thread searched too";
     expectPoolAtRest();
   }
 }
@@ -201,10 +202,10 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   // afresh, as they did for the first search of the test's fresh pool.
   pool.startHelpers(0);
   const uint64_t helperNodesBefore = helperNodes();
-  main.worker().ownedSplitCount = SearchWorker::MaxSplitPointsPerThread;
+  main.worker().ownSplitPoints(SearchWorker::MaxSplitPointsPerThread);
   EXPECT_TRUE(pool.anyWorkerFree(main)) << "a split would be tried";
   const FixedDepthResult full = fixedDepth();
-  main.worker().ownedSplitCount = 0;
+  main.worker().ownSplitPoints(0);
   pool.stopHelpers();
 
   EXPECT_EQ(full.nodes, alone.nodes);
@@ -220,26 +221,26 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
   worker.searchFor(pool.context());
   SplitPoint refuted, between;
   between.parentSplit = &refuted;
-  worker.currentSplit = &between;
+  worker.workAt(&between);
 
   auto deepSearch = [this, &worker, &refuted](bool refutation) {
     refuted.cutoff = refutation;
     Position pos;
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false));
-    worker.nodes.reset();
+    worker.nodes().reset();
     pool.context().resources().table().clear();
     pool.context().resources().history().clear();
     pool.context().stop().start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
     stack[0].moveMade = NullMove;
     search<PvNode>(worker, pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);
-    return worker.nodes.value();
+    return worker.nodes().value();
   };
   const uint64_t full = deepSearch(false);
   const uint64_t stopped = deepSearch(true);
   EXPECT_LT(stopped * 50, full) << stopped << " of " << full;
   EXPECT_TRUE(cutoffAbove(worker));
-  worker.currentSplit = nullptr;
+  worker.workAt(nullptr);
   EXPECT_FALSE(cutoffAbove(worker));
 }
 
