@@ -99,9 +99,9 @@ void resetEngineState() {
   engine.options()[optionName(&EngineSettings::searchLog)].assign("false");
   resetOptionsForFuzzing();
   pool.applyThreadSettings(threadSettings(engine.options()));
-  pool.context().resources().table().resize(FuzzHashMegabytes);
+  pool.resources().table().resize(FuzzHashMegabytes);
   engine.loopPosition().reset();
-  pool.context().forgetPastSearches();
+  pool.forgetPastSearches();
   writtenFiles().insert("SearchLog.txt");
   writtenFiles().insert("io_log.txt");
   for (const std::string& name : writtenFiles()) std::remove(name.c_str());

@@ -90,7 +90,7 @@ void SleepingThread::destroy() {
 // thread starts unparked and parks itself at once; whoever waits for it to be idle therefore
 // waits until its loop really runs, and no launch can come before the loop is listening.
 SearchThread::SearchThread(RunLoop loop, std::size_t poolIndex, ThreadPool& pool)
-    : searchWorker(pool.context(), poolIndex, loop == RunLoop::SearchDriver),
+    : searchWorker(pool.searchContext, poolIndex, loop == RunLoop::SearchDriver),
       runLoop(loop),
       pool(&pool),
       parked(loop != RunLoop::SearchDriver) {}

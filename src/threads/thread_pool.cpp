@@ -128,7 +128,7 @@ void workerLoop(SearchThread& thread, SplitPoint* waitingFor) {
 }
 
 void clockLoop(TimerThread& timer, ThreadPool& pool) {
-  SearchContext& searchContext = pool.context();
+  SearchContext& searchContext = pool.searchContext;
   std::unique_lock<std::mutex> lock = timer.lockThread();
   while (!timer.leaving()) {
     // 1. No timed search: sleep until the next one sets an interval.

@@ -130,9 +130,14 @@ class ThreadPool : public SearchHelpers, public ThreadTotals {
   // The position of the running (or the last) search, owned by the main search thread.
   const Position& rootPosition() const { return root; }
   // The state of the running (or the last) search, which every thread of the pool reaches
-  // through its own search worker.
-  SearchContext& context() { return searchContext; }
+  // through its own search worker; the pool's owner only reads it.
   const SearchContext& context() const { return searchContext; }
+  // What the engine keeps from search to search: its owner resizes or clears the table and
+  // replaces the weights or the network only while no search runs (runWhenIdle).
+  EngineResources& resources() { return searchContext.resources(); }
+  // For a fuzzer that reuses one engine: every past search forgotten, as the context does it.
+  // Only while no search runs.
+  void forgetPastSearches() { searchContext.forgetPastSearches(); }
 
   // Settings from the thread options, read by the parallel search.
   Depth minimumSplitDepth() const { return splitDepth.load(std::memory_order_relaxed); }
@@ -143,7 +148,9 @@ class ThreadPool : public SearchHelpers, public ThreadTotals {
   friend void searchDriverLoop(SearchThread& thread);
   friend void workerLoop(SearchThread& thread, SplitPoint* waitingFor);
   // The two ways to share a search book the pool's threads and rouse them.
+  friend class SearchThread;
   friend class SharedTableSearch;
+  friend void clockLoop(TimerThread& timer, ThreadPool& pool);
   friend class SplitPointSearch;
 
   // The search thread with pool index `index`, to book.

@@ -93,10 +93,10 @@ void benchmark(UciSession& session, const Position& current, std::istream& argum
   options[optionName(&EngineSettings::hashMegabytes)].assign(hashText);
   options[optionName(&EngineSettings::threads, &ThreadSettings::threads)].assign(threadsText);
   if (session.stopped()) return;
-  pool.context().resources().table().clear();
+  pool.resources().table().clear();
   // An empty table's pages are only obtained when first touched; the searches would pay for
   // that inside the timed run, so they are obtained now. A count never probes the table.
-  if (limitType != "perft") pool.context().resources().table().prefault();
+  if (limitType != "perft") pool.resources().table().prefault();
 
   // 3. The limit, read as the C library reads a leading number.
   const int limit = leadingNumber(limitText);

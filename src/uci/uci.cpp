@@ -341,7 +341,7 @@ void UciSession::fault(Fault kind, const std::string& message) {
 }
 
 void UciSession::resizeTable(int megabytes) {
-  TranspositionTable& table = threads.context().resources().table();
+  TranspositionTable& table = threads.resources().table();
   const size_t earlierBytes = table.sizeInBytes();
   const ResizeOutcome outcome = table.resize(megabytes);
   if (outcome == ResizeOutcome::AsAsked) return;
@@ -364,7 +364,7 @@ void UciSession::resizeTable(int megabytes) {
 
 void UciSession::useNetworkFile(const std::string& file) {
   if (file == networkFile) return;
-  EngineResources& resources = threads.context().resources();
+  EngineResources& resources = threads.resources();
   if (file == BuiltInNetworkChoice) {
     resources.useNetwork(builtInNetwork().network);
     networkFile = file;
@@ -413,7 +413,7 @@ void UciSession::attachOptionActions() {
         break;
       case OptionEffect::ClearTable:
         action = [this](const EngineOption&) {
-          threads.runWhenIdle([this] { threads.context().resources().table().clear(); });
+          threads.runWhenIdle([this] { threads.resources().table().clear(); });
         };
         break;
       case OptionEffect::Threads:
@@ -424,7 +424,7 @@ void UciSession::attachOptionActions() {
       case OptionEffect::Weights:
         action = [this](const EngineOption&) {
           threads.runWhenIdle(
-              [this] { threads.context().resources().useWeights(weightsFromOptions(registry)); });
+              [this] { threads.resources().useWeights(weightsFromOptions(registry)); });
         };
         break;
       case OptionEffect::SearchLog:

@@ -202,7 +202,7 @@ class FixedDepthSearchTest : public IterativeDeepeningTest {
     initEngineTables();
     initOptions(options, 1);
     pool.init(threadSettings(options));
-    state = &pool.context();
+    state = &pool.mainThread().worker().engine();
     changeRequest(*state, [](SearchRequest& r) {
       r.settings.multiPV = 1;
       r.settings.skillLevel = 20;

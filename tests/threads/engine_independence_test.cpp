@@ -32,7 +32,7 @@ std::vector<Outcome> searchAll(ThreadPool& engine) {
   for (const char* fen : benchmarkPositions()) {
     Position position;
     EXPECT_TRUE(position.setFromFen(fen, false)) << fen;
-    engine.context().resources().table().clear();
+    engine.resources().table().clear();
     SearchLimits limits;
     limits.depth = Depth;
     engine.launchSearch(position, SearchRequest::forRoot(position, limits, SearchSettings()));
@@ -49,13 +49,13 @@ TEST(EngineIndependenceTest, TwoEnginesSearchingAtOnceSearchAsEachAlone) {
   ThreadPool first, second;
   for (ThreadPool* engine : {&first, &second}) {
     engine->init(ThreadSettings());
-    engine->context().resources().table().resize(4);
+    engine->resources().table().resize(4);
   }
   // The second engine weighs mobility and its own king differently: its searches are its own.
   WeightPercentages percentages;
   percentages.mobilityMidgame = 60;
   percentages.cowardice = 150;
-  second.context().resources().useWeights(EvaluationWeights(percentages));
+  second.resources().useWeights(EvaluationWeights(percentages));
 
   const std::vector<Outcome> alone[2] = {searchAll(first), searchAll(second)};
   ASSERT_EQ(alone[0].size(), benchmarkPositions().size());
@@ -85,7 +85,7 @@ TEST(EngineIndependenceTest, OneThreadSearchesAlikeInEitherParallelMode) {
   ThreadPool engine;
   ThreadSettings settings;
   engine.init(settings);
-  engine.context().resources().table().resize(4);
+  engine.resources().table().resize(4);
   const std::vector<Outcome> splitPoints = searchAll(engine);
   settings.mode = ParallelMode::SharedTable;
   engine.applyThreadSettings(settings);

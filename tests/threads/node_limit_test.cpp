@@ -24,7 +24,7 @@ constexpr uint64_t OvershootPerThread = 2 * 1024;
 uint64_t searchWithNodeLimit(ThreadPool& engine, const char* fen, int nodes) {
   Position position;
   EXPECT_TRUE(position.setFromFen(fen, false)) << fen;
-  engine.context().resources().table().clear();
+  engine.resources().table().clear();
   SearchLimits limits;
   limits.nodes = nodes;
   engine.launchSearch(position, SearchRequest::forRoot(position, limits, SearchSettings()));
@@ -40,7 +40,7 @@ TEST(NodeLimitTest, FourThreadsStopWithinABoundedDistanceOfTheLimit) {
   ThreadSettings settings;
   settings.threads = Threads;
   engine.init(settings);
-  engine.context().resources().table().resize(4);
+  engine.resources().table().resize(4);
 
   const std::span<const char* const> fens = benchmarkPositions();
   for (const ParallelMode mode : {ParallelMode::SplitPoints, ParallelMode::SharedTable}) {

@@ -56,7 +56,7 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
   settings.threads = 4;
   settings.mode = ParallelMode::SharedTable;
   engine.init(settings);
-  engine.context().resources().table().resize(8);
+  engine.resources().table().resize(8);
 
   const std::span<const char* const> fens = benchmarkPositions();
   int helperAnswered = 0;
@@ -65,7 +65,7 @@ TEST(SharedTableSearchTest, AHelpersDeeperLineBecomesTheAnswer) {
       SCOPED_TRACE(std::string(fens[i]) + " run " + std::to_string(run));
       Position position;
       ASSERT_TRUE(position.setFromFen(fens[i], false));
-      engine.context().resources().table().clear();
+      engine.resources().table().clear();
       SearchLimits limits;
       limits.nodes = 30000 + 20000 * run;
       engine.launchSearch(position, SearchRequest::forRoot(position, limits, SearchSettings()));

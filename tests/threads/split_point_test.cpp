@@ -44,7 +44,7 @@ class SplitPointTest : public ::testing::Test {
   void SetUp() override {
     initEngineTables();
     initOptions(options, 4);
-    pool.context().resources().table().resize(16);
+    pool.resources().table().resize(16);
     pool.init(ThreadSettings());
   }
   void TearDown() override { pool.exit(); }
@@ -54,7 +54,7 @@ class SplitPointTest : public ::testing::Test {
   // Launches a search of `fen` on the pool with a fresh table.
   void launch(const char* fen, const SearchLimits& limits) {
     ASSERT_TRUE(position.setFromFen(fen, false));
-    pool.context().resources().table().clear();
+    pool.resources().table().clear();
     pool.launchSearch(position, SearchRequest::forRoot(position, limits, searchSettings(options)));
   }
 
@@ -190,8 +190,8 @@ TEST_F(SplitPointTest, OwnerWithEverySplitPointLiveSearchesOnAlone) {
   SearchThread& main = pool.mainThread();
   auto fixedDepth = [this, &main] {
     EXPECT_TRUE(position.setFromFen(MiddleGame, false));
-    pool.context().resources().table().clear();
-    pool.context().resources().history().clear();
+    pool.resources().table().clear();
+    pool.resources().history().clear();
     return searchToDepth(main.worker(), position, 8);
   };
   const FixedDepthResult alone = fixedDepth();
@@ -218,7 +218,7 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
   // A worker two split points below a refuted one: the same deep search without the refutation
   // takes many times the nodes.
   SearchWorker worker;
-  worker.searchFor(pool.context());
+  worker.searchFor(pool.mainThread().worker().engine());
   SplitPoint refuted, between;
   between.parentSplit = &refuted;
   worker.workAt(&between);
@@ -228,9 +228,9 @@ TEST_F(SplitPointTest, RefutedSplitPointAboveStopsADeepSearchAtOnce) {
     Position pos;
     EXPECT_TRUE(pos.setFromFen(MiddleGame, false));
     worker.nodes().reset();
-    pool.context().resources().table().clear();
-    pool.context().resources().history().clear();
-    pool.context().stop().start(false, false);
+    pool.resources().table().clear();
+    pool.resources().history().clear();
+    worker.engine().stop().start(false, false);
     std::vector<SearchStackEntry> stack(SearchStackSize, SearchStackEntry{});
     stack[0].moveMade = NullMove;
     search<PvNode>(worker, pos, &stack[1], -InfiniteValue, InfiniteValue, 10 * OnePly);

@@ -37,7 +37,7 @@ class ThreadPoolTest : public ::testing::Test {
     initEngineTables();
     initOptions(options, 4);
     options["Threads"].assign("1");
-    pool.context().resources().table().resize(4);
+    pool.resources().table().resize(4);
     pool.init(threadSettings(options));
     ASSERT_TRUE(position.setFromFen(StartFen, false));
   }
@@ -228,7 +228,7 @@ TEST_F(ThreadPoolTest, StopSearchEndsTheRunningSearchWhateverItsLimits) {
     });
     if (relaunch.wait_for(HangBound) != std::future_status::ready) {
       ADD_FAILURE() << "the stop waited for the running search";
-      pool.context().stop().stop();
+      pool.mainThread().worker().engine().stop().stop();
     }
     relaunch.wait();
     EXPECT_EQ(pool.context().root().completedDepth, 1);
@@ -241,7 +241,7 @@ TEST_F(ThreadPoolTest, StopSearchEndsTheRunningSearchWhateverItsLimits) {
 TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
   ASSERT_TRUE(position.setFromFen("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", false));
   const Move mate = parseMove(position, "a1a8");
-  SearchContext& context = pool.context();
+  const SearchContext& context = pool.context();
 
   // A clock the test controls: it reads 0 when the search is launched and an hour later
   // whenever it is read again, so every time rule of the timer and of the deepening loop holds
@@ -272,7 +272,7 @@ TEST_F(ThreadPoolTest, EveryAnswerComesFromACompletedFirstIteration) {
                         {"negative depth", negativeDepth, false}};
   for (const Case& c : cases) {
     clockReads = 0;
-    pool.context().resources().table().clear();
+    pool.resources().table().clear();
     launch(c.limits);
     if (c.stopAtOnce) pool.stopSearch();
     pool.awaitIdle();

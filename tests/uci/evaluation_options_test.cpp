@@ -19,7 +19,7 @@ class EvaluationOptionsTest : public ::testing::Test {
  protected:
   // An engine's registry, with the actions the engine attaches to it, and the weights they
   // make, the engine's own.
-  const EvaluationWeights& engineWeights() { return engine.pool().context().resources().weights(); }
+  const EvaluationWeights& engineWeights() { return engine.pool().resources().weights(); }
 
   void set(const std::string& name, const std::string& value) {
     ASSERT_TRUE(engine.options()[name].assign(value)) << name << " = " << value;
@@ -82,7 +82,7 @@ class NetworkOptionsTest : public EvaluationOptionsTest {
   // The identification line is not what these tests look at.
   void SetUp() override { newLines(); }
 
-  const Network* networkInUse() { return &engine.pool().context().resources().network(); }
+  const Network* networkInUse() { return &engine.pool().resources().network(); }
 
   // The lines the engine wrote since the last call.
   std::vector<std::string> newLines() {

@@ -26,7 +26,7 @@ class HashOptionTest : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(session.options()["Hash"].assign("16")); }
 
-  TranspositionTable& table() { return session.pool().context().resources().table(); }
+  TranspositionTable& table() { return session.pool().resources().table(); }
 
   // Sets "Hash" with the table limited to that many megabytes; returns what the engine wrote on
   // standard output meanwhile.
@@ -74,7 +74,7 @@ void setHashWithNothingToFallBackTo() {
   LimitedTableMemory memory(size_t(2) << 20);
   UciSession session(input, output, std::cerr, smallMachine());
   session.options()["Hash"].assign("16");
-  session.pool().context().resources().table().useMemory(memory);
+  session.pool().resources().table().useMemory(memory);
   session.options()["Hash"].assign("64");
   std::_Exit(0);  // not reached
 }

@@ -57,8 +57,8 @@ TEST(UciSessionTest, TwoSessionsKeepTheirOwnOptionsPositionsAndOutput) {
   second.session.execute("position fen 8/8/8/8/8/8/k7/4K2R w K - 0 1");
   EXPECT_EQ(first.session.options()["MultiPV"].asInt(), 3);
   EXPECT_EQ(second.session.options()["MultiPV"].asInt(), 1);
-  EXPECT_EQ(first.session.pool().context().resources().table().sizeInBytes(), std::size_t(8) << 20);
-  EXPECT_EQ(second.session.pool().context().resources().table().sizeInBytes(), std::size_t(32) << 20);
+  EXPECT_EQ(first.session.pool().resources().table().sizeInBytes(), std::size_t(8) << 20);
+  EXPECT_EQ(second.session.pool().resources().table().sizeInBytes(), std::size_t(32) << 20);
 
   first.session.execute("key");
   second.session.execute("isready");
@@ -100,7 +100,7 @@ void programWithoutMemoryForTheTable() {
   // Not even the smallest table to fall back to.
   LimitedTableMemory memory(std::size_t(2) << 20);
   UciSession program(input, output, std::cerr, smallMachine());
-  program.pool().context().resources().table().useMemory(memory);
+  program.pool().resources().table().useMemory(memory);
   program.execute("setoption name Hash value 8192");
   std::exit(0);  // not reached when the allocation fails
 }
@@ -120,7 +120,7 @@ void hostedSessionWithoutMemoryForTheTable() {
   {
     LimitedTableMemory memory(std::size_t(2) << 20);
     StringSession hosted(smallMachine(FailureMode::Report));
-    hosted.session.pool().context().resources().table().useMemory(memory);
+    hosted.session.pool().resources().table().useMemory(memory);
     hosted.session.execute("go infinite");
     hosted.session.execute("setoption name Hash value 8192");
     hosted.session.execute("go depth 1");
