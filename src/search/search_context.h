@@ -4,8 +4,9 @@
 //   read-only while it runs;
 // - the root's state (search/search_state.h), which the main thread's deepening loop writes;
 // - the engine's resources, which outlive every search: the transposition table, the
-//   evaluation weights, the history, the skill level's generator, the book, and where the
-//   search's reports and time come from.
+//   evaluation weights and the network, the history, the skill level's generator, the book,
+//   and the wiring fixed when the engine is made (where the search's reports go, its clock and
+//   its threads' totals).
 // Beside them, the running search's time budget and stop control, each the one owner of its
 // decisions. The thread pool owns a context; every search thread reaches it through its own
 // worker, so two engines in one process never share any of it.
