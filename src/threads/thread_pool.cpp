@@ -208,8 +208,8 @@ std::optional<std::size_t> ThreadPool::applyThreadSettings(const ThreadSettings&
   for (const auto& thread : threads) {
     SearchWorker& worker = thread->worker();
     worker.searchFor(searchContext);
-    worker.shareSearchWith(worker.isMainThread() ? this : nullptr, tableOnly ? nullptr : &splitPoints,
-                           tableOnly ? &sharedTable : nullptr);
+    worker.shareSearchWith(worker.isMainThread() ? this : nullptr,
+                           tableOnly ? nullptr : &splitPoints, tableOnly ? &sharedTable : nullptr);
   }
   return refused;
 }

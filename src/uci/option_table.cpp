@@ -105,7 +105,8 @@ EngineOption OptionField::option(SpinBounds bounds, std::span<const char* const>
         else if constexpr (std::is_same_v<Field, bool>) return EngineOption::check(*field);
         else if constexpr (std::is_same_v<Field, std::string>) return EngineOption::text(*field);
         else if constexpr (IsChoice<Field>)
-          return EngineOption::combo(choices[std::size_t(*field)], {choices.begin(), choices.end()});
+          return EngineOption::combo(choices[std::size_t(*field)],
+                                     {choices.begin(), choices.end()});
         else return EngineOption::button();
       },
       target);

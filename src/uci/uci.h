@@ -96,9 +96,9 @@ class UciSession {
 
   // Attaches the change actions of the options that act on the engine, one for each effect the
   // option table names: "Use Debug Log", "Hash" (held within the settings' limit), "Clear
-  // Hash", the thread options, the evaluation weights, "Network File" and the search log's two. Each of those but the
-  // debug log's waits until a running search has ended. The constructor attaches them; a
-  // registry built afresh needs them again.
+  // Hash", the thread options, the evaluation weights, "Network File" and the search log's
+  // two. Each of those but the debug log's waits until a running search has ended. The
+  // constructor attaches them; a registry built afresh needs them again.
   void attachOptionActions();
 
   // Reports a condition the program cannot continue from, as the failure mode says.

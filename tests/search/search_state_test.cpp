@@ -57,7 +57,8 @@ class SearchStateTest : public ::testing::Test {
 
   // Leaves only a move for the position reached by the moves.
   void tableMove(const std::vector<Move>& path, Move move) {
-    state.resources().table().store(keyAfter(path), NoValue, NoBound, NoDepth, move, NoValue, NoValue);
+    state.resources().table().store(keyAfter(path), NoValue, NoBound, NoDepth, move, NoValue,
+                                    NoValue);
   }
 
   std::vector<Move> lineOf(const RootMove& rootMove) {

@@ -194,7 +194,8 @@ TEST_F(SearchTest, NullMoveThatFindsAMateClaimsOnlyBeta) {
     for (const auto& [pos, move] : {std::pair{passed, word("h8g8")}, {afterReply, word("a1a8")}}) {
       Value margin = 0;
       const Value eval = evaluate(pos, margin, worker->evaluationCaches());
-      state.resources().table().store(pos.positionKey(), NoValue, NoBound, NoDepth, move, eval, margin);
+      state.resources().table().store(pos.positionKey(), NoValue, NoBound, NoDepth, move, eval,
+                                      margin);
     }
   };
   Position pos = at(fen);

@@ -45,8 +45,8 @@ class ThreadPoolTest : public ::testing::Test {
 
   // Starts a search of `position`.
   void launch(SearchLimits limits, const std::vector<Move>& searchMoves = {}) {
-    pool.launchSearch(position,
-                      SearchRequest::forRoot(position, limits, searchSettings(options), searchMoves));
+    pool.launchSearch(
+        position, SearchRequest::forRoot(position, limits, searchSettings(options), searchMoves));
   }
 
   void stop() { pool.stopSearch(); }
