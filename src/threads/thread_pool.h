@@ -147,10 +147,11 @@ class ThreadPool : public SearchHelpers, public ThreadTotals {
  private:
   friend void searchDriverLoop(SearchThread& thread);
   friend void workerLoop(SearchThread& thread, SplitPoint* waitingFor);
-  // The two ways to share a search book the pool's threads and rouse them.
-  friend class SearchThread;
-  friend class SharedTableSearch;
+  // The timer and the search threads reach the search context the pool owns.
   friend void clockLoop(TimerThread& timer, ThreadPool& pool);
+  friend class SearchThread;
+  // The two ways to share a search book the pool's threads and rouse them.
+  friend class SharedTableSearch;
   friend class SplitPointSearch;
 
   // The search thread with pool index `index`, to book.
